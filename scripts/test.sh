@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds zelvo and runs every test: native (CTest, with the real-window tests
+# under Xvfb) and the page tests (Node's test runner and Chromium).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/setup.sh
+BUILD=${ZELVO_BUILD_DIR:-build}
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$BUILD" -j"$(nproc)"
+# One X server for the whole run: GTK tests and the real window need a display.
+xvfb-run -a -s "-screen 0 1920x1080x24" \
+  ctest --test-dir "$BUILD" --output-on-failure -j"$(nproc)"
+if [ -f package.json ]; then
+  ZELVO_BUILD_DIR="$BUILD" npm test
+fi
