@@ -1,0 +1,85 @@
+#pragma once
+// The shared native state: the data folder, the current library's connection,
+// the current library's folder and the registry of libraries. Three locks,
+// never held together:
+//  - the db lock guards the connection together with a copy of the folder it
+//    belongs to and a generation counter that each library switch bumps, so a
+//    command that pairs rows with files reads the folder under the same lock
+//    as the rows and never mixes two libraries;
+//  - a read-write lock guards the current folder for the picture server;
+//  - the registry lock guards the Registry.
+// A lock is poisoned for good when a task fails (unwinds) while holding it.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+#include "main/result.h"
+#include "store/poison_lock.h"
+#include "store/registry.h"
+#include "store/sqlite.h"
+
+namespace zelvo {
+
+// What the db lock guards.
+struct DbSlot {
+  db::Connection conn;
+  std::filesystem::path library_dir;
+  std::uint64_t generation = 0;
+};
+
+struct AppState {
+  AppState(std::filesystem::path data_dir, db::Connection conn, std::filesystem::path library_dir,
+           Registry registry);
+
+  // Never changes after start-up; read without a lock.
+  const std::filesystem::path data_dir;
+
+  // Use the accessors below rather than these.
+  PoisonMutex<DbSlot> db;
+  PoisonRwLock<std::filesystem::path> library_dir;
+  PoisonMutex<Registry> registry;
+};
+
+// The held db lock. Released when destroyed; destroyed during unwinding, it
+// poisons the lock.
+class DbGuard {
+ public:
+  explicit DbGuard(PoisonMutex<DbSlot>::Guard guard) : m_guard(std::move(guard)) {}
+  db::Connection& conn() const { return m_guard->conn; }
+  // The folder of the library this connection belongs to.
+  const std::filesystem::path& library_dir() const { return m_guard->library_dir; }
+  // Changes whenever switch_library puts another connection in place.
+  std::uint64_t generation() const { return m_guard->generation; }
+
+  // Puts another library's connection in place (closing the old one while the
+  // lock is held) and bumps the generation. Only switch_library calls this.
+  void replace(db::Connection conn, std::filesystem::path library_dir) const;
+
+ private:
+  PoisonMutex<DbSlot>::Guard m_guard;
+};
+
+using RegistryGuard = PoisonMutex<Registry>::Guard;
+
+// "poisoned lock: another task failed inside" when poisoned.
+Result<DbGuard> lock_db(AppState& state);
+Result<RegistryGuard> lock_registry(AppState& state);
+
+// A copy of the current library folder, read under the read lock. Empty when
+// the folder lock is poisoned: callers treat an empty path as no usable folder.
+std::filesystem::path current_library_dir(const AppState& state);
+// current_library_dir joined with "thumbs" / "originals" (empty when it is empty).
+std::filesystem::path current_thumbs_dir(const AppState& state);
+std::filesystem::path current_originals_dir(const AppState& state);
+
+// A library folder's two picture folders.
+inline constexpr const char* ORIGINALS_DIR = "originals";
+inline constexpr const char* THUMBS_DIR = "thumbs";
+inline std::filesystem::path originals_dir(const std::filesystem::path& library_dir) {
+  return library_dir / ORIGINALS_DIR;
+}
+inline std::filesystem::path thumbs_dir(const std::filesystem::path& library_dir) {
+  return library_dir / THUMBS_DIR;
+}
+
+}  // namespace zelvo
