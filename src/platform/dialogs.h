@@ -1,0 +1,40 @@
+#pragma once
+// The desktop's file dialogs. Each call shows its dialog on the main thread
+// and blocks the calling worker until the user answers, so it must never be
+// called on the main thread. A cancelled dialog gives no path; a choice that
+// is not a local file (a remote location) fails with the shell's error text.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "main/result.h"
+
+namespace zelvo::platform {
+
+// One named filter: files whose extension (any letter case) is in the list.
+struct FileFilter {
+  std::string name;
+  std::vector<std::string> extensions;  // without the dot
+};
+
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+
+  // One folder.
+  virtual Result<std::optional<std::filesystem::path>> choose_folder(const std::string& title) = 0;
+  // Where to write a new file; the dialog asks before replacing an existing one.
+  virtual Result<std::optional<std::filesystem::path>> save_file(const std::string& title,
+                                                                 const std::string& suggested_name,
+                                                                 const FileFilter& filter) = 0;
+  // Several existing files, no folders; empty when cancelled.
+  virtual Result<std::vector<std::filesystem::path>> open_files(const std::string& title,
+                                                                const FileFilter& filter) = 0;
+};
+
+// GtkFileChooserNative dialogs, transient for the application's active window.
+std::unique_ptr<Dialogs> make_dialogs();
+
+}  // namespace zelvo::platform
