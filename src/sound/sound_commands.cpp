@@ -1,0 +1,36 @@
+#include "sound/sound_commands.h"
+
+#include "main/runtime.h"
+#include "sound/sound_player.h"
+
+namespace zelvo {
+namespace {
+
+Answer sound_load(CommandContext& ctx) {
+  auto name = ZELVO_TRY(ctx.args.string("name"));
+  auto wav = ZELVO_TRY(ctx.args.bytes("wav"));
+  SoundPlayer* player = ctx.services.sounds;
+  // The job's outcome is never reported: bytes that are no sound load nothing.
+  Runtime::post_main([player, name = std::move(name), wav = std::move(wav)]() mutable {
+    if (player) (void)player->load(name, std::move(wav));
+  });
+  return Json(nullptr);
+}
+
+Answer sound_play(CommandContext& ctx) {
+  auto name = ZELVO_TRY(ctx.args.string("name"));
+  SoundPlayer* player = ctx.services.sounds;
+  Runtime::post_main([player, name = std::move(name)] {
+    if (player) player->play(name);
+  });
+  return Json(nullptr);
+}
+
+}  // namespace
+
+void register_sound_commands(CommandTable& table) {
+  table.add({"sound_load", Runs::MainJob, NeedsState::No, sound_load});
+  table.add({"sound_play", Runs::MainJob, NeedsState::No, sound_play});
+}
+
+}  // namespace zelvo

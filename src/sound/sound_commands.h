@@ -1,0 +1,7 @@
+#pragma once
+// sound_load and sound_play: main-thread jobs on Services::sounds.
+#include "main/command_table.h"
+
+namespace zelvo {
+void register_sound_commands(CommandTable& table);
+}  // namespace zelvo
