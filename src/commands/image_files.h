@@ -1,0 +1,33 @@
+#pragma once
+// Finding pictures among dropped paths: extensions, hidden entries and the
+// folder walk. Paths are byte strings as the file system gives them.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zelvo {
+
+// Folders are entered up to this depth below a given one (which has depth 0).
+inline constexpr int MAX_WALK_DEPTH = 8;
+
+// The last part of a path ("a/b.png" → "b.png"); none for "/", "." or "..".
+std::optional<std::string> path_file_name(std::string_view path);
+
+// The extension of the path's last part in ASCII lower case ("photo.JPG" → "jpg");
+// empty when there is none, the name starts with its only dot, or it is not UTF-8.
+std::string lower_ext(std::string_view path);
+
+// jpg, png, gif, bmp, tif, jpeg, webp, tiff, heic, heif, avif.
+bool is_importable_ext(std::string_view path);
+
+// True when the path's last part is a valid UTF-8 name starting with ".".
+bool is_hidden_path(std::string_view path);
+
+// Appends the pictures under path in walk order: hidden entries skipped at
+// every level, symbolic links followed, each folder's entries in byte order
+// of their names, nothing deeper than MAX_WALK_DEPTH. Unreadable entries and
+// missing paths add nothing.
+void collect_image_files(const std::string& path, int depth, std::vector<std::string>& files);
+
+}  // namespace zelvo

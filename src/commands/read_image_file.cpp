@@ -1,0 +1,53 @@
+#include "commands/read_image_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "commands/image_files.h"
+#include "main/error_text.h"
+#include "media/heif_convert.h"
+
+namespace zelvo {
+
+Result<std::vector<std::uint8_t>> read_whole_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return err(io_error_text(errno));
+  struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return err(io_error_text(errno));
+  // One byte more than announced, so the end is seen without growing the buffer.
+  std::vector<std::uint8_t> bytes(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 1);
+  std::size_t used = 0;
+  for (;;) {
+    // The file may grow while it is read: keep reading until the end.
+    if (used == bytes.size()) bytes.resize(bytes.size() + 65536);
+    const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return err(io_error_text(errno));
+    }
+    if (n == 0) break;
+    used += static_cast<std::size_t>(n);
+  }
+  bytes.resize(used);
+  return bytes;
+}
+
+Result<ImageFile> read_image_file(const std::string& path, ReadPurpose purpose) {
+  std::string ext = lower_ext(path);
+  if (media::is_converted_ext(ext)) {
+    const auto size = purpose == ReadPurpose::Preview ? media::ConvertSize::Preview : media::ConvertSize::Full;
+    auto jpeg = ZELVO_TRY(media::convert_heif_to_jpeg(path, ext, size));
+    return ImageFile{std::move(jpeg), "jpg"};
+  }
+  auto bytes = ZELVO_TRY(read_whole_file(path));
+  return ImageFile{std::move(bytes), std::move(ext)};
+}
+
+}  // namespace zelvo
