@@ -1,0 +1,19 @@
+#pragma once
+// Web links as the program reads them: plain text tests, no URL parser. Every
+// address that these answer begins with "http://" or "https://".
+#include <string>
+#include <string_view>
+
+namespace zelvo::web {
+
+// Trimmed, begins with "http://" or "https://" (lower case) and holds no white space.
+bool is_web_link(std::string_view text);
+
+// The authority of a link: after the first "://" up to the next "/".
+std::string url_origin(std::string_view link);
+
+// An absolute link for an href, src or content value found on the page at page_link.
+// No "." or ".." segment is resolved.
+std::string resolve_link(std::string_view href, std::string_view page_link);
+
+}  // namespace zelvo::web
