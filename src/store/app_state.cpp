@@ -1,0 +1,44 @@
+#include "store/app_state.h"
+
+namespace zelvo {
+
+AppState::AppState(std::filesystem::path data_dir_in, db::Connection conn, std::filesystem::path library_dir_in,
+                   Registry registry_in)
+    : data_dir(std::move(data_dir_in)),
+      db(DbSlot{std::move(conn), library_dir_in, 0}),
+      library_dir(std::move(library_dir_in)),
+      registry(std::move(registry_in)) {}
+
+void DbGuard::replace(db::Connection conn, std::filesystem::path library_dir) const {
+  DbSlot& slot = *m_guard;
+  // Assigning closes the old connection here, while the lock is still held.
+  slot.conn = std::move(conn);
+  slot.library_dir = std::move(library_dir);
+  ++slot.generation;
+}
+
+Result<DbGuard> lock_db(AppState& state) {
+  auto guard = state.db.lock();
+  if (!guard) return guard.take_error();
+  return DbGuard(std::move(guard).value());
+}
+
+Result<RegistryGuard> lock_registry(AppState& state) { return state.registry.lock(); }
+
+std::filesystem::path current_library_dir(const AppState& state) {
+  auto dir = state.library_dir.read_copy();
+  if (!dir) return {};
+  return std::move(dir).value();
+}
+
+std::filesystem::path current_thumbs_dir(const AppState& state) {
+  auto dir = current_library_dir(state);
+  return dir.empty() ? dir : thumbs_dir(dir);
+}
+
+std::filesystem::path current_originals_dir(const AppState& state) {
+  auto dir = current_library_dir(state);
+  return dir.empty() ? dir : originals_dir(dir);
+}
+
+}  // namespace zelvo

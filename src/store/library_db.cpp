@@ -1,0 +1,188 @@
+#include "store/library_db.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "main/error_text.h"
+#include "media/decode.h"
+#include "media/palette.h"
+#include "store/app_state.h"
+#include "store/store_helpers.h"
+
+namespace zelvo {
+
+const char* const SCHEMA_SQL = R"SQL(
+CREATE TABLE IF NOT EXISTS items (
+  id          TEXT PRIMARY KEY,
+  title       TEXT NOT NULL DEFAULT '',
+  ext         TEXT NOT NULL,
+  thumb_ext   TEXT NOT NULL DEFAULT 'jpg',
+  width       INTEGER NOT NULL,
+  height      INTEGER NOT NULL,
+  size_bytes  INTEGER NOT NULL,
+  hash        TEXT NOT NULL,
+  palette     TEXT NOT NULL DEFAULT '[]',
+  note        TEXT NOT NULL DEFAULT '',
+  source_url  TEXT NOT NULL DEFAULT '',
+  favorite    INTEGER NOT NULL DEFAULT 0,
+  created_at  INTEGER NOT NULL,
+  deleted_at  INTEGER
+);
+CREATE INDEX IF NOT EXISTS idx_items_created ON items(created_at);
+CREATE INDEX IF NOT EXISTS idx_items_hash ON items(hash);
+
+CREATE TABLE IF NOT EXISTS tags (
+  id    INTEGER PRIMARY KEY,
+  name  TEXT NOT NULL UNIQUE COLLATE NOCASE
+);
+
+CREATE TABLE IF NOT EXISTS item_tags (
+  item_id  TEXT NOT NULL REFERENCES items(id) ON DELETE CASCADE,
+  tag_id   INTEGER NOT NULL REFERENCES tags(id) ON DELETE CASCADE,
+  PRIMARY KEY (item_id, tag_id)
+);
+
+CREATE TABLE IF NOT EXISTS collections (
+  id          INTEGER PRIMARY KEY,
+  name        TEXT NOT NULL,
+  created_at  INTEGER NOT NULL
+);
+
+CREATE TABLE IF NOT EXISTS collection_items (
+  collection_id  INTEGER NOT NULL REFERENCES collections(id) ON DELETE CASCADE,
+  item_id        TEXT NOT NULL REFERENCES items(id) ON DELETE CASCADE,
+  added_at       INTEGER NOT NULL,
+  PRIMARY KEY (collection_id, item_id)
+);
+
+CREATE TABLE IF NOT EXISTS boards (
+  id          INTEGER PRIMARY KEY,
+  name        TEXT NOT NULL,
+  created_at  INTEGER NOT NULL
+);
+
+CREATE TABLE IF NOT EXISTS board_items (
+  id        INTEGER PRIMARY KEY,
+  board_id  INTEGER NOT NULL REFERENCES boards(id) ON DELETE CASCADE,
+  item_id   TEXT NOT NULL REFERENCES items(id) ON DELETE CASCADE,
+  x         REAL NOT NULL,
+  y         REAL NOT NULL,
+  w         REAL NOT NULL,
+  z         INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX IF NOT EXISTS idx_board_items_board ON board_items(board_id);
+)SQL";
+
+namespace {
+
+struct Migration {
+  const char* guard;
+  const char* statements;
+};
+
+// Run in order at every open; each runs once, when its guard finds no column.
+constexpr Migration MIGRATIONS[] = {
+    {"SELECT 1 FROM pragma_table_info('items') WHERE name = 'view_count'",
+     "ALTER TABLE items ADD COLUMN view_count INTEGER NOT NULL DEFAULT 0;"},
+    {"SELECT 1 FROM pragma_table_info('items') WHERE name = 'reviewed_at'",
+     "ALTER TABLE items ADD COLUMN reviewed_at INTEGER;"},
+    {"SELECT 1 FROM pragma_table_info('collections') WHERE name = 'parent_id'",
+     "ALTER TABLE collections ADD COLUMN parent_id INTEGER REFERENCES collections(id) ON DELETE CASCADE;"
+     "ALTER TABLE collections ADD COLUMN cover_item TEXT;"},
+    {"SELECT 1 FROM pragma_table_info('boards') WHERE name = 'stickers'",
+     "ALTER TABLE boards ADD COLUMN stickers TEXT NOT NULL DEFAULT '[]';"},
+    {"SELECT 1 FROM pragma_table_info('boards') WHERE name = 'doc'",
+     "ALTER TABLE boards ADD COLUMN doc TEXT NOT NULL DEFAULT '[]';"},
+    {"SELECT 1 FROM pragma_table_info('board_items') WHERE name = 'r'",
+     "ALTER TABLE board_items ADD COLUMN r REAL NOT NULL DEFAULT 0;"},
+    {"SELECT 1 FROM pragma_table_info('tags') WHERE name = 'used_at'",
+     "ALTER TABLE tags ADD COLUMN used_at INTEGER;"
+     "UPDATE tags SET used_at = (SELECT max(i.created_at) FROM item_tags it JOIN items i ON i.id = it.item_id WHERE "
+     "it.tag_id = tags.id);"},
+};
+
+constexpr const char* PALETTE_ROWS_SQL = "SELECT id, id || '.' || thumb_ext FROM items";
+constexpr const char* PALETTE_UPDATE_SQL = "UPDATE items SET palette = ?1 WHERE id = ?2";
+
+Status run_migrations(db::Connection& conn) {
+  for (const Migration& m : MIGRATIONS) {
+    auto guard = ZELVO_TRY(conn.prepare(m.guard));
+    bool present = ZELVO_TRY(guard.step());
+    if (!present) ZELVO_TRY(conn.exec(m.statements));
+  }
+  return ok_status();
+}
+
+bool exists_nofollow(const std::filesystem::path& p) {
+  struct stat st;
+  return ::lstat(p.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+Status create_library_dirs(const std::filesystem::path& library_dir) {
+  for (const char* sub : {ORIGINALS_DIR, THUMBS_DIR}) {
+    std::error_code ec;
+    std::filesystem::create_directories(library_dir / sub, ec);
+    if (ec) return err(io_error_text(IoError::from_code(ec)));
+  }
+  return ok_status();
+}
+
+std::filesystem::path library_db_path(const std::filesystem::path& library_dir) {
+  const auto path = library_dir / DB_FILE;
+  if (exists_nofollow(path)) return path;
+  const auto legacy = library_dir / LEGACY_DB_FILE;
+  if (exists_nofollow(legacy) && ::rename(legacy.c_str(), path.c_str()) == 0) {
+    for (const char* suffix : {"-wal", "-shm"}) {
+      const std::filesystem::path from = legacy.string() + suffix;
+      const std::filesystem::path to = path.string() + suffix;
+      if (exists_nofollow(from)) ::rename(from.c_str(), to.c_str());
+    }
+  }
+  return path;
+}
+
+Status refresh_palettes(db::Connection& conn, const std::filesystem::path& thumbs) {
+  {
+    auto version = ZELVO_TRY(conn.prepare("PRAGMA user_version"));
+    if (ZELVO_TRY(version.step()) && version.get_int(0) >= PALETTE_USER_VERSION) return ok_status();
+  }
+  std::vector<std::pair<std::string, std::string>> rows;
+  {
+    auto select = ZELVO_TRY(conn.prepare(PALETTE_ROWS_SQL));
+    rows = ZELVO_TRY(map_cover_row(select));
+  }
+  auto update = ZELVO_TRY(conn.prepare(PALETTE_UPDATE_SQL));
+  for (const auto& [id, file] : rows) {
+    auto picture = media::open_image_file(thumbs / file);
+    if (!picture) continue;  // a missing or broken thumbnail keeps its palette
+    const std::string palette = media::palette_json(media::image_palette(*picture));
+    ZELVO_TRY(update.reset());
+    ZELVO_TRY(update.bind(1, palette).bind(2, id).execute());
+  }
+  return conn.exec("PRAGMA user_version = 3");
+}
+
+Result<db::Connection> open_library_db(const std::filesystem::path& db_path) {
+  auto conn = ZELVO_TRY(db::Connection::open(db_path, db::Connection::Mode::ReadWriteCreate));
+  ZELVO_TRY(conn.exec("PRAGMA journal_mode = WAL"));
+  ZELVO_TRY(conn.exec("PRAGMA foreign_keys = ON"));
+  ZELVO_TRY(conn.exec(SCHEMA_SQL));
+  ZELVO_TRY(run_migrations(conn));
+  auto refreshed = refresh_palettes(conn, db_path.parent_path() / THUMBS_DIR);
+  if (!refreshed) std::fprintf(stderr, "palette refresh failed: %s\n", refreshed.error().text.c_str());
+  return conn;
+}
+
+Result<db::Connection> open_library_database(const std::filesystem::path& library_dir) {
+  return open_library_db(library_db_path(library_dir));
+}
+
+}  // namespace zelvo

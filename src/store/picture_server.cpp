@@ -1,0 +1,167 @@
+#include "store/picture_server.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <new>
+#include <span>
+
+#include "media/encode.h"
+#include "store/app_state.h"
+
+namespace zelvo {
+
+namespace {
+
+PictureResponse status_only(int status) { return PictureResponse{status, {}, {}}; }
+
+// The request's path: scheme and host dropped, query and fragment cut off,
+// leading slashes removed.
+std::string_view request_path(std::string_view uri) {
+  if (auto scheme = uri.find("://"); scheme != std::string_view::npos) {
+    uri.remove_prefix(scheme + 3);
+    auto slash = uri.find('/');
+    uri = slash == std::string_view::npos ? std::string_view() : uri.substr(slash);
+  }
+  if (auto cut = uri.find_first_of("?#"); cut != std::string_view::npos) uri = uri.substr(0, cut);
+  while (!uri.empty() && uri.front() == '/') uri.remove_prefix(1);
+  return uri;
+}
+
+bool is_safe_name(std::string_view name) {
+  if (name.find("..") != std::string_view::npos) return false;
+  for (char c : name) {
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+class Fd {
+ public:
+  explicit Fd(int fd) : m_fd(fd) {}
+  ~Fd() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return m_fd; }
+  explicit operator bool() const { return m_fd >= 0; }
+
+ private:
+  int m_fd;
+};
+
+// Reads <library>/<sub>/<name> whole. Neither the subfolder nor the file may
+// be a symbolic link, and only a regular file is read, so nothing outside the
+// library folder is ever reached.
+bool read_library_file(const std::filesystem::path& library_dir, const char* sub, std::string_view name,
+                       std::string& out) {
+  if (library_dir.empty()) return false;
+  Fd lib(::open(library_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!lib) return false;
+  Fd folder(::openat(lib.get(), sub, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!folder) return false;
+  const std::string file_name(name);
+  Fd file(::openat(folder.get(), file_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!file) return false;
+  struct stat st;
+  if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  out.clear();
+  out.reserve(static_cast<std::size_t>(st.st_size));
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(file.get(), buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+std::string ascii_lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+std::string extension_of(std::string_view file_name) {
+  auto dot = file_name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return {};
+  return ascii_lower(file_name.substr(dot + 1));
+}
+
+}  // namespace
+
+std::string_view picture_content_type(std::string_view file_name) {
+  const std::string ext = extension_of(file_name);
+  if (ext == "jpg" || ext == "jpeg") return "image/jpeg";
+  if (ext == "png") return "image/png";
+  if (ext == "gif") return "image/gif";
+  if (ext == "webp") return "image/webp";
+  if (ext == "tif" || ext == "tiff") return "image/tiff";
+  if (ext == "bmp") return "image/bmp";
+  return "application/octet-stream";
+}
+
+MediaRequest resolve_media_request(const StateSlot& slot, std::string_view uri) {
+  std::shared_ptr<AppState> state = slot.get();
+  if (!state) return status_only(503);
+  std::string_view path = request_path(uri);
+
+  if (path.starts_with("lib/")) {
+    std::string_view after = path.substr(4);
+    auto slash = after.find('/');
+    std::string_view id = after.substr(0, slash);
+    std::string_view rest = slash == std::string_view::npos ? std::string_view() : after.substr(slash + 1);
+    auto registry = lock_registry(*state);
+    if (!registry) return status_only(404);
+    const LibEntry* entry = (*registry)->find(id);
+    if (!entry) return status_only(404);
+    return MediaFile{library_folder(state->data_dir, *entry), std::string(rest)};
+  }
+  return MediaFile{current_library_dir(*state), std::string(path)};
+}
+
+PictureResponse serve_media_file(const std::filesystem::path& library_dir, std::string_view rest) {
+  try {
+    auto slash = rest.find('/');
+    if (slash == std::string_view::npos) return status_only(400);
+    std::string_view kind = rest.substr(0, slash);
+    std::string_view name = rest.substr(slash + 1);
+    if (name.empty() || !is_safe_name(name)) return status_only(400);
+
+    const char* sub = kind == "orig" ? ORIGINALS_DIR : kind == "thumb" ? THUMBS_DIR : nullptr;
+    if (!sub) return status_only(404);
+
+    PictureResponse answer{200, std::string(picture_content_type(name)), {}};
+    if (!read_library_file(library_dir, sub, name, answer.body)) return status_only(404);
+
+    if (answer.content_type == "image/tiff") {
+      // The web view shows no TIFF; it gets a PNG rendering. Should that fail,
+      // the file goes out as it is.
+      auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(answer.body.data()), answer.body.size());
+      auto png = media::render_tiff_as_png(bytes);
+      if (png) {
+        answer.body.assign(reinterpret_cast<const char*>(png->data()), png->size());
+        answer.content_type = "image/png";
+      }
+    }
+    return answer;
+  } catch (const std::bad_alloc&) {
+    return status_only(500);
+  }
+}
+
+PictureResponse media_scheme_handler(const StateSlot& slot, std::string_view uri) {
+  MediaRequest request = resolve_media_request(slot, uri);
+  if (auto* done = std::get_if<PictureResponse>(&request)) return std::move(*done);
+  const auto& file = std::get<MediaFile>(request);
+  return serve_media_file(file.library_dir, file.rest);
+}
+
+}  // namespace zelvo
