@@ -1,0 +1,69 @@
+#pragma once
+// libvips glue shared by the media sources. Not part of the public interface:
+// nothing outside src/media includes vips.
+#include <vips/vips8>
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "main/result.h"
+#include "media/picture.h"
+#include "media/sniff.h"
+
+
+namespace zelvo::media {
+
+struct Picture::Impl {
+  vips::VImage image;  // in memory; uchar or ushort; 1–4 bands (grey, grey+alpha, RGB, RGBA)
+};
+
+// Starts libvips once per process: no operation cache, every loader blocked
+// except the six we use.
+void ensure_codec();
+
+// libvips error text without its trailing newline; clears the libvips error buffer.
+std::string vips_text(const vips::VError& e);
+Error decode_error(std::string_view detail);
+Error encode_error(std::string_view format, std::string_view detail);
+Error unsupported_error(ImageFormat format);
+
+struct Header {
+  std::uint32_t width = 0;   // as coded
+  std::uint32_t height = 0;  // as coded
+  int orientation = 1;       // 1..8; anything unreadable is 1
+};
+
+// Reads the header only and checks MAX_DECODED_BYTES. Format must be decodable.
+Result<Header> read_header(std::span<const std::uint8_t> bytes, ImageFormat format);
+
+// Decodes all pixels into memory (jpeg_shrink 1, 2, 4 or 8 scales a JPEG while it
+// loads), normalised to uchar/ushort grey or sRGB with at most one alpha band.
+// Call read_header first: it holds the size limit.
+Result<vips::VImage> load_pixels(std::span<const std::uint8_t> bytes, ImageFormat format, int jpeg_shrink = 1);
+
+// Brings any loaded image to uchar/ushort grey or sRGB with at most one alpha band.
+vips::VImage normalise_pixels(vips::VImage image);
+
+// The largest JPEG shrink-on-load factor (8, 4, 2 or 1) that still leaves at least a
+// factor of two for the final area-averaging step, so quality matches a full decode.
+int choose_jpeg_shrink(Size coded, Size coded_target);
+
+// Turns/mirrors a memory image for an EXIF orientation (1..8), in memory again.
+vips::VImage apply_orientation(const vips::VImage& image, int orientation);
+
+// True when orientation 5..8 swaps width and height.
+inline bool swaps_sides(int orientation) { return orientation >= 5 && orientation <= 8; }
+
+Picture make_picture(vips::VImage memory_image);
+
+// A memory image holding a copy of raw interleaved pixels.
+vips::VImage memory_image(const void* data, std::size_t size, std::uint32_t width, std::uint32_t height, int bands,
+                          VipsBandFormat format, VipsInterpretation interpretation);
+inline const vips::VImage& vimage(const Picture& p) { return p.impl().image; }
+
+// Convenience: the whole decode path used by decode_image and friends.
+Result<Picture> decode_with(std::span<const std::uint8_t> bytes, ImageFormat format, bool apply_orient);
+
+}  // namespace zelvo::media

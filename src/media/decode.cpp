@@ -1,0 +1,69 @@
+#include "media/decode.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "media/codec_internal.h"
+
+namespace zelvo::media {
+namespace {
+
+Result<Bytes> read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    int e = errno;
+    return Error{std::string(std::strerror(e)) + " (os error " + std::to_string(e) + ")"};
+  }
+  Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    int e = errno;
+    return Error{std::string(std::strerror(e)) + " (os error " + std::to_string(e) + ")"};
+  }
+  return bytes;
+}
+
+Result<ImageFormat> format_of_path(const std::filesystem::path& path) {
+  std::string ext = path.extension().string();
+  if (!ext.empty()) ext.erase(0, 1);
+  auto format = format_from_extension(ext);
+  if (!format) return Error{std::string(UNDETERMINED_FORMAT_TEXT)};
+  if (!is_decodable(*format)) return unsupported_error(*format);
+  return *format;
+}
+
+}  // namespace
+
+Result<Picture> decode_image(std::span<const std::uint8_t> bytes, Orientation orientation) {
+  auto format = sniff_format(bytes);
+  if (!format) return Error{std::string(UNDETERMINED_FORMAT_TEXT)};
+  if (!is_decodable(*format)) return unsupported_error(*format);
+  return decode_with(bytes, *format, orientation == Orientation::Apply);
+}
+
+Result<Picture> decode_image_as(std::span<const std::uint8_t> bytes, ImageFormat format) {
+  if (!is_decodable(format)) return unsupported_error(format);
+  return decode_with(bytes, format, false);
+}
+
+Result<Picture> open_image_file(const std::filesystem::path& path) {
+  auto format = format_of_path(path);
+  if (!format) return format.take_error();
+  auto bytes = read_file(path);
+  if (!bytes) return bytes.take_error();
+  return decode_with(*bytes, *format, false);
+}
+
+Result<PixelBuffer> open_image_rgba(const std::filesystem::path& path) {
+  auto picture = open_image_file(path);
+  if (!picture) return picture.take_error();
+  return picture->to_rgba8();
+}
+
+Result<PixelBuffer> decode_rgba(std::span<const std::uint8_t> bytes, ImageFormat format) {
+  auto picture = decode_image_as(bytes, format);
+  if (!picture) return picture.take_error();
+  return picture->to_rgba8();
+}
+
+}  // namespace zelvo::media

@@ -1,0 +1,48 @@
+#include "media/heif_convert.h"
+
+#include "media/codec_internal.h"
+#include "media/decode.h"
+#include "media/encode.h"
+#include "media/resize.h"
+
+namespace zelvo::media {
+
+bool is_converted_ext(std::string_view ext) { return ext == "heic" || ext == "heif" || ext == "avif"; }
+
+Result<Bytes> convert_heif_to_jpeg(const std::filesystem::path& source, std::string_view ext, ConvertSize size) {
+  Error failure{"can't convert ." + std::string(ext)};
+  if (!is_converted_ext(ext)) return failure;
+  ensure_codec();
+  try {
+    // libheif applies the container's rotation and mirroring while it decodes.
+    vips::VImage image = vips::VImage::heifload(
+        source.c_str(),
+        vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
+    std::uint64_t decoded = std::uint64_t(image.width()) * std::uint64_t(image.height()) *
+                            std::uint64_t(image.bands()) * vips_format_sizeof(image.format());
+    if (decoded > MAX_DECODED_BYTES) return failure;
+    // The JPEG carries no profile, so wide-gamut pictures are brought to sRGB here.
+    if (image.get_typeof(VIPS_META_ICC_NAME) != 0) {
+      try {
+        image = image.icc_transform("srgb", vips::VImage::option()->set("embedded", true));
+      } catch (const vips::VError&) {
+        vips_error_clear();
+      }
+    }
+    Picture picture = make_picture(normalise_pixels(image).copy_memory());
+    if (size == ConvertSize::Preview && std::max(picture.width(), picture.height()) > 480) {
+      auto small = resize_exact(picture, fit_within(picture.size(), 480, 480));
+      if (!small) return failure;
+      picture = *small;
+    }
+    // Encoded from bare pixels: no EXIF, so no orientation tag to turn it twice.
+    auto jpeg = encode_jpeg(picture, 92);
+    if (!jpeg) return failure;
+    return std::move(*jpeg);
+  } catch (const vips::VError&) {
+    vips_error_clear();
+    return failure;
+  }
+}
+
+}  // namespace zelvo::media

@@ -1,0 +1,116 @@
+#include "media/resize.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "media/codec_internal.h"
+
+namespace zelvo::media {
+namespace {
+
+// For one axis: which input samples each output sample covers, and by how much.
+struct Taps {
+  std::vector<std::uint32_t> first;  // per output sample: index into index/weight
+  std::vector<std::uint32_t> index;
+  std::vector<float> weight;
+};
+
+Taps make_taps(std::uint32_t in, std::uint32_t out) {
+  Taps t;
+  t.first.reserve(out + 1);
+  const double scale = double(in) / double(out);
+  for (std::uint32_t o = 0; o < out; ++o) {
+    t.first.push_back(std::uint32_t(t.index.size()));
+    const double start = o * scale, end = std::min(double(in), (o + 1) * scale);
+    auto i0 = std::uint32_t(std::floor(start));
+    auto i1 = std::min(in, std::uint32_t(std::ceil(end)));
+    for (std::uint32_t i = i0; i < i1; ++i) {
+      double cover = std::min(end, double(i) + 1) - std::max(start, double(i));
+      if (cover <= 0) continue;
+      t.index.push_back(i);
+      t.weight.push_back(float(cover / scale));
+    }
+  }
+  t.first.push_back(std::uint32_t(t.index.size()));
+  return t;
+}
+
+template <class T, int B>
+Bytes resample(const T* src, std::uint32_t w_in, std::uint32_t h_in, std::uint32_t w_out, std::uint32_t h_out) {
+  const Taps hx = make_taps(w_in, w_out), vy = make_taps(h_in, h_out);
+  // Invert the vertical taps so that each input row is filtered horizontally once.
+  std::vector<std::vector<std::pair<std::uint32_t, float>>> rows_to(h_in);
+  for (std::uint32_t y = 0; y < h_out; ++y)
+    for (std::uint32_t k = vy.first[y]; k < vy.first[y + 1]; ++k) rows_to[vy.index[k]].push_back({y, vy.weight[k]});
+
+  std::vector<float> acc(std::size_t(w_out) * h_out * B, 0.0f);
+  std::vector<float> hrow(std::size_t(w_out) * B);
+  for (std::uint32_t r = 0; r < h_in; ++r) {
+    if (rows_to[r].empty()) continue;
+    const T* line = src + std::size_t(r) * w_in * B;
+    for (std::uint32_t x = 0; x < w_out; ++x) {
+      float sum[B] = {};
+      for (std::uint32_t k = hx.first[x]; k < hx.first[x + 1]; ++k) {
+        const T* p = line + std::size_t(hx.index[k]) * B;
+        const float wt = hx.weight[k];
+        for (int b = 0; b < B; ++b) sum[b] += wt * float(p[b]);
+      }
+      for (int b = 0; b < B; ++b) hrow[std::size_t(x) * B + b] = sum[b];
+    }
+    for (auto [y, wt] : rows_to[r]) {
+      float* out = acc.data() + std::size_t(y) * w_out * B;
+      for (std::size_t i = 0; i < hrow.size(); ++i) out[i] += wt * hrow[i];
+    }
+  }
+  constexpr float MAX = float(std::numeric_limits<T>::max());
+  Bytes out(acc.size() * sizeof(T));
+  T* dst = reinterpret_cast<T*>(out.data());
+  for (std::size_t i = 0; i < acc.size(); ++i) dst[i] = T(std::clamp(acc[i] + 0.5f, 0.0f, MAX));
+  return out;
+}
+
+template <class T>
+Bytes resample_bands(int bands, const void* src, std::uint32_t wi, std::uint32_t hi, std::uint32_t wo,
+                     std::uint32_t ho) {
+  auto s = static_cast<const T*>(src);
+  switch (bands) {
+    case 1: return resample<T, 1>(s, wi, hi, wo, ho);
+    case 2: return resample<T, 2>(s, wi, hi, wo, ho);
+    case 3: return resample<T, 3>(s, wi, hi, wo, ho);
+    default: return resample<T, 4>(s, wi, hi, wo, ho);
+  }
+}
+
+}  // namespace
+
+Size fit_within(Size size, double box_width, double box_height) {
+  if (size.width == 0 || size.height == 0) return size;
+  const double r = std::min(box_width / double(size.width), box_height / double(size.height));
+  auto side = [r](std::uint32_t v) { return std::uint32_t(std::max(1.0, std::round(double(v) * r))); };
+  return {side(size.width), side(size.height)};
+}
+
+Size thumbnail_size(Size picture) {
+  if (picture.width <= 720) return picture;
+  return fit_within(picture, 720, 5760);
+}
+
+Result<Picture> resize_exact(const Picture& picture, Size size) {
+  if (size.width == 0 || size.height == 0) return decode_error("cannot resize to an empty size");
+  if (picture.size() == size) return picture;
+  const vips::VImage& in = vimage(picture);
+  const void* src = vips_image_get_data(in.get_image());
+  const bool wide = in.format() == VIPS_FORMAT_USHORT;
+  Bytes out = wide ? resample_bands<std::uint16_t>(in.bands(), src, picture.width(), picture.height(), size.width,
+                                                   size.height)
+                   : resample_bands<std::uint8_t>(in.bands(), src, picture.width(), picture.height(), size.width,
+                                                  size.height);
+  try {
+    return make_picture(
+        memory_image(out.data(), out.size(), size.width, size.height, in.bands(), in.format(), in.interpretation()));
+  } catch (const vips::VError& e) {
+    return decode_error(vips_text(e));
+  }
+}
+
+}  // namespace zelvo::media

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <glib.h>
+
+#include <fstream>
+
+#include "fixtures.h"
+#include "media/decode.h"
+#include "media/heif_convert.h"
+#include "media/preview.h"
+
+using namespace zelvo::media;
+namespace fx = fixtures;
+
+namespace {
+
+constexpr std::string_view PREFIX = "data:image/jpeg;base64,";
+
+zelvo::Result<Picture> decode_data_url(const std::string& url) {
+  EXPECT_EQ(url.substr(0, PREFIX.size()), PREFIX);
+  EXPECT_EQ(url.find('\n'), std::string::npos);
+  gsize n = 0;
+  guchar* raw = g_base64_decode(url.c_str() + PREFIX.size(), &n);
+  Bytes jpeg(raw, raw + n);
+  g_free(raw);
+  EXPECT_EQ(sniff_format(jpeg), ImageFormat::Jpeg);
+  return decode_image(jpeg, Orientation::Ignore);
+}
+
+TEST(Preview, FitsTwoHundredFortyBothWays) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    Size size;
+  };
+  auto rgb = [](std::uint32_t w, std::uint32_t h) { return fx::image(fx::gradient(w, h, 3), w, h, 3); };
+  const Case cases[] = {
+      {"4000 x 3000 photograph", fx::save(rgb(4000, 3000), ".jpg"), {240, 180}},
+      {"100 x 50 enlarged", fx::save(rgb(100, 50), ".png"), {240, 120}},
+      {"tall webp", fx::save(rgb(30, 600), ".webp"), {12, 240}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto url = preview_data_url(c.bytes);
+    ASSERT_TRUE(url.has_value());
+    auto p = decode_data_url(*url);
+    ASSERT_TRUE(p) << p.error().text;
+    EXPECT_EQ(p->size(), c.size);
+  }
+}
+
+TEST(Preview, ShowsCodedPixelsWithoutOrientation) {
+  auto img = fx::image(fx::quadrants(400, 200), 400, 200, 3);
+  auto url = preview_data_url(fx::jpeg_with_orientation(img, 6));
+  ASSERT_TRUE(url);
+  auto p = decode_data_url(*url);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->size(), (Size{240, 120}));
+  auto tl = fx::rgba_at(*p, 5, 5);
+  EXPECT_GT(tl[0], 200);  // still red at the top-left
+  EXPECT_LT(tl[2], 60);
+}
+
+TEST(Preview, DropsAlphaWithoutBlending) {
+  Bytes px;
+  for (int i = 0; i < 64 * 64; ++i) px.insert(px.end(), {200, 10, 10, 0});
+  auto url = preview_data_url(fx::save(fx::image(px, 64, 64, 4), ".png"));
+  ASSERT_TRUE(url);
+  auto p = decode_data_url(*url);
+  ASSERT_TRUE(p);
+  auto c = fx::rgba_at(*p, 100, 100);
+  EXPECT_NEAR(c[0], 200, 8);
+  EXPECT_NEAR(c[1], 10, 8);
+}
+
+TEST(Preview, FailuresGiveNothing) {
+  Bytes text = {'h', 'e', 'l', 'l', 'o'};
+  EXPECT_FALSE(preview_data_url(text));
+  EXPECT_FALSE(preview_data_url(fx::png_header_only(50000, 50000)));
+  Bytes ico = {0, 0, 1, 0, 1, 0, 16, 16};
+  EXPECT_FALSE(preview_data_url(ico));
+}
+
+std::string write_heif(const std::string& name, const vips::VImage& image, const std::string& options) {
+  std::string path = fx::temp_path(name);
+  image.write_to_file((path + options).c_str());
+  return path;
+}
+
+TEST(HeifConvert, OnlyThreeExtensionsTakeThisRoad) {
+  for (auto e : {"heic", "heif", "avif"}) EXPECT_TRUE(is_converted_ext(e));
+  for (auto e : {"HEIC", "jpg", "png", "", "heics"}) EXPECT_FALSE(is_converted_ext(e));
+}
+
+TEST(HeifConvert, ConvertsToJpegFullAndPreview) {
+  auto img = fx::image(fx::gradient(1000, 600, 3), 1000, 600, 3);
+  struct Case {
+    std::string file, ext, options;
+  };
+  const Case cases[] = {
+      {"p.heic", "heic", "[compression=hevc,Q=60]"},
+      {"p.avif", "avif", "[compression=av1,Q=60,effort=0]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string path = write_heif(c.file, img, c.options);
+    auto full = convert_heif_to_jpeg(path, c.ext, ConvertSize::Full);
+    ASSERT_TRUE(full) << full.error().text;
+    auto p = decode_image(*full, Orientation::Apply);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->size(), (Size{1000, 600}));
+    // No orientation tag survives: the coded and the oriented pictures agree.
+    auto coded = decode_image(*full, Orientation::Ignore);
+    EXPECT_EQ(coded->size(), p->size());
+
+    auto preview = convert_heif_to_jpeg(path, c.ext, ConvertSize::Preview);
+    ASSERT_TRUE(preview);
+    auto q = decode_image(*preview, Orientation::Apply);
+    ASSERT_TRUE(q);
+    EXPECT_EQ(q->size(), (Size{480, 288}));
+  }
+}
+
+TEST(HeifConvert, FailuresNameTheExtension) {
+  std::string png = fx::temp_path("fake.heic");
+  Bytes bytes = fx::save(fx::image(fx::gradient(10, 10, 3), 10, 10, 3), ".png");
+  std::ofstream(png, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  struct Case {
+    std::string path, ext, text;
+  };
+  const Case cases[] = {
+      {png, "heic", "can't convert .heic"},
+      {fx::temp_path("missing.avif"), "avif", "can't convert .avif"},
+      {png, "png", "can't convert .png"},
+  };
+  for (const auto& c : cases) {
+    auto r = convert_heif_to_jpeg(c.path, c.ext, ConvertSize::Full);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text, c.text);
+  }
+}
+
+}  // namespace
