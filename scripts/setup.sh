@@ -15,6 +15,7 @@ DEBS=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool webkit2gtk-driver
   chromium
+  clang libclang-rt-14-dev
   imagemagick hyperfine
   unicode-data iso-codes fonts-noto-color-emoji
 
