@@ -1,0 +1,199 @@
+#include <unistd.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "media/encode.h"
+#include "saves_fixture.h"
+
+namespace zelvo::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::set<std::string> names_in(const fs::path& dir) {
+  std::set<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) out.insert(e.path().filename().string());
+  return out;
+}
+
+class ExportTest : public SavesTest {
+ protected:
+  void SetUp() override {
+    SavesTest::SetUp();
+    out = lib.root() / "out";
+    fs::create_directories(out);
+  }
+  std::string save_file(const std::string& title, const std::string& bytes = "bytes", const std::string& ext = "jpg") {
+    ItemRow r;
+    r.title = title;
+    r.ext = ext;
+    std::string id = save(r);
+    lib.write_original(id + "." + ext, bytes);
+    return id;
+  }
+  Answer export_to_out(const std::vector<std::string>& ids) {
+    dialogs.answers.push_back(out);
+    return call("export_items", {{"ids", ids}});
+  }
+  fs::path out;
+};
+
+TEST_F(ExportTest, NamesFromTitlesWithNumbersOnClashes) {
+  std::string a = save_file("Sunset", "first");
+  std::string b = save_file("Sunset", "second");
+  std::string c = save_file("", "third", "png");
+  auto answer = export_to_out({a, b, c});
+  ASSERT_TRUE(answer.ok()) << answer.error().text;
+  EXPECT_EQ(*answer, 3);
+  EXPECT_EQ(names_in(out), (std::set<std::string>{"Sunset.jpg", "Sunset 2.jpg", "image.png"}));
+  EXPECT_EQ(read_file(out / "Sunset.jpg"), "first");
+  EXPECT_EQ(read_file(out / "Sunset 2.jpg"), "second");
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].kind, "folder");
+  EXPECT_EQ(dialogs.shown[0].title, "Export to folder");
+
+  // A second export into the same folder goes on numbering.
+  EXPECT_EQ(*export_to_out({a}), 1);
+  EXPECT_TRUE(fs::exists(out / "Sunset 3.jpg"));
+}
+
+TEST_F(ExportTest, UnsafeCharactersAndLongTitles) {
+  std::string slash = save_file("a/b:c");
+  std::string cjk;
+  for (int k = 0; k < 200; ++k) cjk += "\xe7\x8c\xab";  // 600 bytes of one CJK character
+  std::string long_title = save_file(cjk);
+  ASSERT_TRUE(export_to_out({slash, long_title, long_title}).ok());
+  auto names = names_in(out);
+  EXPECT_TRUE(names.count("a-b-c.jpg"));
+  EXPECT_EQ(names.size(), 3u);
+  for (const auto& n : names) EXPECT_LE(n.size(), 255u) << n;
+}
+
+TEST_F(ExportTest, NeverWritesThroughALinkOrOverAFile) {
+  std::string id = save_file("Sunset", "new");
+  fs::path outside = lib.root() / "outside.jpg";
+  fs::create_symlink(outside, out / "Sunset.jpg");  // dangling
+  { std::ofstream(out / "Sunset 2.jpg") << "keep me"; }
+  ASSERT_TRUE(export_to_out({id}).ok());
+  EXPECT_FALSE(fs::exists(outside));
+  EXPECT_EQ(read_file(out / "Sunset 2.jpg"), "keep me");
+  EXPECT_EQ(read_file(out / "Sunset 3.jpg"), "new");
+}
+
+TEST_F(ExportTest, StopsAtTheFirstFailure) {
+  std::string a = save_file("one");
+  auto answer = export_to_out({a, "ghost", a});
+  ASSERT_FALSE(answer.ok());
+  EXPECT_EQ(answer.error().text, "item not found");
+  EXPECT_EQ(names_in(out), (std::set<std::string>{"one.jpg"}));
+
+  ItemRow r;
+  r.title = "no file";
+  std::string missing = save(r);
+  answer = export_to_out({missing});
+  ASSERT_FALSE(answer.ok());
+  EXPECT_EQ(answer.error().text, "No such file or directory (os error 2)");
+}
+
+TEST_F(ExportTest, CancelledOrEmptyExportsWriteNothing) {
+  std::string a = save_file("one");
+  dialogs.answers.push_back(std::nullopt);
+  EXPECT_EQ(ok("export_items", {{"ids", {a}}}), 0);
+  EXPECT_EQ(ok("export_items", {{"ids", Json::array()}}), 0);  // no answer queued: cancelled
+  EXPECT_EQ(*export_to_out({}), 0);
+  EXPECT_EQ(dialogs.shown.size(), 3u);
+  EXPECT_TRUE(names_in(out).empty());
+}
+
+TEST_F(ExportTest, SaveTextFile) {
+  dialogs.answers.push_back(std::nullopt);
+  EXPECT_EQ(ok("save_text_file", {{"name", "Board.html"}, {"contents", "<p>x</p>"}}), false);
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].title, "Save");
+  EXPECT_EQ(dialogs.shown[0].suggested, "Board.html");
+  EXPECT_EQ(dialogs.shown[0].filter.name, "Web page");
+  EXPECT_EQ(dialogs.shown[0].filter.extensions, std::vector<std::string>{"html"});
+
+  fs::path target = out / "Board.html";
+  { std::ofstream(target) << "an older and much longer file"; }
+  dialogs.answers.push_back(target);
+  EXPECT_EQ(ok("save_text_file", {{"name", "Board.html"}, {"contents", "<p>x</p>"}}), true);
+  EXPECT_EQ(read_file(target), "<p>x</p>");
+
+  dialogs.answers.push_back(out / "no-such-folder" / "x.html");
+  EXPECT_EQ(failure("save_text_file", {{"name", "x.html"}, {"contents", ""}}),
+            "No such file or directory (os error 2)");
+}
+
+TEST_F(ExportTest, OpenUrlAcceptsOnlyWebLinks) {
+  struct Case {
+    std::string url;
+    bool opened;
+  } cases[] = {
+      {"https://example.test/a", true}, {"http://example.test", true},   {"HTTPS://example.test", false},
+      {" https://example.test", false}, {"mailto:a@b.test", false},      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},   {"https:", false},
+  };
+  for (const auto& c : cases) {
+    opener.calls.clear();
+    auto a = call("open_url", {{"url", c.url}});
+    if (c.opened) {
+      EXPECT_TRUE(a.ok()) << c.url;
+      EXPECT_EQ(opener.calls, std::vector<std::string>{"uri:" + c.url});
+    } else {
+      ASSERT_FALSE(a.ok()) << c.url;
+      EXPECT_EQ(a.error().text, "only web links can be opened");
+      EXPECT_TRUE(opener.calls.empty());
+    }
+  }
+}
+
+TEST_F(ExportTest, OpenAndRevealTheOriginal) {
+  std::string id = save_file("x", "b", "png");
+  ok("open_item", {{"id", id}});
+  ok("reveal_item", {{"id", id}});
+  fs::path path = lib.library_dir() / "originals" / (id + ".png");
+  EXPECT_EQ(opener.calls, (std::vector<std::string>{"path:" + path.string(), "reveal:" + path.string()}));
+  EXPECT_EQ(failure("open_item", {{"id", "ghost"}}), "item not found");
+  EXPECT_EQ(failure("reveal_item", {{"id", "ghost"}}), "item not found");
+}
+
+TEST_F(ExportTest, CopyText) {
+  EXPECT_TRUE(ok("copy_text", {{"text", ""}}).is_null());
+  EXPECT_EQ(clipboard.text, "");
+  ok("copy_text", {{"text", "hello"}});
+  EXPECT_EQ(clipboard.text, "hello");
+  clipboard.fail_with = ClipboardError{ClipboardErrorKind::ClipboardOccupied, {}};
+  EXPECT_EQ(failure("copy_text", {{"text", "x"}}),
+            "The native clipboard is not accessible due to being held by another party.");
+}
+
+TEST_F(ExportTest, CopyImageOfATrashedSave) {
+  media::PixelBuffer px{2, 1, 4, {255, 0, 0, 255, 0, 0, 255, 128}};
+  auto png = media::encode_png_rgba(px);
+  ASSERT_TRUE(png.ok()) << png.error().text;
+  std::string id = save_file("red", std::string(png->begin(), png->end()), "png");
+  ok("trash_items", {{"ids", {id}}});
+  ASSERT_TRUE(ok("copy_image", {{"id", id}}).is_null());
+  ASSERT_TRUE(clipboard.image.has_value());
+  EXPECT_EQ(clipboard.image->width, 2u);
+  EXPECT_EQ(clipboard.image->height, 1u);
+  EXPECT_EQ(clipboard.image->pixels, px.data);
+
+  std::string broken = save_file("broken", "not a picture", "png");
+  std::string text = failure("copy_image", {{"id", broken}});
+  EXPECT_TRUE(text.find("format") != std::string::npos || text.find("decode") != std::string::npos) << text;
+  EXPECT_EQ(failure("copy_image", {{"id", "ghost"}}), "item not found");
+}
+
+}  // namespace
+}  // namespace zelvo::testing

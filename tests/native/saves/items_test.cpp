@@ -1,0 +1,67 @@
+#include "saves_fixture.h"
+
+namespace zelvo::testing {
+namespace {
+
+class ItemsTest : public SavesTest {};
+
+TEST_F(ItemsTest, GetItemAnswersTrashedSavesAndNullForUnknownIds) {
+  std::string id = save();
+  ok("trash_items", {{"ids", {id}}});
+  Json item = ok("get_item", {{"id", id}, {"extra", true}});
+  EXPECT_TRUE(item["deletedAt"].is_number_integer());
+  EXPECT_TRUE(ok("get_item", {{"id", "never-was"}}).is_null());
+  EXPECT_EQ(failure("get_item"),
+            "invalid args `id` for command `get_item`: command get_item missing required key id");
+}
+
+TEST_F(ItemsTest, UpdateItemWritesOnlyTheStringsGiven) {
+  ItemRow r;
+  r.title = "old title";
+  r.note = "old note";
+  r.source_url = "https://old.test";
+  std::string id = save(r);
+  auto fields = [&] {
+    Json i = ok("get_item", {{"id", id}});
+    return std::vector<std::string>{i["title"], i["note"], i["sourceUrl"]};
+  };
+  struct Case {
+    Json patch;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {{{"note", "new note"}}, {"old title", "new note", "https://old.test"}},
+      {{{"title", nullptr}, {"note", ""}}, {"old title", "", "https://old.test"}},
+      {{{"title", "  spaced  "}}, {"  spaced  ", "", "https://old.test"}},
+      {{{"source_url", "ignored"}}, {"  spaced  ", "", "https://old.test"}},
+      {{{"sourceUrl", "not even a link"}}, {"  spaced  ", "", "not even a link"}},
+      {Json::object(), {"  spaced  ", "", "not even a link"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(ok("update_item", {{"id", id}, {"patch", c.patch}}).is_null());
+    EXPECT_EQ(fields(), c.expected) << c.patch.dump();
+  }
+  EXPECT_TRUE(ok("update_item", {{"id", "unknown"}, {"patch", {{"title", "x"}}}}).is_null());
+  EXPECT_NE(failure("update_item", {{"id", id}, {"patch", {{"title", 3}}}}).find("`title`"), std::string::npos);
+  EXPECT_NE(failure("update_item", {{"id", id}, {"patch", "x"}}).find("struct ItemPatch"), std::string::npos);
+}
+
+TEST_F(ItemsTest, SetFavoriteAndCounts) {
+  EXPECT_EQ(ok("counts").dump(), R"({"all":0,"favorites":0,"untagged":0,"unsorted":0,"trash":0})");
+  std::string a = save();
+  std::string b = save();
+  std::string c = save();
+  tag(a, "t");
+  put_in(collection("box"), b);
+  tag(c, "t");
+  put_in(collection("other"), c);
+  ok("set_favorite", {{"ids", {a, b, "unknown"}}, {"value", true}});
+  EXPECT_EQ(ok("counts").dump(), R"({"all":3,"favorites":2,"untagged":1,"unsorted":1,"trash":0})");
+  ok("set_favorite", {{"ids", {b}}, {"value", false}});
+  EXPECT_EQ(scalar("SELECT favorite FROM items WHERE id = " + quoted(b)), 0);
+  ok("trash_items", {{"ids", {a}}});
+  EXPECT_EQ(ok("counts").dump(), R"({"all":2,"favorites":0,"untagged":1,"unsorted":0,"trash":1})");
+  EXPECT_NE(failure("set_favorite", {{"ids", {a}}, {"value", 1}}).find("`value`"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zelvo::testing

@@ -1,0 +1,112 @@
+#include "saves_fixture.h"
+
+namespace zelvo::testing {
+namespace {
+
+class TagsTest : public SavesTest {
+ protected:
+  Json tag_named(const std::string& name) {
+    for (const auto& t : ok("list_tags"))
+      if (t["name"] == name) return t;
+    return nullptr;
+  }
+};
+
+TEST_F(TagsTest, AddTagCleansTheNameAndKeepsAnExistingSpelling) {
+  std::string a = save();
+  std::string b = save();
+  ok("add_tag", {{"itemIds", {a, b}}, {"name", " ##Travel "}});
+  Json t = tag_named("Travel");
+  ASSERT_FALSE(t.is_null());
+  EXPECT_EQ(t["count"], 2);
+  ASSERT_TRUE(t["usedAt"].is_number_integer());
+  EXPECT_GT(t["usedAt"].get<std::int64_t>(), 0);
+
+  exec("UPDATE tags SET used_at = 1");
+  ok("add_tag", {{"itemIds", {a}}, {"name", "travel"}});
+  EXPECT_EQ(tag_named("Travel")["count"], 2);
+  EXPECT_GT(tag_named("Travel")["usedAt"].get<std::int64_t>(), 1);
+  EXPECT_TRUE(tag_named("travel").is_null());
+
+  // Only the leading run of "#" goes: " # #" becomes "#".
+  ok("add_tag", {{"itemIds", {a}}, {"name", " # #"}});
+  EXPECT_EQ(tag_named("#")["count"], 1);
+}
+
+TEST_F(TagsTest, OnlyHashesAndBlanksAddNothing) {
+  std::string a = save();
+  ok("add_tag", {{"itemIds", {a}}, {"name", " ## "}});
+  EXPECT_EQ(ok("list_tags"), Json::array());
+}
+
+TEST_F(TagsTest, EmptyItemListCreatesAnUnstampedTag) {
+  ok("add_tag", {{"itemIds", Json::array()}, {"name", "lonely"}});
+  Json t = tag_named("lonely");
+  ASSERT_FALSE(t.is_null());
+  EXPECT_EQ(t.dump(), R"({"id":)" + t["id"].dump() + R"(,"name":"lonely","count":0,"usedAt":null,"covers":[],"palettes":[]})");
+}
+
+TEST_F(TagsTest, AddTagToAnUnknownSaveFailsWithTheForeignKeyError) {
+  std::string a = save();
+  std::string text = failure("add_tag", {{"itemIds", {a, "ghost"}}, {"name", "x"}});
+  EXPECT_NE(text.find("FOREIGN KEY"), std::string::npos) << text;
+  EXPECT_EQ(ok("get_item", {{"id", a}})["tags"], Json({"x"}));
+}
+
+TEST_F(TagsTest, RemoveTagPrunesTheLastUse) {
+  std::string a = save();
+  std::string b = save();
+  tag(a, "shared");
+  tag(b, "shared");
+  tag(a, "mine");
+  ok("remove_tag", {{"itemId", a}, {"name", "SHARED"}});
+  EXPECT_EQ(tag_named("shared")["count"], 1);
+  ok("remove_tag", {{"itemId", a}, {"name", "mine"}});
+  EXPECT_TRUE(tag_named("mine").is_null());
+  EXPECT_TRUE(ok("remove_tag", {{"itemId", "ghost"}, {"name", "nope"}}).is_null());
+}
+
+TEST_F(TagsTest, ListTagsCoversAndOrder) {
+  std::vector<std::string> ids;
+  for (int k = 0; k < 6; ++k) {
+    ItemRow r;
+    r.created_at = 100 + k;
+    r.thumb_ext = k == 5 ? "png" : "jpg";
+    r.palette = k == 4 ? "garbage" : R"(["#00000)" + std::to_string(k) + "\"]";
+    ids.push_back(save(r));
+    tag(ids.back(), "many");
+  }
+  tag(ids[0], "beta");
+  tag(ids[1], "Alpha");
+  exec("UPDATE items SET deleted_at = 1 WHERE id = " + quoted(ids[1]));
+
+  Json tags = ok("list_tags");
+  ASSERT_EQ(tags.size(), 3u);
+  EXPECT_EQ(tags[0]["name"], "Alpha");
+  EXPECT_EQ(tags[0]["count"], 0);
+  EXPECT_EQ(tags[0]["covers"], Json::array());
+  EXPECT_EQ(tags[1]["name"], "beta");
+  Json many = tags[2];
+  EXPECT_EQ(many["count"], 5);
+  EXPECT_EQ(many["covers"], Json({ids[5] + ".png", ids[4] + ".jpg", ids[3] + ".jpg", ids[2] + ".jpg"}));
+  EXPECT_EQ(many["palettes"], Json({Json({"#000005"}), Json::array(), Json({"#000003"}), Json({"#000002"})}));
+}
+
+TEST_F(TagsTest, RenameAndDelete) {
+  std::string a = save();
+  auto travel = tag(a, "travel");
+  auto food = tag(a, "food");
+  std::string text = failure("rename_tag", {{"id", food}, {"name", "TRAVEL"}});
+  EXPECT_NE(text.find("UNIQUE"), std::string::npos) << text;
+  ok("rename_tag", {{"id", travel}, {"name", "  Travel  "}});
+  EXPECT_EQ(ok("get_item", {{"id", a}})["tags"], Json({"food", "Travel"}));
+  EXPECT_TRUE(ok("rename_tag", {{"id", 999}, {"name", "x"}}).is_null());
+
+  ok("delete_tag", {{"id", food}});
+  EXPECT_EQ(ok("get_item", {{"id", a}})["tags"], Json({"Travel"}));
+  EXPECT_TRUE(ok("delete_tag", {{"id", 999}}).is_null());
+  EXPECT_NE(failure("rename_tag", {{"id", "1"}, {"name", "x"}}).find("`id`"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zelvo::testing

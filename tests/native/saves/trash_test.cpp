@@ -1,0 +1,94 @@
+#include <fstream>
+
+#include "saves_fixture.h"
+
+namespace zelvo::testing {
+namespace {
+
+class TrashTest : public SavesTest {
+ protected:
+  // A save with both files on disk.
+  std::string save_with_files() {
+    std::string id = save();
+    lib.write_original(id + ".jpg", "original");
+    lib.write_thumb(id + ".jpg", "thumb");
+    return id;
+  }
+  bool has_original(const std::string& id) { return std::filesystem::exists(lib.library_dir() / "originals" / (id + ".jpg")); }
+  bool has_thumb(const std::string& id) { return std::filesystem::exists(lib.library_dir() / "thumbs" / (id + ".jpg")); }
+};
+
+TEST_F(TrashTest, TrashKeepsTheFirstTimeAndRestoreBringsEverythingBack) {
+  std::string a = save();
+  std::string b = save();
+  tag(a, "t");
+  put_in(collection("c"), a);
+  exec("UPDATE items SET deleted_at = 5 WHERE id = " + quoted(b));
+  ok("trash_items", {{"ids", {a, b, "ghost"}}});
+  EXPECT_EQ(scalar("SELECT deleted_at FROM items WHERE id = " + quoted(b)), 5);
+  EXPECT_GT(scalar("SELECT deleted_at FROM items WHERE id = " + quoted(a)), 5);
+
+  ok("restore_items", {{"ids", {a, "ghost"}}});
+  Json item = ok("get_item", {{"id", a}});
+  EXPECT_TRUE(item["deletedAt"].is_null());
+  EXPECT_EQ(item["tags"], Json({"t"}));
+  EXPECT_EQ(item["sorted"], true);
+}
+
+TEST_F(TrashTest, OneCallStampsOneTime) {
+  std::string a = save();
+  std::string b = save();
+  ok("trash_items", {{"ids", {a, b}}});
+  EXPECT_EQ(scalar("SELECT count(DISTINCT deleted_at) FROM items"), 1);
+}
+
+TEST_F(TrashTest, DeleteForeverRemovesRowsFilesAndUnusedTags) {
+  std::string live = save_with_files();
+  std::string trashed = save_with_files();
+  std::string kept = save_with_files();
+  tag(live, "only-live");
+  tag(trashed, "shared");
+  tag(kept, "shared");
+  ok("trash_items", {{"ids", {trashed}}});
+
+  EXPECT_EQ(ok("delete_forever", {{"ids", {live, "ghost", trashed, live}}}), 2);
+  EXPECT_FALSE(has_original(live));
+  EXPECT_FALSE(has_thumb(live));
+  EXPECT_FALSE(has_original(trashed));
+  EXPECT_TRUE(has_original(kept));
+  EXPECT_TRUE(ok("get_item", {{"id", live}}).is_null());
+  Json tags = ok("list_tags");
+  ASSERT_EQ(tags.size(), 1u);
+  EXPECT_EQ(tags[0]["name"], "shared");
+}
+
+TEST_F(TrashTest, EmptyListStillPrunesTags) {
+  ok("add_tag", {{"itemIds", Json::array()}, {"name", "unused"}});
+  EXPECT_EQ(ok("delete_forever", {{"ids", Json::array()}}), 0);
+  EXPECT_EQ(ok("list_tags"), Json::array());
+}
+
+TEST_F(TrashTest, MissingThumbnailStillCounts) {
+  std::string id = save();
+  lib.write_original(id + ".jpg", "original");
+  EXPECT_EQ(ok("delete_forever", {{"ids", {id}}}), 1);
+  EXPECT_FALSE(has_original(id));
+}
+
+TEST_F(TrashTest, EmptyTrashDeletesOnlyTrashedSaves) {
+  EXPECT_EQ(ok("empty_trash"), 0);
+  std::string live = save_with_files();
+  std::string a = save_with_files();
+  std::string b = save_with_files();
+  tag(a, "gone-with-trash");
+  ok("trash_items", {{"ids", {a, b}}});
+  EXPECT_EQ(ok("empty_trash"), 2);
+  EXPECT_FALSE(has_original(a));
+  EXPECT_FALSE(has_thumb(b));
+  EXPECT_TRUE(has_original(live));
+  EXPECT_EQ(ok("counts")["all"], 1);
+  EXPECT_EQ(ok("list_tags"), Json::array());
+}
+
+}  // namespace
+}  // namespace zelvo::testing
