@@ -1,0 +1,2 @@
+# The general clipboard.
+target_sources(zelvo_platform PRIVATE ${CMAKE_CURRENT_LIST_DIR}/clipboard_gtk.cpp)

@@ -1,0 +1,205 @@
+// The general clipboard through GtkClipboard (CLIPBOARD selection), used only
+// on the main thread. Reads ask the clipboard's owner asynchronously and hand
+// the answer to the waiting worker through a promise; never gtk_clipboard_wait_*,
+// whose nested main loop would let the page's calls in.
+#include <gtk/gtk.h>
+
+#include <cstring>
+#include <future>
+#include <memory>
+
+#include "main/runtime.h"
+#include "platform/clipboard.h"
+
+namespace zelvo::platform {
+namespace {
+
+constexpr const char* GNOME_COPIED_FILES = "x-special/gnome-copied-files";
+
+ClipboardError not_supported() { return ClipboardError{ClipboardErrorKind::ClipboardNotSupported, {}}; }
+ClipboardError not_available() { return ClipboardError{ClipboardErrorKind::ContentNotAvailable, {}}; }
+ClipboardError conversion_failed() { return ClipboardError{ClipboardErrorKind::ConversionFailure, {}}; }
+
+GtkClipboard* general_clipboard() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return nullptr;
+  return gtk_clipboard_get_for_display(display, GDK_SELECTION_CLIPBOARD);
+}
+
+// Runs fn on the main thread (at once when already there) and gives its result.
+template <class T, class F>
+ClipboardResult<T> on_main(F fn) {
+  if (Runtime::on_main_thread()) return fn();
+  return Runtime::call_on_main([fn = std::move(fn)]() mutable -> ClipboardResult<T> { return fn(); });
+}
+
+// A read in flight: the main thread fulfils it from a GTK callback.
+template <class T>
+struct Pending {
+  std::promise<ClipboardResult<T>> done;
+};
+
+template <class T, class Start>
+ClipboardResult<T> read_async(Start start) {
+  if (Runtime::on_main_thread())
+    return ClipboardError{ClipboardErrorKind::Unknown, "the clipboard was read on the main thread"};
+  auto* pending = new Pending<T>();
+  auto answer = pending->done.get_future();
+  Runtime::post_main([pending, start]() {
+    GtkClipboard* cb = general_clipboard();
+    if (!cb) {
+      pending->done.set_value(not_supported());
+      delete pending;
+      return;
+    }
+    start(cb, pending);  // the callback deletes `pending`
+  });
+  return answer.get();
+}
+
+std::vector<std::filesystem::path> local_files(gchar** uris) {
+  std::vector<std::filesystem::path> out;
+  for (gchar** u = uris; u && *u; ++u) {
+    gchar* path = g_filename_from_uri(*u, nullptr, nullptr);
+    if (path) out.emplace_back(path);
+    g_free(path);
+  }
+  return out;
+}
+
+// "copy\nfile:///a\nfile:///b" (or "cut\n...") as GNOME's file managers write it.
+std::vector<std::filesystem::path> local_files_from_gnome_list(const guchar* data, gint length) {
+  if (!data || length <= 0) return {};
+  std::string text(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length));
+  gchar** lines = g_strsplit(text.c_str(), "\n", -1);
+  std::vector<gchar*> uris;
+  for (gchar** l = lines; *l; ++l) {
+    if (l == lines) continue;  // the action word
+    g_strstrip(*l);
+    if (**l) uris.push_back(*l);
+  }
+  uris.push_back(nullptr);
+  auto out = local_files(uris.data());
+  g_strfreev(lines);
+  return out;
+}
+
+class GtkClipboardService final : public Clipboard {
+ public:
+  ClipboardResult<Unit> write_text(std::string_view text) override {
+    std::string copy(text);
+    return on_main<Unit>([copy]() -> ClipboardResult<Unit> {
+      GtkClipboard* cb = general_clipboard();
+      if (!cb) return not_supported();
+      gtk_clipboard_set_text(cb, copy.data(), static_cast<gint>(copy.size()));
+      gtk_clipboard_set_can_store(cb, nullptr, 0);  // a clipboard manager may keep it after we exit
+      return Unit{};
+    });
+  }
+
+  ClipboardResult<Unit> write_image(const RgbaImage& image) override {
+    if (image.width == 0 || image.height == 0 || image.width > G_MAXINT / 4 || image.height > G_MAXINT ||
+        image.pixels.size() < std::size_t{image.width} * image.height * 4)
+      return conversion_failed();
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
+                                       static_cast<int>(image.height));
+    if (!pixbuf) return conversion_failed();
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    guchar* dst = gdk_pixbuf_get_pixels(pixbuf);
+    const std::size_t row = std::size_t{image.width} * 4;
+    for (std::uint32_t y = 0; y < image.height; ++y)
+      std::memcpy(dst + std::size_t(y) * stride, image.pixels.data() + y * row, row);
+    auto result = on_main<Unit>([pixbuf]() -> ClipboardResult<Unit> {
+      GtkClipboard* cb = general_clipboard();
+      if (!cb) return not_supported();
+      gtk_clipboard_set_image(cb, pixbuf);
+      gtk_clipboard_set_can_store(cb, nullptr, 0);
+      return Unit{};
+    });
+    g_object_unref(pixbuf);
+    return result;
+  }
+
+  ClipboardResult<std::string> read_text() override {
+    return read_async<std::string>([](GtkClipboard* cb, Pending<std::string>* pending) {
+      gtk_clipboard_request_text(
+          cb,
+          [](GtkClipboard*, const gchar* text, gpointer data) {
+            std::unique_ptr<Pending<std::string>> p(static_cast<Pending<std::string>*>(data));
+            if (text) p->done.set_value(std::string(text));
+            else p->done.set_value(not_available());
+          },
+          pending);
+    });
+  }
+
+  ClipboardResult<std::vector<std::filesystem::path>> read_file_uris() override {
+    using Paths = std::vector<std::filesystem::path>;
+    return read_async<Paths>([](GtkClipboard* cb, Pending<Paths>* pending) {
+      gtk_clipboard_request_uris(
+          cb,
+          [](GtkClipboard* cb, gchar** uris, gpointer data) {
+            auto files = local_files(uris);
+            if (!files.empty() || (uris && *uris)) {
+              std::unique_ptr<Pending<Paths>> p(static_cast<Pending<Paths>*>(data));
+              p->done.set_value(std::move(files));
+              return;
+            }
+            // File managers that offer only their own list of copied files.
+            gtk_clipboard_request_contents(
+                cb, gdk_atom_intern_static_string(GNOME_COPIED_FILES),
+                [](GtkClipboard*, GtkSelectionData* sel, gpointer data) {
+                  std::unique_ptr<Pending<Paths>> p(static_cast<Pending<Paths>*>(data));
+                  const guchar* bytes = sel ? gtk_selection_data_get_data(sel) : nullptr;
+                  gint length = sel ? gtk_selection_data_get_length(sel) : -1;
+                  p->done.set_value(local_files_from_gnome_list(bytes, length));
+                },
+                data);
+          },
+          pending);
+    });
+  }
+
+  ClipboardResult<RgbaImage> read_image() override {
+    return read_async<RgbaImage>([](GtkClipboard* cb, Pending<RgbaImage>* pending) {
+      gtk_clipboard_request_image(
+          cb,
+          [](GtkClipboard*, GdkPixbuf* pixbuf, gpointer data) {
+            std::unique_ptr<Pending<RgbaImage>> p(static_cast<Pending<RgbaImage>*>(data));
+            if (!pixbuf) {
+              p->done.set_value(not_available());
+              return;
+            }
+            const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+            if (gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 || (channels != 3 && channels != 4)) {
+              p->done.set_value(conversion_failed());
+              return;
+            }
+            RgbaImage image;
+            image.width = static_cast<std::uint32_t>(gdk_pixbuf_get_width(pixbuf));
+            image.height = static_cast<std::uint32_t>(gdk_pixbuf_get_height(pixbuf));
+            image.pixels.resize(std::size_t{image.width} * image.height * 4);
+            const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+            const guchar* src = gdk_pixbuf_read_pixels(pixbuf);
+            guchar* dst = image.pixels.data();
+            for (std::uint32_t y = 0; y < image.height; ++y) {
+              const guchar* s = src + std::size_t(y) * stride;
+              for (std::uint32_t x = 0; x < image.width; ++x, s += channels, dst += 4) {
+                dst[0] = s[0];
+                dst[1] = s[1];
+                dst[2] = s[2];
+                dst[3] = channels == 4 ? s[3] : 255;
+              }
+            }
+            p->done.set_value(std::move(image));
+          },
+          pending);
+    });
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Clipboard> make_clipboard() { return std::make_unique<GtkClipboardService>(); }
+
+}  // namespace zelvo::platform
