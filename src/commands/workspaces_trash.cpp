@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <system_error>
 
 #include "main/error_text.h"
 #include "store/store_helpers.h"
@@ -85,7 +86,10 @@ Result<std::filesystem::path> move_to_trash(const std::filesystem::path& folder,
   const auto files = trash / "files";
   const auto info = trash / "info";
   // A fresh account has no Trash yet; the desktop makes these folders on first use too.
-  if (::mkdir(trash.c_str(), 0700) != 0 && errno != EEXIST) return trash_error(errno);
+  std::error_code ec;
+  std::filesystem::create_directories(trash.parent_path(), ec);
+  if (ec) return trash_error(ec.value());
+  ZELVO_TRY(make_dir(trash));
   ZELVO_TRY(make_dir(files));
   ZELVO_TRY(make_dir(info));
 

@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "media/encode.h"
+#include "media/picture.h"
+#include "store/app_state.h"
+#include "store/library_db.h"
+
+namespace zelvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+class LibraryDbTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/zelvo-libdb-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir = pattern;
+    ASSERT_TRUE(create_library_dirs(dir).ok());
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  static std::vector<std::string> texts(db::Connection& conn, const std::string& sql) {
+    auto q = conn.prepare(sql);
+    EXPECT_TRUE(q.ok()) << sql;
+    std::vector<std::string> out;
+    while (q.ok() && *q->step()) out.push_back(q->get_text(0));
+    return out;
+  }
+  static std::int64_t integer(db::Connection& conn, const std::string& sql) {
+    auto q = conn.prepare(sql);
+    EXPECT_TRUE(q.ok()) << sql;
+    EXPECT_TRUE(*q->step());
+    return q->get_int(0);
+  }
+  static std::string columns(db::Connection& conn, const std::string& table) {
+    std::string out;
+    for (const auto& c : texts(conn, "SELECT name FROM pragma_table_info('" + table + "')")) out += c + " ";
+    return out;
+  }
+  // A database made by the schema script alone, as the first versions left it.
+  db::Connection old_database(int user_version) {
+    auto conn = db::Connection::open(dir / DB_FILE);
+    EXPECT_TRUE(conn.ok());
+    EXPECT_TRUE(conn->exec(SCHEMA_SQL).ok());
+    EXPECT_TRUE(conn->exec(("PRAGMA user_version = " + std::to_string(user_version)).c_str()).ok());
+    return std::move(conn).value();
+  }
+
+  fs::path dir;
+};
+
+TEST_F(LibraryDbTest, ANewDatabaseHasTheFinalSchemaAndNeedsNoRefresh) {
+  ::testing::internal::CaptureStderr();
+  auto conn = open_library_database(dir);
+  std::string err_out = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(conn.ok()) << conn.error().text;
+  EXPECT_EQ(err_out, "");
+  EXPECT_TRUE(fs::exists(dir / "fyx.sqlite"));
+  EXPECT_EQ(texts(*conn, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid"),
+            (std::vector<std::string>{"items", "tags", "item_tags", "collections", "collection_items", "boards",
+                                      "board_items"}));
+  EXPECT_EQ(texts(*conn, "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY rowid"),
+            (std::vector<std::string>{"idx_items_created", "idx_items_hash", "idx_board_items_board"}));
+  EXPECT_EQ(columns(*conn, "items"),
+            "id title ext thumb_ext width height size_bytes hash palette note source_url favorite created_at "
+            "deleted_at view_count reviewed_at ");
+  EXPECT_EQ(columns(*conn, "collections"), "id name created_at parent_id cover_item ");
+  EXPECT_EQ(columns(*conn, "boards"), "id name created_at stickers doc ");
+  EXPECT_EQ(columns(*conn, "board_items"), "id board_id item_id x y w z r ");
+  EXPECT_EQ(columns(*conn, "tags"), "id name used_at ");
+  EXPECT_EQ(integer(*conn, "PRAGMA user_version"), 3);
+  EXPECT_EQ(texts(*conn, "PRAGMA journal_mode"), std::vector<std::string>{"wal"});
+  EXPECT_EQ(integer(*conn, "PRAGMA foreign_keys"), 1);
+}
+
+TEST_F(LibraryDbTest, AnOldDatabaseIsMigratedOnceAndTagsGetTheirLastUse) {
+  {
+    auto old = old_database(3);
+    ASSERT_TRUE(old.exec("INSERT INTO items (id, ext, width, height, size_bytes, hash, created_at, deleted_at) VALUES "
+                         "('a','jpg',1,1,1,'h',100,NULL), ('b','jpg',1,1,1,'h',300,5);"
+                         "INSERT INTO tags (id, name) VALUES (1,'both'), (2,'none'), (3,'one');"
+                         "INSERT INTO item_tags VALUES ('a',1), ('b',1), ('a',3);")
+                    .ok());
+  }
+  std::string schema_after_first;
+  {
+    auto conn = open_library_database(dir);
+    ASSERT_TRUE(conn.ok()) << conn.error().text;
+    EXPECT_EQ(columns(*conn, "items"),
+              "id title ext thumb_ext width height size_bytes hash palette note source_url favorite created_at "
+              "deleted_at view_count reviewed_at ");
+    // The trashed save counts too; a tag that no save carries stays NULL.
+    EXPECT_EQ(texts(*conn, "SELECT name || '=' || ifnull(used_at, 'null') FROM tags ORDER BY id"),
+              (std::vector<std::string>{"both=300", "none=null", "one=100"}));
+    for (const auto& s : texts(*conn, "SELECT sql FROM sqlite_master WHERE sql IS NOT NULL")) schema_after_first += s;
+    ASSERT_TRUE(conn->exec("UPDATE tags SET used_at = 7").ok());
+  }
+  auto again = open_library_database(dir);
+  ASSERT_TRUE(again.ok());
+  std::string schema_after_second;
+  for (const auto& s : texts(*again, "SELECT sql FROM sqlite_master WHERE sql IS NOT NULL")) schema_after_second += s;
+  EXPECT_EQ(schema_after_first, schema_after_second);
+  EXPECT_EQ(integer(*again, "SELECT count(*) FROM tags WHERE used_at = 7"), 3);
+}
+
+TEST_F(LibraryDbTest, LegacyFilesTakeTheNewNames) {
+  {
+    auto conn = db::Connection::open(dir / "nilu.sqlite");
+    ASSERT_TRUE(conn->exec(SCHEMA_SQL).ok());
+    ASSERT_TRUE(conn->exec("INSERT INTO items (id, ext, width, height, size_bytes, hash, created_at) "
+                           "VALUES ('kept', 'png', 1, 1, 1, 'h', 1)")
+                    .ok());
+  }
+  // Companions as SQLite leaves them after a clean close in WAL mode: empty.
+  std::ofstream(dir / "nilu.sqlite-wal").flush();
+  std::ofstream(dir / "nilu.sqlite-shm").flush();
+
+  EXPECT_EQ(library_db_path(dir), dir / "fyx.sqlite");
+  for (const char* f : {"fyx.sqlite", "fyx.sqlite-wal", "fyx.sqlite-shm"}) EXPECT_TRUE(fs::exists(dir / f)) << f;
+  for (const char* f : {"nilu.sqlite", "nilu.sqlite-wal", "nilu.sqlite-shm"}) EXPECT_FALSE(fs::exists(dir / f)) << f;
+  auto conn = open_library_database(dir);
+  ASSERT_TRUE(conn.ok()) << conn.error().text;
+  EXPECT_EQ(texts(*conn, "SELECT id FROM items"), std::vector<std::string>{"kept"});
+}
+
+TEST_F(LibraryDbTest, WithBothNamesOnlyTheNewFileIsUsed) {
+  { auto c = db::Connection::open(dir / "nilu.sqlite"); ASSERT_TRUE(c->exec("CREATE TABLE legacy(x)").ok()); }
+  { auto c = db::Connection::open(dir / "fyx.sqlite"); ASSERT_TRUE(c->exec("CREATE TABLE current_one(x)").ok()); }
+  auto conn = open_library_database(dir);
+  ASSERT_TRUE(conn.ok());
+  EXPECT_TRUE(fs::exists(dir / "nilu.sqlite"));
+  EXPECT_EQ(integer(*conn, "SELECT count(*) FROM sqlite_master WHERE name = 'legacy'"), 0);
+  EXPECT_EQ(integer(*conn, "SELECT count(*) FROM sqlite_master WHERE name = 'current_one'"), 1);
+  EXPECT_EQ(library_db_path(dir), dir / "fyx.sqlite");
+  EXPECT_TRUE(fs::exists(dir / "nilu.sqlite"));
+}
+
+std::string red_png() {
+  std::vector<std::uint8_t> px;
+  for (int i = 0; i < 16 * 16; ++i) px.insert(px.end(), {255, 0, 0, 255});
+  auto png = media::encode_png(media::Picture::from_rgba(16, 16, px));
+  EXPECT_TRUE(png.ok());
+  return std::string(png->begin(), png->end());
+}
+
+TEST_F(LibraryDbTest, ADueRefreshRecomputesPalettesFromThumbnails) {
+  {
+    auto old = old_database(2);
+    ASSERT_TRUE(old.exec("INSERT INTO items (id, ext, thumb_ext, width, height, size_bytes, hash, palette, "
+                         "created_at, deleted_at) VALUES "
+                         "('red','png','png',1,1,1,'h','[\"#000000\"]',1,NULL),"
+                         "('gone','jpg','jpg',1,1,1,'h','[\"#123456\"]',2,NULL),"
+                         "('trashed','png','png',1,1,1,'h','[]',3,9),"
+                         "('broken','png','png',1,1,1,'h','[\"#abcdef\"]',4,NULL)")
+                    .ok());
+  }
+  const std::string png = red_png();
+  { std::ofstream(dir / "thumbs" / "red.png", std::ios::binary) << png; }
+  { std::ofstream(dir / "thumbs" / "trashed.png", std::ios::binary) << png; }
+  { std::ofstream(dir / "thumbs" / "broken.png", std::ios::binary) << "not a picture"; }
+
+  ::testing::internal::CaptureStderr();
+  auto conn = open_library_database(dir);
+  // Skipped thumbnails are no failure of the refresh.
+  EXPECT_EQ(::testing::internal::GetCapturedStderr().find("palette refresh failed"), std::string::npos);
+  ASSERT_TRUE(conn.ok());
+  EXPECT_EQ(texts(*conn, "SELECT id || ' ' || palette FROM items ORDER BY created_at"),
+            (std::vector<std::string>{"red [\"#ff0000\"]", "gone [\"#123456\"]", "trashed [\"#ff0000\"]",
+                                      "broken [\"#abcdef\"]"}));
+  EXPECT_EQ(integer(*conn, "PRAGMA user_version"), 3);
+}
+
+TEST_F(LibraryDbTest, AFailedRefreshIsReportedAndTheLibraryStillOpens) {
+  {
+    auto old = old_database(1);
+    ASSERT_TRUE(old.exec("INSERT INTO items (id, ext, thumb_ext, width, height, size_bytes, hash, created_at) "
+                         "VALUES ('red','png','png',1,1,1,'h',1);"
+                         "CREATE TRIGGER no_palette BEFORE UPDATE OF palette ON items "
+                         "BEGIN SELECT RAISE(ABORT, 'palettes are frozen'); END;")
+                    .ok());
+  }
+  { std::ofstream(dir / "thumbs" / "red.png", std::ios::binary) << red_png(); }
+  ::testing::internal::CaptureStderr();
+  auto conn = open_library_database(dir);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "palette refresh failed: palettes are frozen\n");
+  ASSERT_TRUE(conn.ok());
+  // Still due: the next open tries again.
+  EXPECT_EQ(integer(*conn, "PRAGMA user_version"), 1);
+}
+
+TEST_F(LibraryDbTest, AFileThatIsNoDatabaseFailsToOpen) {
+  { std::ofstream(dir / "fyx.sqlite") << std::string(4096, 'x'); }
+  auto conn = open_library_database(dir);
+  ASSERT_FALSE(conn.ok());
+  EXPECT_EQ(conn.error().text, "file is not a database");
+}
+
+TEST_F(LibraryDbTest, DeletingACollectionTakesItsSubtreeAndMembershipsButNotSaves) {
+  auto conn = open_library_database(dir);
+  ASSERT_TRUE(conn.ok());
+  ASSERT_TRUE(conn->exec("INSERT INTO items (id, ext, width, height, size_bytes, hash, created_at) "
+                         "VALUES ('s','jpg',1,1,1,'h',1);"
+                         "INSERT INTO collections (id, name, created_at, parent_id) VALUES "
+                         "(1,'top',1,NULL), (2,'sub',1,1), (3,'subsub',1,2), (4,'other',1,NULL);"
+                         "INSERT INTO collection_items VALUES (2,'s',1), (3,'s',1), (4,'s',1);"
+                         "DELETE FROM collections WHERE id = 1;")
+                  .ok());
+  EXPECT_EQ(texts(*conn, "SELECT name FROM collections"), std::vector<std::string>{"other"});
+  EXPECT_EQ(integer(*conn, "SELECT count(*) FROM collection_items"), 1);
+  EXPECT_EQ(integer(*conn, "SELECT count(*) FROM items"), 1);
+}
+
+TEST_F(LibraryDbTest, LibraryFoldersAreMadeAndExistingOnesAreFine) {
+  fs::remove_all(dir);
+  ASSERT_TRUE(create_library_dirs(dir / "deep" / "lib").ok());
+  EXPECT_TRUE(fs::is_directory(dir / "deep/lib/originals"));
+  EXPECT_TRUE(fs::is_directory(dir / "deep/lib/thumbs"));
+  EXPECT_TRUE(create_library_dirs(dir / "deep" / "lib").ok());
+  std::ofstream(dir / "file").flush();
+  auto failed = create_library_dirs(dir / "file");
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error().text, "Not a directory (os error 20)");
+}
+
+}  // namespace
+}  // namespace zelvo

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "store/registry.h"
+#include "support/temp_library.h"
+
+namespace zelvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_text(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_text(const fs::path& p, std::string_view text) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+class RegistryFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/zelvo-registry-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  std::vector<fs::path> set_aside_files() const {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(dir))
+      if (e.path().filename().string().starts_with("libraries.json.broken-")) out.push_back(e.path());
+    return out;
+  }
+  fs::path dir;
+};
+
+TEST(RegistryText, IsIndentedWithKeysInOrderAndNoFinalLineBreak) {
+  EXPECT_EQ(registry_json_text(default_registry()),
+            "{\n  \"current\": \"default\",\n  \"libraries\": [\n    {\n      \"id\": \"default\",\n"
+            "      \"name\": \"Library\",\n      \"dir\": \"Library\"\n    }\n  ]\n}");
+  Registry two{"b", {{"a", "Äpfel \"x\"", "Library"}, {"b", "B", "Libraries/b"}}};
+  auto back = parse_registry(registry_json_text(two));
+  ASSERT_TRUE(back.ok()) << back.error().text;
+  EXPECT_EQ(*back, two);
+}
+
+TEST(RegistryParse, RefusesEveryBadShape) {
+  const char* bad[] = {
+      "",
+      "not json",
+      "[]",
+      R"({"libraries": []})",
+      R"({"current": "a"})",
+      R"({"current": 1, "libraries": []})",
+      R"({"current": "a", "libraries": {}})",
+      R"({"current": "a", "libraries": [{"id": "a", "name": "A"}]})",
+      R"({"current": "a", "libraries": [{"id": 5, "name": "A", "dir": "Library"}]})",
+      R"({"current": "a", "current": "b", "libraries": []})",
+      R"({"current": "a", "libraries": [{"id": "a", "id": "b", "name": "A", "dir": "L"}]})",
+      R"({"current": "a", "libraries": []} trailing)",
+      "{\"current\": \"a\xff\", \"libraries\": []}",
+  };
+  for (const char* text : bad) EXPECT_FALSE(parse_registry(text).ok()) << text;
+
+  auto extra = parse_registry(R"({"x": [1, {"y": 2}], "current": "a", "libraries": [{"id": "a", "name": "A",
+      "dir": "Library", "colour": "red"}]})");
+  ASSERT_TRUE(extra.ok()) << extra.error().text;
+  EXPECT_EQ(extra->libraries.at(0).dir, "Library");
+}
+
+struct LoadCase {
+  const char* name;
+  std::optional<std::string> file;  // nullopt: no file
+  Registry expected;
+  bool set_aside;
+};
+
+TEST_F(RegistryFolder, LoadRepairsAndSetsAsideWhatItCannotUse) {
+  const Registry two{"b", {{"a", "A", "Library"}, {"b", "B", "Libraries/b"}}};
+  const std::string two_text = registry_json_text(two);
+  const LoadCase cases[] = {
+      {"missing", std::nullopt, default_registry(), false},
+      {"good", two_text, two, false},
+      {"empty list", R"({"current": "a", "libraries": []})", default_registry(), false},
+      {"unknown current", R"({"current": "zz", "libraries": [{"id": "a", "name": "A", "dir": "Library"}]})",
+       Registry{"a", {{"a", "A", "Library"}}}, false},
+      {"not json", "{\"current\": \"b\", \"libra", default_registry(), true},
+      {"empty file", "", default_registry(), true},
+      {"wrong type", R"({"current": "a", "libraries": [{"id": "a", "name": 3, "dir": "Library"}]})",
+       default_registry(), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    if (c.file) write_text(dir / "libraries.json", *c.file);
+    LoadedRegistry loaded = load_registry(dir);
+    EXPECT_EQ(loaded.registry, c.expected);
+    EXPECT_TRUE(loaded.save);
+    auto aside = set_aside_files();
+    if (c.set_aside) {
+      ASSERT_EQ(aside.size(), 1u);
+      EXPECT_EQ(aside[0], loaded.set_aside);
+      EXPECT_EQ(read_text(aside[0]), *c.file);  // the broken file is kept byte for byte
+      EXPECT_FALSE(fs::exists(dir / "libraries.json"));
+    } else {
+      EXPECT_TRUE(aside.empty());
+      EXPECT_TRUE(loaded.set_aside.empty());
+    }
+  }
+}
+
+TEST_F(RegistryFolder, AnUnreadableFileIsSetAsideNotOverwritten) {
+  // A folder in the registry's place cannot be read as a file.
+  fs::create_directories(dir / "libraries.json" / "inside");
+  LoadedRegistry loaded = load_registry(dir);
+  EXPECT_EQ(loaded.registry, default_registry());
+  ASSERT_FALSE(loaded.set_aside.empty());
+  EXPECT_TRUE(fs::exists(loaded.set_aside / "inside"));
+}
+
+TEST_F(RegistryFolder, SaveReplacesTheFileAndLeavesItWhenWritingFails) {
+  const Registry reg{"a", {{"a", "A", "Library"}}};
+  ASSERT_TRUE(save_registry(reg, dir).ok());
+  EXPECT_EQ(read_text(dir / "libraries.json"), registry_json_text(reg));
+  EXPECT_FALSE(fs::exists(dir / "libraries.json.tmp"));
+
+  // The temporary file cannot be made: the registry on disk stays as it was.
+  fs::create_directories(dir / "libraries.json.tmp");
+  auto failed = save_registry(default_registry(), dir);
+  ASSERT_FALSE(failed.ok());
+  EXPECT_NE(failed.error().text.find("(os error 21)"), std::string::npos) << failed.error().text;
+  EXPECT_EQ(read_text(dir / "libraries.json"), registry_json_text(reg));
+
+  auto missing = save_registry(reg, dir / "nowhere");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().text, "No such file or directory (os error 2)");
+}
+
+}  // namespace
+}  // namespace zelvo

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "store/library_db.h"
+#include "store/setup.h"
+
+namespace zelvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_text(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class SetupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/zelvo-setup-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    root = pattern;
+    data = root / "app.fyx.desktop";
+    legacy = root / "app.nilu.desktop";
+  }
+  void TearDown() override { fs::remove_all(root); }
+
+  // A library folder whose database is named the old way and holds one save.
+  void make_legacy_library(const fs::path& folder) {
+    fs::create_directories(folder);
+    auto conn = db::Connection::open(folder / "nilu.sqlite");
+    ASSERT_TRUE(conn.ok());
+    ASSERT_TRUE(conn->exec(SCHEMA_SQL).ok());
+    ASSERT_TRUE(conn->exec("INSERT INTO items (id, ext, width, height, size_bytes, hash, created_at) "
+                           "VALUES ('old', 'png', 1, 1, 1, 'h', 1)")
+                    .ok());
+  }
+
+  fs::path root, data, legacy;
+};
+
+TEST_F(SetupTest, FirstStartMakesTheDataFolderRegistryAndLibrary) {
+  auto state = setup_app_in(data);
+  ASSERT_TRUE(state.ok()) << state.error().text;
+  EXPECT_EQ(read_text(data / "libraries.json"), registry_json_text(default_registry()));
+  for (const char* p : {"Library/originals", "Library/thumbs", "Library/fyx.sqlite"})
+    EXPECT_TRUE(fs::exists(data / p)) << p;
+  EXPECT_EQ(current_library_dir(**state), data / "Library");
+  EXPECT_EQ(current_thumbs_dir(**state), data / "Library" / "thumbs");
+  EXPECT_EQ((*state)->data_dir, data);
+}
+
+TEST_F(SetupTest, TheLegacyDataFolderIsAdoptedWithItsLibraries) {
+  make_legacy_library(legacy / "Library");
+  make_legacy_library(legacy / "Libraries" / "x");
+  {
+    std::ofstream out(legacy / "libraries.json");
+    out << R"({"current": "x", "libraries": [{"id": "default", "name": "Library", "dir": "Library"},
+              {"id": "x", "name": "Second", "dir": "Libraries/x"}]})";
+  }
+  auto state = setup_app_in(data);
+  ASSERT_TRUE(state.ok()) << state.error().text;
+  EXPECT_FALSE(fs::exists(legacy));
+  EXPECT_EQ(current_library_dir(**state), data / "Libraries" / "x");
+  EXPECT_TRUE(fs::exists(data / "Libraries/x/fyx.sqlite"));
+  EXPECT_FALSE(fs::exists(data / "Libraries/x/nilu.sqlite"));
+  // The library that was not opened keeps its old file name until it is.
+  EXPECT_TRUE(fs::exists(data / "Library/nilu.sqlite"));
+
+  auto db = lock_db(**state);
+  ASSERT_TRUE(db.ok());
+  auto q = db->conn().prepare("SELECT id FROM items");
+  ASSERT_TRUE(q.ok());
+  ASSERT_TRUE(*q->step());
+  EXPECT_EQ(q->get_text(0), "old");
+}
+
+TEST_F(SetupTest, WithBothFoldersTheLegacyOneIsLeftAlone) {
+  make_legacy_library(legacy / "Library");
+  fs::create_directories(data);
+  auto state = setup_app_in(data);
+  ASSERT_TRUE(state.ok()) << state.error().text;
+  EXPECT_TRUE(fs::exists(legacy / "Library" / "nilu.sqlite"));
+  EXPECT_TRUE(fs::exists(data / "Library" / "fyx.sqlite"));
+}
+
+TEST_F(SetupTest, ABrokenRegistryIsKeptAsideAndTheDefaultUsed) {
+  fs::create_directories(data);
+  const std::string broken = R"({"current": "x", "libraries": [{"id": "x", "name": "Work", "dir": "Libr)";
+  { std::ofstream(data / "libraries.json") << broken; }
+  auto state = setup_app_in(data);
+  ASSERT_TRUE(state.ok()) << state.error().text;
+  EXPECT_EQ(read_text(data / "libraries.json"), registry_json_text(default_registry()));
+  int kept = 0;
+  for (const auto& e : fs::directory_iterator(data))
+    if (e.path().filename().string().starts_with("libraries.json.broken-")) {
+      ++kept;
+      EXPECT_EQ(read_text(e.path()), broken);
+    }
+  EXPECT_EQ(kept, 1);
+}
+
+TEST_F(SetupTest, FailsWhenTheDataFolderCannotBeMade) {
+  { std::ofstream(root / "file") << "x"; }
+  auto state = setup_app_in(root / "file" / "app.fyx.desktop");
+  ASSERT_FALSE(state.ok());
+  EXPECT_EQ(state.error().text, "Not a directory (os error 20)");
+}
+
+TEST_F(SetupTest, FailsWhenTheLibraryFoldersCannotBeMade) {
+  fs::create_directories(data);
+  { std::ofstream(data / "Library") << "not a folder"; }
+  auto state = setup_app_in(data);
+  ASSERT_FALSE(state.ok());
+  EXPECT_NE(state.error().text.find("(os error"), std::string::npos) << state.error().text;
+}
+
+TEST(DataFolder, FollowsXdgDataHomeThenHome) {
+  ::setenv("XDG_DATA_HOME", "/x/data", 1);
+  EXPECT_EQ(*default_data_dir(), fs::path("/x/data/app.fyx.desktop"));
+  ::setenv("XDG_DATA_HOME", "relative", 1);  // not absolute: ignored, as XDG says
+  ::setenv("HOME", "/home/u", 1);
+  EXPECT_EQ(*default_data_dir(), fs::path("/home/u/.local/share/app.fyx.desktop"));
+  ::unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(*default_data_dir(), fs::path("/home/u/.local/share/app.fyx.desktop"));
+}
+
+}  // namespace
+}  // namespace zelvo
