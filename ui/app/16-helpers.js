@@ -1,0 +1,76 @@
+/* ==========================================================================
+   DOM and text helpers
+   ========================================================================== */
+
+const $ = (sel, root = document) => root.querySelector(sel);
+const $$ = (sel, root = document) => Array.from(root.querySelectorAll(sel));
+
+const ESC_MAP = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
+function esc(v) {
+  return String(v == null ? '' : v).replace(/[&<>"']/g, (c) => ESC_MAP[c]);
+}
+
+const clamp = (v, a, b) => Math.min(b, Math.max(a, v));
+
+function plural(n, one, many) {
+  return n.toLocaleString() + ' ' + (n === 1 ? one : (many || one + 's'));
+}
+
+function debounce(fn, ms) {
+  let t = null;
+  return (...args) => {
+    clearTimeout(t);
+    t = setTimeout(() => fn(...args), ms);
+  };
+}
+
+function fmtBytes(n) {
+  if (!n) return '0 MB';
+  if (n < 1e6) return Math.max(1, Math.round(n / 1e3)) + ' KB';
+  if (n < 1e9) return (n < 1e7 ? (n / 1e6).toFixed(1) : Math.round(n / 1e6)) + ' MB';
+  return (n / 1e9).toFixed(1) + ' GB';
+}
+
+function fmtDate(ms) {
+  return new Date(ms).toLocaleDateString('en-GB', { day: 'numeric', month: 'short', year: 'numeric' });
+}
+
+function isTyping(e) {
+  const t = e.target;
+  if (!t || !t.tagName) return false;
+  return t.tagName === 'INPUT' || t.tagName === 'TEXTAREA' || t.tagName === 'SELECT' || !!t.isContentEditable;
+}
+
+function restart(el, cls) {
+  el.classList.remove(cls);
+  void el.offsetWidth;
+  el.classList.add(cls);
+}
+
+// The modifier that stands for the Command key of a Mac keyboard: Ctrl on
+// Linux, and the Meta (Command) key too.
+const isMod = (e) => !!(e.ctrlKey || e.metaKey);
+
+// Shortcut texts are written with Mac key symbols; this spells them out for a
+// Linux keyboard ("⌘⇧D" reads "Ctrl+Shift+D", "⌘⌫" reads "Ctrl+Backspace").
+const KEY_NAMES = { '⌘': 'Ctrl', '⇧': 'Shift', '⌥': 'Alt', '⌃': 'Ctrl', '⌫': 'Backspace', '↵': 'Enter' };
+function keyText(keys) {
+  return String(keys).split(/( {2,}|, )/).map((part) => {
+    if (/^( {2,}|, )$/.test(part)) return part;
+    const out = [];
+    let rest = '';
+    for (const ch of part) {
+      if (KEY_NAMES[ch] && '⌘⇧⌥⌃'.includes(ch)) out.push(KEY_NAMES[ch]);
+      else rest += KEY_NAMES[ch] || ch;
+    }
+    if (rest) out.push(rest.length === 1 ? rest.toUpperCase() : rest);
+    return out.join('+');
+  }).join('');
+}
+
+// Picture addresses that may reach `src` or a CSS url(): the web, inline
+// pictures and our own picture server. Anything else gives an empty text.
+function safeSrc(url) {
+  const u = String(url == null ? '' : url).trim();
+  return /^(https?:|data:image\/|jorva:\/\/localhost\/)/i.test(u) ? u : '';
+}

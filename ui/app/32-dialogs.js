@@ -1,0 +1,234 @@
+/* ==========================================================================
+   Dialogs: showModal, askText, askConfirm, pickGroup
+   Every text handed in is plain text; it is escaped or set as textContent.
+   ========================================================================== */
+
+const NAME_MAX = 60;
+let dialogSeq = 0;
+
+function showModal(html, setup) {
+  const host = $('#modal');
+  const n = ++dialogSeq;
+  host.textContent = '';
+  host.classList.remove('closing');
+  const card = document.createElement('div');
+  card.className = 'dialog';
+  card.setAttribute('role', 'dialog');
+  card.setAttribute('aria-modal', 'true');
+  card.innerHTML = '<button type="button" class="dialog-x" aria-label="Close">' + icon('x') + '</button>' + html;
+  host.append(card);
+  host.hidden = false;
+  restart(host, 'opening');
+
+  return new Promise((resolve) => {
+    let done = false;
+    const onKey = (e) => {
+      if (e.key !== 'Escape') return;
+      e.preventDefault();
+      e.stopImmediatePropagation();
+      close(null);
+    };
+    const onPress = (e) => {
+      if (e.target === host) close(null);
+    };
+    function close(value) {
+      if (done) return;
+      done = true;
+      window.removeEventListener('keydown', onKey, true);
+      host.removeEventListener('pointerdown', onPress);
+      card.classList.add('out');
+      host.classList.add('closing');
+      resolve(value);
+      setTimeout(() => {
+        if (dialogSeq !== n) return;
+        host.hidden = true;
+        host.classList.remove('closing');
+        host.textContent = '';
+      }, 180);
+    }
+    window.addEventListener('keydown', onKey, true);
+    host.addEventListener('pointerdown', onPress);
+    card.querySelector('.dialog-x').addEventListener('click', () => close(null));
+    if (setup) setup(card, close);
+  });
+}
+
+const dialogHead = (title, message) =>
+  `<h2 class="dialog-title">${esc(title)}</h2>` + (message ? `<p class="dialog-msg">${esc(message)}</p>` : '');
+
+function askText({ title, message, value = '', placeholder = '', confirm = 'Save', max, note } = {}) {
+  const noteText = note || (max ? 'Up to ' + max + ' characters' : '');
+  return showModal(
+    dialogHead(title, message)
+      + `<input class="dialog-field" type="text" spellcheck="false" autocomplete="off" placeholder="${esc(placeholder)}"`
+      + (max ? ` maxlength="${Number(max)}"` : '') + '>'
+      + (noteText ? `<div class="dialog-note">${esc(noteText)}</div>` : '')
+      + '<div class="dialog-foot"><button type="button" class="dialog-btn cancel">Cancel</button>'
+      + `<button type="button" class="dialog-btn primary">${esc(confirm)}</button></div>`,
+    (card, close) => {
+      const field = $('.dialog-field', card);
+      field.value = value == null ? '' : String(value);
+      const submit = () => {
+        const v = field.value.trim();
+        if (!v) {
+          field.focus();
+          return;
+        }
+        close(v);
+      };
+      $('.dialog-btn.primary', card).addEventListener('click', submit);
+      $('.dialog-btn.cancel', card).addEventListener('click', () => close(null));
+      field.addEventListener('keydown', (e) => {
+        if (e.key === 'Enter' && !e.isComposing) {
+          e.preventDefault();
+          submit();
+        }
+      });
+      setTimeout(() => {
+        field.focus();
+        field.select();
+      }, 30);
+    },
+  );
+}
+
+function askConfirm({ title, message, confirm = 'Delete', danger = true } = {}) {
+  return showModal(
+    dialogHead(title, message)
+      + '<div class="dialog-foot"><button type="button" class="dialog-btn cancel">Cancel</button>'
+      + `<button type="button" class="dialog-btn ${danger ? 'danger' : 'primary'} confirm">${esc(confirm)}</button></div>`,
+    (card, close) => {
+      const ok = $('.dialog-btn.confirm', card);
+      ok.addEventListener('click', () => close(true));
+      $('.dialog-btn.cancel', card).addEventListener('click', () => close(false));
+      // Return confirms from anywhere except another button: a focused Cancel
+      // or close button answers Return with its own click.
+      card.addEventListener('keydown', (e) => {
+        if (e.key !== 'Enter' || e.isComposing) return;
+        const f = document.activeElement;
+        if (f && f.tagName === 'BUTTON' && f !== ok) return;
+        e.preventDefault();
+        close(true);
+      });
+      setTimeout(() => ok.focus(), 30);
+    },
+  );
+}
+
+// The rows of the group picker for the typed text.
+function pickRows(groups, text) {
+  const q = text.trim();
+  const lq = q.toLowerCase();
+  const rows = groups
+    .filter((g) => String(g.name).toLowerCase().includes(lq))
+    .map((g) => ({ group: g }));
+  if (q && !groups.some((g) => String(g.name).toLowerCase() === lq)) rows.push({ create: q });
+  return rows;
+}
+
+function pickGroup(kind) {
+  const board = kind === 'board';
+  const noun = board ? 'whiteboard' : 'collection';
+  const groups = board ? S.boards.slice() : ColHistory.sort(S.collections);
+  return showModal(
+    dialogHead(board ? 'Add to whiteboard' : 'Add to collection')
+      + `<input class="dialog-field" type="text" spellcheck="false" autocomplete="off" maxlength="${NAME_MAX}"`
+      + ` placeholder="${board ? 'Search whiteboards' : 'Search collections'}">`
+      + '<div class="pick-list" role="listbox"></div>',
+    (card, close) => {
+      const field = $('.dialog-field', card);
+      const list = $('.pick-list', card);
+      let rows = [];
+      let mark = 0;
+      let busy = false;
+
+      const choose = async (row) => {
+        if (!row || busy) return;
+        if (row.group) {
+          close(row.group.id);
+          return;
+        }
+        busy = true;
+        try {
+          const id = await guard(
+            api.call(board ? 'create_board' : 'create_collection', { name: row.create }),
+            board ? 'Couldn’t create the whiteboard' : 'Couldn’t create the collection',
+            { sub: SAVE_FAIL },
+          );
+          close(id);
+        } catch (e) {
+          /* the error card is shown; the dialog stays open */
+        } finally {
+          busy = false;
+        }
+      };
+
+      const paint = () => {
+        list.textContent = '';
+        if (!rows.length) {
+          const empty = document.createElement('div');
+          empty.className = 'pick-empty';
+          empty.textContent = 'Type a name to create your first ' + noun + '.';
+          list.append(empty);
+          return;
+        }
+        rows.forEach((row, i) => {
+          const b = document.createElement('button');
+          b.type = 'button';
+          b.className = 'pick-row' + (i === mark ? ' marked' : '') + (row.create ? ' create' : '');
+          b.setAttribute('role', 'option');
+          if (row.create) {
+            b.innerHTML = '<span class="pick-cover plus">' + icon('plus') + '</span>';
+            const name = document.createElement('span');
+            name.className = 'pick-name';
+            name.textContent = 'Create “' + row.create + '”';
+            b.append(name);
+          } else {
+            const g = row.group;
+            const cover = document.createElement('span');
+            cover.className = 'pick-cover';
+            const file = g.cover || (g.covers && g.covers[0]);
+            if (file) {
+              const img = document.createElement('img');
+              img.alt = '';
+              img.draggable = false;
+              img.src = safeSrc(api.cover(file));
+              cover.append(img);
+            }
+            const name = document.createElement('span');
+            name.className = 'pick-name';
+            name.textContent = g.name;
+            const count = document.createElement('span');
+            count.className = 'pick-count';
+            count.textContent = String(g.count == null ? '' : g.count);
+            b.append(cover, name, count);
+          }
+          b.addEventListener('click', () => choose(row));
+          list.append(b);
+        });
+      };
+
+      const refresh = () => {
+        rows = pickRows(groups, field.value);
+        mark = 0;
+        paint();
+      };
+
+      field.addEventListener('input', refresh);
+      field.addEventListener('keydown', (e) => {
+        if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {
+          e.preventDefault();
+          mark = clamp(mark + (e.key === 'ArrowDown' ? 1 : -1), 0, Math.max(0, rows.length - 1));
+          paint();
+          const m = $('.pick-row.marked', list);
+          if (m) m.scrollIntoView({ block: 'nearest' });
+        } else if (e.key === 'Enter' && !e.isComposing) {
+          e.preventDefault();
+          choose(rows[mark]);
+        }
+      });
+      refresh();
+      setTimeout(() => field.focus(), 30);
+    },
+  );
+}
