@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include "group_fixture.h"
+
+namespace zelvo::testing {
+namespace {
+
+using BoardItemsTest = GroupTest;
+
+struct Placed {
+  double x, y, w;
+  std::int64_t z;
+};
+
+class Placement : public GroupTest {
+ protected:
+  Placed placed(const std::string& save) {
+    auto db = lock_db(*lib.state);
+    auto stmt = db->conn().prepare("SELECT x, y, w, z FROM board_items WHERE item_id = ?1 ORDER BY id");
+    stmt->bind(1, save);
+    EXPECT_TRUE(*stmt->step()) << "not placed";
+    return {stmt->get_double(0), stmt->get_double(1), stmt->get_double(2), stmt->get_int(3)};
+  }
+  void expect_at(const std::string& save, double x, double y, std::int64_t z) {
+    auto p = placed(save);
+    EXPECT_DOUBLE_EQ(p.x, x);
+    EXPECT_DOUBLE_EQ(p.y, y);
+    EXPECT_DOUBLE_EQ(p.w, 300);
+    EXPECT_EQ(p.z, z);
+  }
+  std::int64_t board = 0;
+  void SetUp() override { board = ok("create_board", {{"name", "Wall"}}).get<std::int64_t>(); }
+};
+
+TEST_F(Placement, FillsFourColumnsRightOfWhatIsThere) {
+  // Content spanning x 0..500 from y 40, highest z 7.
+  auto first = item(100, 100), second = item(100, 100);
+  exec("INSERT INTO board_items (board_id, item_id, x, y, w, z) VALUES (" + std::to_string(board) + ", '" + first +
+       "', 0, 40, 200, 3), (" + std::to_string(board) + ", '" + second + "', 200, 90, 300, 7)");
+  auto a = item(1000, 500), b = item(600, 900), c = item(800, 800), d = item(400, 100), e = item(300, 300);
+  EXPECT_TRUE(ok("add_to_board", {{"id", board}, {"itemIds", {a, b, c, d, e}}}).is_null());
+  expect_at(a, 620, 40, 8);
+  expect_at(b, 956, 40, 9);
+  expect_at(c, 1292, 40, 10);
+  expect_at(d, 1628, 40, 11);
+  expect_at(e, 620, 226, 12);
+}
+
+TEST_F(Placement, StartsAtTheOriginOfAnEmptyBoard) {
+  auto s = item(1200, 800);
+  ok("add_to_board", {{"id", board}, {"itemIds", {s}}});
+  expect_at(s, 0, 0, 1);
+  EXPECT_EQ(scalar("SELECT r FROM board_items"), 0);
+
+  auto other = ok("create_board", {{"name", "Other"}}).get<std::int64_t>();
+  std::vector<std::string> five;
+  for (int i = 0; i < 5; ++i) five.push_back(item(800, 600));
+  ok("add_to_board", {{"id", other}, {"itemIds", five}});
+  expect_at(five[4], 0, 600.0 * 300 / 800 + 36, 5);
+  expect_at(five[3], 3 * 336, 0, 4);
+}
+
+TEST_F(Placement, AMissingSaveKeepsItsColumnAndTrashedPicturesStillCount) {
+  auto a = item(300, 300), b = item(300, 300);
+  ok("add_to_board", {{"id", board}, {"itemIds", {a, "no-such-save", b}}});
+  expect_at(a, 0, 0, 1);
+  expect_at(b, 672, 0, 2);
+
+  // The trashed picture still pushes new ones to the right.
+  exec("UPDATE items SET deleted_at = 1 WHERE id = '" + b + "'");
+  auto c = item(300, 600);
+  ok("add_to_board", {{"id", board}, {"itemIds", {c}}});
+  expect_at(c, 672 + 300 + 120, 0, 3);
+  auto listed = ok("board_items", {{"id", board}});
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[0]["item"]["id"], a);
+  EXPECT_EQ(listed[1]["item"]["id"], c);
+
+  // Placing a save again makes a second picture.
+  ok("add_to_board", {{"id", board}, {"itemIds", {a}}});
+  EXPECT_EQ(scalar("SELECT count(*) FROM board_items WHERE item_id = '" + a + "'"), 2);
+}
+
+TEST_F(Placement, AnUnknownBoardFailsAtItsFirstInsert) {
+  auto s = item();
+  EXPECT_EQ(fails("add_to_board", {{"id", 999}, {"itemIds", {s, s}}}), "FOREIGN KEY constraint failed");
+  EXPECT_EQ(scalar("SELECT count(*) FROM board_items"), 0);
+  EXPECT_TRUE(ok("add_to_board", {{"id", 999}, {"itemIds", {"nobody"}}}).is_null());
+}
+
+TEST_F(Placement, BoardItemsAnswersPicturesInStackingOrder) {
+  auto a = item(), b = item(), c = item();
+  ok("add_to_board", {{"id", board}, {"itemIds", {a, b, c}}});
+  exec("UPDATE board_items SET z = 3, r = 12.5 WHERE item_id = '" + a + "'");
+  exec("UPDATE board_items SET z = 1 WHERE item_id = '" + b + "'");
+  exec("UPDATE board_items SET z = 2 WHERE item_id = '" + c + "'");
+  auto listed = ok("board_items", {{"id", board}});
+  ASSERT_EQ(listed.size(), 3u);
+  EXPECT_EQ(listed[0]["item"]["id"], b);
+  EXPECT_EQ(listed[1]["item"]["id"], c);
+  EXPECT_EQ(listed[2]["item"]["id"], a);
+
+  std::vector<std::string> keys;
+  for (auto it = listed[2].begin(); it != listed[2].end(); ++it) keys.push_back(it.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"id", "x", "y", "w", "z", "r", "item"}));
+  EXPECT_EQ(listed[2]["r"], 12.5);
+  EXPECT_EQ(listed[2]["z"], 3);
+  EXPECT_TRUE(listed[2]["x"].is_number_float());
+  EXPECT_EQ(listed[2]["item"].size(), 16u);
+  EXPECT_EQ(ok("board_items", {{"id", 999}}).dump(), "[]");
+}
+
+TEST_F(Placement, UpdatesReadObjectsAndArraysAndCheckEveryElementFirst) {
+  auto a = item(), b = item();
+  ok("add_to_board", {{"id", board}, {"itemIds", {a, b}}});
+  auto pa = scalar("SELECT id FROM board_items WHERE item_id = '" + a + "'");
+  auto pb = scalar("SELECT id FROM board_items WHERE item_id = '" + b + "'");
+  exec("UPDATE board_items SET r = 45");
+
+  Json updates = Json::array({Json{{"id", pa}, {"x", 1.5}, {"y", 2}, {"w", 150}, {"z", 9}, {"extra", true}},
+                              Json::array({pb, -1, -2, 99.5, 4})});
+  EXPECT_TRUE(ok("update_board_items", {{"updates", updates}}).is_null());
+  auto listed = ok("board_items", {{"id", board}});
+  EXPECT_EQ(listed[0]["id"], pb);
+  EXPECT_EQ(listed[0]["x"], -1.0);
+  EXPECT_EQ(listed[0]["w"], 99.5);
+  EXPECT_EQ(listed[0]["r"], 0.0);
+  EXPECT_EQ(listed[1]["id"], pa);
+  EXPECT_EQ(listed[1]["y"], 2.0);
+  EXPECT_EQ(listed[1]["z"], 9);
+  EXPECT_EQ(listed[1]["r"], 0.0);
+
+  ok("update_board_items", {{"updates", {Json::array({pa, 0, 0, 300, 1, 30})}}});
+  EXPECT_EQ(scalar("SELECT r FROM board_items WHERE id = " + std::to_string(pa)), 30);
+  EXPECT_TRUE(ok("update_board_items", {{"updates", {Json::array({12345, 0, 0, 300, 1})}}}).is_null());
+
+  struct Case {
+    const char* what;
+    Json updates;
+    std::string reason;
+  } cases[] = {
+      {"no z", Json::array({Json{{"id", pa}, {"x", 7}, {"y", 7}, {"w", 7}}}), "missing field `z`"},
+      {"z with a fraction", Json::array({Json{{"id", pa}, {"x", 7}, {"y", 7}, {"w", 7}, {"z", 1.5}}}),
+       "invalid type: floating point `1.5`, expected i64"},
+      {"x as text", Json::array({Json::array({pa, "7", 7, 7, 1})}), "invalid type: string \"7\", expected f64"},
+      {"four elements", Json::array({Json::array({pa, 7, 7, 7})}),
+       "invalid length 4, expected struct BoardItemUpdate with 6 elements"},
+      {"a number", Json::array({7}), "invalid type: integer `7`, expected struct BoardItemUpdate"},
+      {"not a list", Json{{"id", pa}}, "invalid type: map, expected a sequence"},
+  };
+  for (const auto& c : cases) {
+    // A good first element is not written when a later one cannot be read.
+    Json updates = Json::array({Json::array({pa, 7, 7, 7, 7})});
+    if (c.updates.is_array())
+      for (const auto& u : c.updates) updates.push_back(u);
+    else
+      updates = c.updates;
+    EXPECT_EQ(fails("update_board_items", {{"updates", updates}}),
+              "invalid args `updates` for command `update_board_items`: " + c.reason)
+        << c.what;
+  }
+  EXPECT_EQ(scalar("SELECT x FROM board_items WHERE id = " + std::to_string(pa)), 0);
+}
+
+TEST_F(Placement, RemovesPlacementsById) {
+  auto a = item(), b = item();
+  ok("add_to_board", {{"id", board}, {"itemIds", {a, b, a}}});
+  EXPECT_TRUE(ok("remove_board_items", {{"ids", Json::array()}}).is_null());
+  EXPECT_EQ(scalar("SELECT count(*) FROM board_items"), 3);
+  auto first = scalar("SELECT min(id) FROM board_items");
+  EXPECT_TRUE(ok("remove_board_items", {{"ids", {first, 999}}}).is_null());
+  EXPECT_EQ(scalar("SELECT count(*) FROM board_items"), 2);
+  EXPECT_EQ(scalar("SELECT count(*) FROM items"), 2);
+}
+
+TEST_F(Placement, AnOlderGeometryWriteArrivingLateIsSkipped) {
+  auto a = item(), b = item();
+  ok("add_to_board", {{"id", board}, {"itemIds", {a, b}}});
+  auto pa = scalar("SELECT id FROM board_items WHERE item_id = '" + a + "'");
+  auto pb = scalar("SELECT id FROM board_items WHERE item_id = '" + b + "'");
+
+  auto older = next_seq();
+  auto newer = next_seq();
+  ok("update_board_items", {{"updates", {Json::array({pa, 500, 500, 300, 5})}}}, newer);
+  // Sent earlier, arriving later: pa keeps the newer geometry, pb (untouched
+  // by the newer call) takes this one.
+  EXPECT_TRUE(
+      ok("update_board_items", {{"updates", {Json::array({pa, 1, 1, 300, 1}), Json::array({pb, 2, 2, 300, 2})}}}, older)
+          .is_null());
+  EXPECT_EQ(scalar("SELECT x FROM board_items WHERE id = " + std::to_string(pa)), 500);
+  EXPECT_EQ(scalar("SELECT x FROM board_items WHERE id = " + std::to_string(pb)), 2);
+
+  // The same placement twice in one call: both are applied in list order.
+  ok("update_board_items", {{"updates", {Json::array({pa, 10, 0, 300, 1}), Json::array({pa, 20, 0, 300, 1})}}});
+  EXPECT_EQ(scalar("SELECT x FROM board_items WHERE id = " + std::to_string(pa)), 20);
+}
+
+}  // namespace
+}  // namespace zelvo::testing
