@@ -16,7 +16,7 @@ DEBS=(
   xvfb xauth xdotool webkit2gtk-driver
   chromium
   clang libclang-rt-14-dev
-  imagemagick hyperfine
+  imagemagick hyperfine librsvg2-bin
   unicode-data iso-codes fonts-noto-color-emoji
 
 )
