@@ -5,11 +5,11 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { build } from '../../../scripts/build-ui.mjs';
+import { ROOT } from './paths.mjs';
 
-export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
+export { ROOT };
 export const SHOTS = process.env.ZELVO_SCREENSHOTS
   || path.join(path.resolve(ROOT, process.env.ZELVO_BUILD_DIR || 'build'), 'page-screenshots');
 export const CHROMIUM = '/usr/bin/chromium';
