@@ -166,18 +166,33 @@ vips::VImage normalise_pixels(vips::VImage image) {
   return image.copy(vips::VImage::option()->set("interpretation", interp));
 }
 
-int choose_jpeg_shrink(Size coded, Size target) {
-  for (int s : {8, 4, 2})
-    if (std::uint64_t(coded.width) >= 2ull * s * target.width && std::uint64_t(coded.height) >= 2ull * s * target.height)
-      return s;
+namespace {
+
+// libjpeg's scaled decoding gives ceil(side / s); take the largest s that stays at
+// or above the target (the 1/8 step is the exact mean of each 8 × 8 block).
+int jpeg_shrink_for(Size coded, Size target) {
+  for (std::uint32_t s : {8u, 4u, 2u})
+    if ((coded.width + s - 1) / s >= target.width && (coded.height + s - 1) / s >= target.height) return int(s);
   return 1;
 }
 
-Result<vips::VImage> load_pixels(std::span<const std::uint8_t> bytes, ImageFormat format, int jpeg_shrink) {
+}  // namespace
+
+Result<vips::VImage> load_pixels(std::span<const std::uint8_t> bytes, ImageFormat format, Size coded,
+                                 Size coded_target) {
   ensure_codec();
+  const bool reduce = coded_target.width > 0 && coded_target.height > 0 && coded_target.width < coded.width &&
+                      coded_target.height < coded.height;
   try {
     Blob blob(bytes);
-    vips::VImage image = normalise_pixels(open_loader(blob, format, format == ImageFormat::Jpeg ? jpeg_shrink : 1));
+    int jpeg_shrink = reduce && format == ImageFormat::Jpeg ? jpeg_shrink_for(coded, coded_target) : 1;
+    vips::VImage image = normalise_pixels(open_loader(blob, format, jpeg_shrink));
+    if (reduce) {
+      double factor = std::min(double(image.width()) / coded_target.width,
+                               double(image.height()) / coded_target.height);
+      int k = int(factor);
+      if (k >= 2) image = image.shrink(k, k);
+    }
     return image.copy_memory();
   } catch (const vips::VError& e) {
     return decode_error(vips_text(e));

@@ -38,17 +38,18 @@ struct Header {
 // Reads the header only and checks MAX_DECODED_BYTES. Format must be decodable.
 Result<Header> read_header(std::span<const std::uint8_t> bytes, ImageFormat format);
 
-// Decodes all pixels into memory (jpeg_shrink 1, 2, 4 or 8 scales a JPEG while it
-// loads), normalised to uchar/ushort grey or sRGB with at most one alpha band.
-// Call read_header first: it holds the size limit.
-Result<vips::VImage> load_pixels(std::span<const std::uint8_t> bytes, ImageFormat format, int jpeg_shrink = 1);
+// Decodes all pixels into memory, normalised to uchar/ushort grey or sRGB with at
+// most one alpha band. Call read_header first: it holds the size limit.
+// With a target (in coded orientation) that is smaller than the picture, the result
+// is reduced on the way but stays at least as large as the target, so that the
+// full picture never sits in memory: a JPEG is scaled by its decoder (1/2, 1/4,
+// 1/8), and what is left over is box-averaged by the largest whole factor while
+// the rows stream in. The exact size is then up to resize_exact.
+Result<vips::VImage> load_pixels(std::span<const std::uint8_t> bytes, ImageFormat format, Size coded = {},
+                                 Size coded_target = {});
 
 // Brings any loaded image to uchar/ushort grey or sRGB with at most one alpha band.
 vips::VImage normalise_pixels(vips::VImage image);
-
-// The largest JPEG shrink-on-load factor (8, 4, 2 or 1) that still leaves at least a
-// factor of two for the final area-averaging step, so quality matches a full decode.
-int choose_jpeg_shrink(Size coded, Size coded_target);
 
 // Turns/mirrors a memory image for an EXIF orientation (1..8), in memory again.
 vips::VImage apply_orientation(const vips::VImage& image, int orientation);

@@ -32,10 +32,7 @@ Result<ImportMedia> prepare_import(std::span<const std::uint8_t> bytes) {
   if (full.width == 0 || full.height == 0) return Error{"empty image"};
   const Size target = thumbnail_size(full);
 
-  int shrink = 1;
-  if (*format == ImageFormat::Jpeg && target != full)
-    shrink = choose_jpeg_shrink(coded, swap ? Size{target.height, target.width} : target);
-  auto pixels = load_pixels(bytes, *format, shrink);
+  auto pixels = load_pixels(bytes, *format, coded, swap ? Size{target.height, target.width} : target);
   if (!pixels) return pixels.take_error();
 
   Result<Picture> thumb = Error{};

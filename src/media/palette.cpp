@@ -26,10 +26,12 @@ float lab_f(float t) { return t > 0.008856f ? std::cbrt(t) : 7.787f * t + 0.1379
 
 float chroma(const Lab& c) { return std::sqrt(c.a * c.a + c.b * c.b); }
 
-float distance(const Lab& p, const Lab& q) {
+float distance_squared(const Lab& p, const Lab& q) {
   float dl = p.L - q.L, da = p.a - q.a, db = p.b - q.b;
-  return std::sqrt((dl * dl + da * da) + db * db);
+  return (dl * dl + da * da) + db * db;
 }
+
+float distance(const Lab& p, const Lab& q) { return std::sqrt(distance_squared(p, q)); }
 
 struct Bin {
   std::uint64_t count = 0;
@@ -107,14 +109,20 @@ std::vector<std::uint64_t> refine(const std::vector<Lab>& pixels, std::vector<La
     std::fill(counts.begin(), counts.end(), 0);
     std::fill(sums.begin(), sums.end(), Lab{});
     for (const Lab& p : pixels) {
+      // Squared distances pick the candidates; the rooted distance decides, so a
+      // tie after rounding keeps the lower-numbered centroid exactly as it should.
       std::size_t best = 0;
-      float best_d = distance(p, centroids[0]);
+      float best_d2 = distance_squared(p, centroids[0]);
+      float best_d = std::sqrt(best_d2);
       for (std::size_t j = 1; j < k; ++j) {
-        float d = distance(p, centroids[j]);
+        float d2 = distance_squared(p, centroids[j]);
+        if (d2 >= best_d2) continue;
+        float d = std::sqrt(d2);
         if (d < best_d) {
           best_d = d;
           best = j;
         }
+        best_d2 = d2;
       }
       counts[best] += 1;
       sums[best].L += p.L;

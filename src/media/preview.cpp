@@ -15,8 +15,7 @@ std::optional<std::string> preview_data_url(std::span<const std::uint8_t> bytes)
   if (!header) return std::nullopt;
   const Size coded{header->width, header->height};
   const Size target = fit_within(coded, 240, 240);
-  int shrink = *format == ImageFormat::Jpeg ? choose_jpeg_shrink(coded, target) : 1;
-  auto pixels = load_pixels(bytes, *format, shrink);
+  auto pixels = load_pixels(bytes, *format, coded, target);
   if (!pixels) return std::nullopt;
   auto small = resize_exact(make_picture(*pixels), target);
   if (!small) return std::nullopt;

@@ -38,15 +38,14 @@ Taps make_taps(std::uint32_t in, std::uint32_t out) {
 template <class T, int B>
 Bytes resample(const T* src, std::uint32_t w_in, std::uint32_t h_in, std::uint32_t w_out, std::uint32_t h_out) {
   const Taps hx = make_taps(w_in, w_out), vy = make_taps(h_in, h_out);
-  // Invert the vertical taps so that each input row is filtered horizontally once.
-  std::vector<std::vector<std::pair<std::uint32_t, float>>> rows_to(h_in);
-  for (std::uint32_t y = 0; y < h_out; ++y)
-    for (std::uint32_t k = vy.first[y]; k < vy.first[y + 1]; ++k) rows_to[vy.index[k]].push_back({y, vy.weight[k]});
+  const std::size_t row_len = std::size_t(w_out) * B;
 
-  std::vector<float> acc(std::size_t(w_out) * h_out * B, 0.0f);
-  std::vector<float> hrow(std::size_t(w_out) * B);
-  for (std::uint32_t r = 0; r < h_in; ++r) {
-    if (rows_to[r].empty()) continue;
+  // One input row filtered horizontally; neighbouring output rows share their
+  // boundary input row, so the last one filtered is kept.
+  std::vector<float> hrow(row_len);
+  std::int64_t hrow_of = -1;
+  auto filter_row = [&](std::uint32_t r) {
+    if (hrow_of == r) return;
     const T* line = src + std::size_t(r) * w_in * B;
     for (std::uint32_t x = 0; x < w_out; ++x) {
       float sum[B] = {};
@@ -57,15 +56,23 @@ Bytes resample(const T* src, std::uint32_t w_in, std::uint32_t h_in, std::uint32
       }
       for (int b = 0; b < B; ++b) hrow[std::size_t(x) * B + b] = sum[b];
     }
-    for (auto [y, wt] : rows_to[r]) {
-      float* out = acc.data() + std::size_t(y) * w_out * B;
-      for (std::size_t i = 0; i < hrow.size(); ++i) out[i] += wt * hrow[i];
-    }
-  }
+    hrow_of = r;
+  };
+
   constexpr float MAX = float(std::numeric_limits<T>::max());
-  Bytes out(acc.size() * sizeof(T));
+  Bytes out(row_len * h_out * sizeof(T));
   T* dst = reinterpret_cast<T*>(out.data());
-  for (std::size_t i = 0; i < acc.size(); ++i) dst[i] = T(std::clamp(acc[i] + 0.5f, 0.0f, MAX));
+  std::vector<float> acc(row_len);
+  for (std::uint32_t y = 0; y < h_out; ++y) {
+    std::fill(acc.begin(), acc.end(), 0.0f);
+    for (std::uint32_t k = vy.first[y]; k < vy.first[y + 1]; ++k) {
+      filter_row(vy.index[k]);
+      const float wt = vy.weight[k];
+      for (std::size_t i = 0; i < row_len; ++i) acc[i] += wt * hrow[i];
+    }
+    T* line = dst + std::size_t(y) * row_len;
+    for (std::size_t i = 0; i < row_len; ++i) line[i] = T(std::clamp(acc[i] + 0.5f, 0.0f, MAX));
+  }
   return out;
 }
 
