@@ -1,6 +1,7 @@
 #include "commands/item_record.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "commands/item_record_text.h"
 
@@ -129,6 +130,14 @@ Json string_array(const std::vector<std::string>& list) {
   return a;
 }
 
+Json string_array(std::vector<std::string>&& list) {
+  Json a = Json::array();
+  auto& v = a.get_ref<Json::array_t&>();
+  v.reserve(list.size());
+  for (auto& s : list) v.emplace_back(std::move(s));
+  return a;
+}
+
 Json opt_int(const std::optional<std::int64_t>& v) { return v ? Json(*v) : Json(nullptr); }
 
 }  // namespace
@@ -197,27 +206,40 @@ Result<std::optional<Item>> load_item(db::Connection& conn, std::string_view id)
   return std::optional<Item>{ZELVO_TRY(map_item_row(stmt))};
 }
 
-Json serialize_item(const Item& item) {
+namespace {
+
+template <class I>
+Json write_item(I&& item) {
+  // Forwarded members are moved out of an rvalue item and copied from an lvalue one.
+  auto fwd = [](auto& member) -> decltype(auto) {
+    if constexpr (std::is_rvalue_reference_v<I&&>) return std::move(member);
+    else return static_cast<const std::remove_reference_t<decltype(member)>&>(member);
+  };
   Json j = Json::object();
   j.get_ref<Json::object_t&>().reserve(16);
-  add(j, "id", item.id);
-  add(j, "title", item.title);
-  add(j, "ext", item.ext);
-  add(j, "thumbExt", item.thumb_ext);
+  add(j, "id", fwd(item.id));
+  add(j, "title", fwd(item.title));
+  add(j, "ext", fwd(item.ext));
+  add(j, "thumbExt", fwd(item.thumb_ext));
   add(j, "width", item.width);
   add(j, "height", item.height);
   add(j, "sizeBytes", item.size_bytes);
-  add(j, "palette", string_array(item.palette));
-  add(j, "note", item.note);
-  add(j, "sourceUrl", item.source_url);
+  add(j, "palette", string_array(fwd(item.palette)));
+  add(j, "note", fwd(item.note));
+  add(j, "sourceUrl", fwd(item.source_url));
   add(j, "favorite", item.favorite);
   add(j, "createdAt", item.created_at);
   add(j, "deletedAt", opt_int(item.deleted_at));
-  add(j, "tags", string_array(item.tags));
+  add(j, "tags", string_array(fwd(item.tags)));
   add(j, "reviewedAt", opt_int(item.reviewed_at));
   add(j, "sorted", item.sorted);
   return j;
 }
+
+}  // namespace
+
+Json serialize_item(const Item& item) { return write_item(item); }
+Json serialize_item(Item&& item) { return write_item(std::move(item)); }
 
 void serialize_palettes(Json& object, const std::vector<std::vector<std::string>>& palettes) {
   Json list = Json::array();

@@ -54,6 +54,8 @@ Result<std::optional<Item>> load_item(db::Connection& conn, std::string_view id)
 // The JSON object of a save: id, title, ext, thumbExt, width, height, sizeBytes,
 // palette, note, sourceUrl, favorite, createdAt, deletedAt, tags, reviewedAt, sorted.
 Json serialize_item(const Item& item);
+// The same, taking the item's texts instead of copying them (long lists).
+Json serialize_item(Item&& item);
 // Appends the member "palettes" to `object`: one array of strings per palette.
 void serialize_palettes(Json& object, const std::vector<std::vector<std::string>>& palettes);
 

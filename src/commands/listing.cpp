@@ -211,7 +211,7 @@ void add_listing_commands(CommandTable& table) {
                Json out = Json::array();
                auto& list = out.get_ref<Json::array_t&>();
                list.reserve(items.size());
-               for (const auto& item : items) list.push_back(serialize_item(item));
+               for (auto& item : items) list.push_back(serialize_item(std::move(item)));
                return out;
              }});
 }
