@@ -60,6 +60,27 @@ TEST_F(Placement, StartsAtTheOriginOfAnEmptyBoard) {
   expect_at(five[3], 3 * 336, 0, 4);
 }
 
+TEST_F(Placement, ManySavesStackInFourColumnsWithoutOverlap) {
+  // Sizes cycle through wide, tall, square and a zero width (counted as 1).
+  const std::int64_t sizes[][2] = {{1600, 900}, {600, 1200}, {500, 500}, {0, 2}, {1000, 1500}, {300, 200}};
+  std::vector<std::string> saves;
+  for (int i = 0; i < 60; ++i) saves.push_back(item(sizes[i % 6][0], sizes[i % 6][1]));
+  ok("add_to_board", {{"id", board}, {"itemIds", saves}});
+
+  double heights[4] = {0, 0, 0, 0};
+  for (int k = 0; k < 60; ++k) {
+    int c = k % 4;
+    SCOPED_TRACE("save " + std::to_string(k));
+    expect_at(saves[k], 336.0 * c, heights[c], k + 1);
+    double width = std::max<double>(static_cast<double>(sizes[k % 6][0]), 1);
+    heights[c] += static_cast<double>(sizes[k % 6][1]) * 300 / width + 36;
+  }
+  // The next call starts right of everything placed so far, at the top.
+  auto next = item();
+  ok("add_to_board", {{"id", board}, {"itemIds", {next}}});
+  expect_at(next, 3 * 336 + 300 + 120, 0, 61);
+}
+
 TEST_F(Placement, AMissingSaveKeepsItsColumnAndTrashedPicturesStillCount) {
   auto a = item(300, 300), b = item(300, 300);
   ok("add_to_board", {{"id", board}, {"itemIds", {a, "no-such-save", b}}});
