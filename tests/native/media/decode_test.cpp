@@ -44,7 +44,7 @@ std::vector<DecodeCase> each_format() {
   };
 }
 
-TEST(Decode, EveryAllowedFormatDecodes) {
+TEST(media_decode, EveryAllowedFormatDecodes) {
   for (const auto& c : each_format()) {
     SCOPED_TRACE(c.name);
     auto p = decode_image(c.bytes, Orientation::Apply);
@@ -57,7 +57,7 @@ TEST(Decode, EveryAllowedFormatDecodes) {
   }
 }
 
-TEST(Decode, BmpPixelsComeOutTopDown) {
+TEST(media_decode, BmpPixelsComeOutTopDown) {
   auto p = decode_image(fx::bmp24(20, 20), Orientation::Apply);
   ASSERT_TRUE(p) << p.error().text;
   // The writer puts red = 10·x, blue = 10·y with y counted from the top.
@@ -65,7 +65,7 @@ TEST(Decode, BmpPixelsComeOutTopDown) {
   EXPECT_EQ(fx::rgba_at(*p, 0, 19), (std::vector<std::uint8_t>{0, 128, 190, 255}));
 }
 
-TEST(Decode, RefusedInputsGiveTheirTexts) {
+TEST(media_decode, RefusedInputsGiveTheirTexts) {
   std::mt19937 rng(7);
   Bytes noise(4096);
   for (auto& b : noise) b = std::uint8_t(rng());
@@ -107,7 +107,7 @@ TEST(Decode, RefusedInputsGiveTheirTexts) {
   }
 }
 
-TEST(Decode, SizeLimitIsCheckedFromTheHeader) {
+TEST(media_decode, SizeLimitIsCheckedFromTheHeader) {
   auto p = decode_image(fx::png_header_only(20000, 20000), Orientation::Apply);
   ASSERT_FALSE(p);
   EXPECT_NE(p.error().text.find("512 MiB"), std::string::npos) << p.error().text;
@@ -119,7 +119,7 @@ TEST(Decode, SizeLimitIsCheckedFromTheHeader) {
   EXPECT_NE(b.error().text.find("512 MiB"), std::string::npos) << b.error().text;
 }
 
-TEST(Decode, ExifOrientationTurnsAndMirrors) {
+TEST(media_decode, ExifOrientationTurnsAndMirrors) {
   // Colours of the quadrants that must land at the top-left and top-right.
   enum Q { TL, TR, BL, BR };
   const std::vector<std::uint8_t> colour[] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
@@ -153,7 +153,7 @@ TEST(Decode, ExifOrientationTurnsAndMirrors) {
   }
 }
 
-TEST(Decode, OpensStoredFilesByTheirExtension) {
+TEST(media_decode, OpensStoredFilesByTheirExtension) {
   auto rgb = fx::image(fx::gradient(20, 10, 3), 20, 10, 3);
   Bytes png = fx::save(rgb, ".png");
   auto write = [](const std::string& name, const Bytes& b) {
@@ -183,7 +183,7 @@ TEST(Decode, OpensStoredFilesByTheirExtension) {
   EXPECT_EQ(missing.error().text, "No such file or directory (os error 2)");
 }
 
-TEST(Decode, ClipboardTiffBecomesRgba) {
+TEST(media_decode, ClipboardTiffBecomesRgba) {
   auto rgba_img = fx::image(fx::gradient(16, 8, 4), 16, 8, 4);
   Bytes tiff = fx::save(rgba_img, ".tif");
   auto px = decode_rgba(tiff, ImageFormat::Tiff);

@@ -17,7 +17,7 @@ Bytes with_alpha(std::uint32_t w, std::uint32_t h, std::uint8_t alpha) {
   return fx::save(fx::image(px, w, h, 4), ".png");
 }
 
-TEST(ImportMedia, ThumbnailSizesAndKinds) {
+TEST(media_import, ThumbnailSizesAndKinds) {
   struct Case {
     const char* name;
     Bytes bytes;
@@ -54,7 +54,7 @@ TEST(ImportMedia, ThumbnailSizesAndKinds) {
   }
 }
 
-TEST(ImportMedia, RotatedJpegIsStoredUpright) {
+TEST(media_import, RotatedJpegIsStoredUpright) {
   auto img = fx::image(fx::quadrants(1600, 800), 1600, 800, 3);
   auto m = prepare_import(fx::jpeg_with_orientation(img, 6));
   ASSERT_TRUE(m) << m.error().text;
@@ -69,14 +69,14 @@ TEST(ImportMedia, RotatedJpegIsStoredUpright) {
   EXPECT_GT(tl[2], 200);
 }
 
-TEST(ImportMedia, TooTallForAJpegThumbnailFails) {
+TEST(media_import, TooTallForAJpegThumbnailFails) {
   auto img = fx::image(fx::gradient(4, 66000, 1), 4, 66000, 1);
   auto m = prepare_import(fx::save(img, ".png"));
   ASSERT_FALSE(m);
   EXPECT_NE(m.error().text.find("format"), std::string::npos) << m.error().text;
 }
 
-TEST(ImportMedia, FailuresCarryTheCodecText) {
+TEST(media_import, FailuresCarryTheCodecText) {
   Bytes junk = {'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c'};
   auto m = prepare_import(junk);
   ASSERT_FALSE(m);

@@ -45,7 +45,7 @@ Picture white_with_block(fx::Rgb colour, int side_w, int side_h) {
 
 using Palette = std::vector<std::string>;
 
-TEST(Palette, WorkedExamples) {
+TEST(media_palette, WorkedExamples) {
   struct Case {
     const char* name;
     Picture picture;
@@ -73,7 +73,7 @@ TEST(Palette, WorkedExamples) {
   }
 }
 
-TEST(Palette, NeverMoreThanEightColours) {
+TEST(media_palette, NeverMoreThanEightColours) {
   // Sixteen vivid stripes, far apart in Lab.
   const fx::Rgb stripes[] = {{255, 0, 0},   {0, 255, 0},   {0, 0, 255},     {255, 255, 0}, {255, 0, 255}, {0, 255, 255},
                              {128, 0, 0},   {0, 128, 0},   {0, 0, 128},     {128, 128, 0}, {128, 0, 128}, {0, 128, 128},
@@ -88,7 +88,7 @@ TEST(Palette, NeverMoreThanEightColours) {
   EXPECT_EQ(palette.size(), 8u);
 }
 
-TEST(Palette, AColourfulSmallClusterOutranksALargerGrey) {
+TEST(media_palette, AColourfulSmallClusterOutranksALargerGrey) {
   // Eight well separated colours of ~12 % each, plus a 2 % vivid magenta and, largest
   // of the small ones, a 4 % grey: the magenta's chroma wins it the eighth place.
   const fx::Rgb big[] = {{255, 0, 0},   {0, 160, 0},   {0, 0, 255},   {255, 255, 0},
@@ -106,7 +106,7 @@ TEST(Palette, AColourfulSmallClusterOutranksALargerGrey) {
   EXPECT_EQ(std::find(palette.begin(), palette.end(), "#808080"), palette.end());
 }
 
-TEST(Palette, WorkingCopySize) {
+TEST(media_palette, WorkingCopySize) {
   EXPECT_EQ(fit_within({60, 30}, 120, 120), (Size{120, 60}));
   EXPECT_EQ(fit_within({1, 1000}, 120, 120), (Size{1, 120}));
   // A small picture is enlarged, not rejected; a thin one still has pixels.
@@ -118,7 +118,7 @@ TEST(Palette, WorkingCopySize) {
   EXPECT_EQ(image_palette(Picture::from_rgba(1, 1000, thin)), Palette{"#0000ff"});
 }
 
-TEST(Palette, LabPixels) {
+TEST(media_palette, LabPixels) {
   Bytes px = {255, 255, 255, 255, 0, 0, 0, 128, 10, 20, 30, 127};
   auto lab = lab_pixels(px);
   ASSERT_EQ(lab.size(), 2u);
@@ -132,7 +132,7 @@ TEST(Palette, LabPixels) {
   EXPECT_NEAR(red[0].b, 67.20f, 0.1f);
 }
 
-TEST(Palette, JsonText) {
+TEST(media_palette, JsonText) {
   EXPECT_EQ(palette_json({}), "[]");
   EXPECT_EQ(palette_json({"#ff0000"}), "[\"#ff0000\"]");
   EXPECT_EQ(palette_json({"#ff0000", "#0000ff"}), "[\"#ff0000\",\"#0000ff\"]");

@@ -27,7 +27,7 @@ zelvo::Result<Picture> decode_data_url(const std::string& url) {
   return decode_image(jpeg, Orientation::Ignore);
 }
 
-TEST(Preview, FitsTwoHundredFortyBothWays) {
+TEST(media_preview, FitsTwoHundredFortyBothWays) {
   struct Case {
     const char* name;
     Bytes bytes;
@@ -49,7 +49,7 @@ TEST(Preview, FitsTwoHundredFortyBothWays) {
   }
 }
 
-TEST(Preview, ShowsCodedPixelsWithoutOrientation) {
+TEST(media_preview, ShowsCodedPixelsWithoutOrientation) {
   auto img = fx::image(fx::quadrants(400, 200), 400, 200, 3);
   auto url = preview_data_url(fx::jpeg_with_orientation(img, 6));
   ASSERT_TRUE(url);
@@ -61,7 +61,7 @@ TEST(Preview, ShowsCodedPixelsWithoutOrientation) {
   EXPECT_LT(tl[2], 60);
 }
 
-TEST(Preview, DropsAlphaWithoutBlending) {
+TEST(media_preview, DropsAlphaWithoutBlending) {
   Bytes px;
   for (int i = 0; i < 64 * 64; ++i) px.insert(px.end(), {200, 10, 10, 0});
   auto url = preview_data_url(fx::save(fx::image(px, 64, 64, 4), ".png"));
@@ -73,7 +73,7 @@ TEST(Preview, DropsAlphaWithoutBlending) {
   EXPECT_NEAR(c[1], 10, 8);
 }
 
-TEST(Preview, FailuresGiveNothing) {
+TEST(media_preview, FailuresGiveNothing) {
   Bytes text = {'h', 'e', 'l', 'l', 'o'};
   EXPECT_FALSE(preview_data_url(text));
   EXPECT_FALSE(preview_data_url(fx::png_header_only(50000, 50000)));
@@ -87,12 +87,12 @@ std::string write_heif(const std::string& name, const vips::VImage& image, const
   return path;
 }
 
-TEST(HeifConvert, OnlyThreeExtensionsTakeThisRoad) {
+TEST(media_heif, OnlyThreeExtensionsTakeThisRoad) {
   for (auto e : {"heic", "heif", "avif"}) EXPECT_TRUE(is_converted_ext(e));
   for (auto e : {"HEIC", "jpg", "png", "", "heics"}) EXPECT_FALSE(is_converted_ext(e));
 }
 
-TEST(HeifConvert, ConvertsToJpegFullAndPreview) {
+TEST(media_heif, ConvertsToJpegFullAndPreview) {
   auto img = fx::image(fx::gradient(1000, 600, 3), 1000, 600, 3);
   struct Case {
     std::string file, ext, options;
@@ -121,7 +121,7 @@ TEST(HeifConvert, ConvertsToJpegFullAndPreview) {
   }
 }
 
-TEST(HeifConvert, FailuresNameTheExtension) {
+TEST(media_heif, FailuresNameTheExtension) {
   std::string png = fx::temp_path("fake.heic");
   Bytes bytes = fx::save(fx::image(fx::gradient(10, 10, 3), 10, 10, 3), ".png");
   std::ofstream(png, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));

@@ -10,7 +10,7 @@ namespace fx = fixtures;
 
 namespace {
 
-TEST(Resize, FitWithinRoundsHalvesAwayAndEnlarges) {
+TEST(media_resize, FitWithinRoundsHalvesAwayAndEnlarges) {
   struct Case {
     Size in;
     double bw, bh;
@@ -29,7 +29,7 @@ TEST(Resize, FitWithinRoundsHalvesAwayAndEnlarges) {
   }
 }
 
-TEST(Resize, ThumbnailSizeRule) {
+TEST(media_resize, ThumbnailSizeRule) {
   EXPECT_EQ(thumbnail_size({720, 100000}), (Size{720, 100000}));
   EXPECT_EQ(thumbnail_size({721, 400}), (Size{720, 399}));
   EXPECT_EQ(thumbnail_size({800, 20000}), (Size{230, 5760}));
@@ -50,7 +50,7 @@ std::vector<int> reds(const Picture& p) {
   return out;
 }
 
-TEST(Resize, AveragesTheCoveredArea) {
+TEST(media_resize, AveragesTheCoveredArea) {
   struct Case {
     std::vector<std::uint8_t> in;
     std::uint32_t width;
@@ -71,7 +71,7 @@ TEST(Resize, AveragesTheCoveredArea) {
   }
 }
 
-TEST(Resize, KeepsAlphaAndSixteenBitDepth) {
+TEST(media_resize, KeepsAlphaAndSixteenBitDepth) {
   auto img = fx::image(Bytes(8 * 8 * 2 * 2, 0x80), 8, 8, 2, VIPS_FORMAT_USHORT);
   auto p = decode_image(fx::save(img, ".png"), Orientation::Apply);
   ASSERT_TRUE(p) << p.error().text;
@@ -84,7 +84,7 @@ TEST(Resize, KeepsAlphaAndSixteenBitDepth) {
   EXPECT_TRUE(r->has_alpha());
 }
 
-TEST(Encode, JpegAndPngRoundTrip) {
+TEST(media_encode, JpegAndPngRoundTrip) {
   auto rgba = fx::gradient(30, 20, 4);
   rgba[3] = 10;  // one see-through pixel
   Picture p = Picture::from_rgba(30, 20, rgba);
@@ -109,7 +109,7 @@ TEST(Encode, JpegAndPngRoundTrip) {
   EXPECT_LT(encode_jpeg(noisy, 30)->size(), encode_jpeg(noisy, 95)->size());
 }
 
-TEST(Encode, PngKeepsTheColourTypeAndDepth) {
+TEST(media_encode, PngKeepsTheColourTypeAndDepth) {
   auto grey16 = fx::image(Bytes(10 * 10 * 2, 0x33), 10, 10, 1, VIPS_FORMAT_USHORT);
   auto p = decode_image(fx::save(grey16, ".png"), Orientation::Apply);
   ASSERT_TRUE(p);
@@ -122,14 +122,14 @@ TEST(Encode, PngKeepsTheColourTypeAndDepth) {
   EXPECT_EQ((*png)[25], 0);  // IHDR colour type: grey
 }
 
-TEST(Encode, TooTallForJpegFailsWithAFormatText) {
+TEST(media_encode, TooTallForJpegFailsWithAFormatText) {
   Picture tall = Picture::from_rgba(2, 65536, Bytes(2 * 65536 * 4, 200));
   auto jpeg = encode_jpeg(tall, 86);
   ASSERT_FALSE(jpeg);
   EXPECT_NE(jpeg.error().text.find("format"), std::string::npos) << jpeg.error().text;
 }
 
-TEST(Encode, ClipboardPixelsBecomePng) {
+TEST(media_encode, ClipboardPixelsBecomePng) {
   PixelBuffer px{5, 4, 4, fx::gradient(5, 4, 4)};
   auto png = encode_png_rgba(px);
   ASSERT_TRUE(png) << png.error().text;
@@ -141,7 +141,7 @@ TEST(Encode, ClipboardPixelsBecomePng) {
   EXPECT_FALSE(encode_png_rgba(short_buffer));
 }
 
-TEST(Encode, TiffOriginalRendersAsUprightPng) {
+TEST(media_encode, TiffOriginalRendersAsUprightPng) {
   auto img = fx::image(fx::quadrants(40, 20), 40, 20, 3).copy();
   img.set(VIPS_META_ORIENTATION, 6);
   auto png = render_tiff_as_png(fx::save(img, ".tif"));

@@ -12,7 +12,7 @@ std::optional<ImageFormat> sniff(const std::string& s) {
   return sniff_format({reinterpret_cast<const std::uint8_t*>(s.data()), s.size()});
 }
 
-TEST(Sniff, RecognisesEachSignatureInTableOrder) {
+TEST(media_sniff, RecognisesEachSignatureInTableOrder) {
   using namespace std::string_literals;
   struct Case {
     std::string bytes;
@@ -47,7 +47,7 @@ TEST(Sniff, RecognisesEachSignatureInTableOrder) {
   }
 }
 
-TEST(Sniff, RejectsNearMissesAndOtherDocuments) {
+TEST(media_sniff, RejectsNearMissesAndOtherDocuments) {
   using namespace std::string_literals;
   for (const std::string& s : {""s, "\x89PNG"s, "\xff\xd8"s, "GIF88a"s, "RIFF\0\0\0\0WAVE"s, "P8"s, "P0"s,
                                "<svg xmlns=\"http://www.w3.org/2000/svg\"/>"s, "%PDF-1.7\n"s,
@@ -57,14 +57,14 @@ TEST(Sniff, RejectsNearMissesAndOtherDocuments) {
   }
 }
 
-TEST(Sniff, LooksAtNoMoreThanSixteenBytes) {
+TEST(media_sniff, LooksAtNoMoreThanSixteenBytes) {
   // The AVIF brand sits at bytes 4..11; a signature beyond byte 16 is never seen.
   std::string padded(16, 'x');
   padded += "\x89PNG\r\n\x1a\n";
   EXPECT_FALSE(sniff(padded).has_value());
 }
 
-TEST(Sniff, OnlySixFormatsHaveADecoder) {
+TEST(media_sniff, OnlySixFormatsHaveADecoder) {
   for (int i = 0; i <= int(ImageFormat::Farbfeld); ++i) {
     auto f = ImageFormat(i);
     bool expected = f == ImageFormat::Png || f == ImageFormat::Jpeg || f == ImageFormat::Gif ||
@@ -73,7 +73,7 @@ TEST(Sniff, OnlySixFormatsHaveADecoder) {
   }
 }
 
-TEST(Sniff, FormatFromExtensionIgnoresCase) {
+TEST(media_sniff, FormatFromExtensionIgnoresCase) {
   EXPECT_EQ(format_from_extension("JPG"), ImageFormat::Jpeg);
   EXPECT_EQ(format_from_extension("jpeg"), ImageFormat::Jpeg);
   EXPECT_EQ(format_from_extension("Tif"), ImageFormat::Tiff);
