@@ -13,7 +13,8 @@
 namespace zelvo {
 
 Result<std::vector<std::uint8_t>> read_whole_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking on open: a named pipe among the pictures must not stall the batch.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return err(io_error_text(errno));
   struct FdCloser {
     int fd;
@@ -21,6 +22,8 @@ Result<std::vector<std::uint8_t>> read_whole_file(const std::string& path) {
   } closer{fd};
   struct stat st {};
   if (::fstat(fd, &st) != 0) return err(io_error_text(errno));
+  // A pipe or a device (a link to /dev/zero named like a picture) never ends.
+  if (!S_ISREG(st.st_mode)) return err(NOT_A_FILE_TEXT);
   // One byte more than announced, so the end is seen without growing the buffer.
   std::vector<std::uint8_t> bytes(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 1);
   std::size_t used = 0;

@@ -23,6 +23,9 @@ struct ImageFile {
 // or "can't convert ." + the extension.
 Result<ImageFile> read_image_file(const std::string& path, ReadPurpose purpose);
 
+// Only regular files are read.
+inline constexpr const char* NOT_A_FILE_TEXT = "not a regular file";
+
 // The whole file; the file system's error text on failure.
 Result<std::vector<std::uint8_t>> read_whole_file(const std::string& path);
 

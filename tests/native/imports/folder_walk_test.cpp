@@ -118,6 +118,17 @@ TEST(ReadImageFile, ReadsOrdinaryFilesWholeWithTheirExtension) {
   EXPECT_EQ(missing.error().text, "No such file or directory (os error 2)");
 }
 
+TEST(ReadImageFile, PipesAndDevicesNamedLikePicturesFailInsteadOfHanging) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "pipe.png").c_str(), 0644), 0);
+  fs::create_symlink("/dev/zero", dir.path() / "zero.jpg");
+  for (const char* name : {"pipe.png", "zero.jpg"}) {
+    auto file = read_image_file(dir / name, ReadPurpose::Import);
+    ASSERT_FALSE(file.ok()) << name;
+    EXPECT_EQ(file.error().text, NOT_A_FILE_TEXT);
+  }
+}
+
 TEST(ReadImageFile, ConvertsHeifPicturesToJpeg) {
   TempDir dir;
   write_file(dir / "IMG_0001.HEIC", heif_picture(64, 48));
