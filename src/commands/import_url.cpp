@@ -12,8 +12,14 @@
 namespace zelvo {
 namespace {
 
-void import_picture(AppState& state, const web::Bytes& bytes, media::ImageFormat format, std::string title,
-                    const std::string& link, std::optional<std::int64_t> collection_id, ImportResult& result) {
+void import_picture(AppState& state, const web::DownloadedLink& download, media::ImageFormat format,
+                    std::string title, const std::string& link, std::optional<std::int64_t> collection_id,
+                    ImportResult& result) {
+  if (download.cut) {
+    result.failed.emplace_back(CUT_PICTURE_TEXT);
+    return;
+  }
+  const web::Bytes& bytes = download.body;
   ImportInfo info{std::string(media::format_extension(format)), std::move(title), link, collection_id};
   Status imported = import_image(state, bytes, info, result);
   if (!imported.ok()) result.failed.push_back(imported.error().text);
@@ -34,7 +40,7 @@ void import_from_link(AppState& state, std::string_view text, std::optional<std:
     return;
   }
   if (auto format = media::sniff_format(first->body)) {
-    import_picture(state, first->body, *format, title_from_url(link), link, collection_id, result);
+    import_picture(state, *first, *format, title_from_url(link), link, collection_id, result);
     return;
   }
   const std::string& type = first->content_type;
@@ -64,7 +70,7 @@ void import_from_link(AppState& state, std::string_view text, std::optional<std:
     result.failed.emplace_back(PREVIEW_NOT_SUPPORTED_TEXT);
     return;
   }
-  import_picture(state, second->body, *format, title ? *title : title_from_url(link), link, collection_id, result);
+  import_picture(state, *second, *format, title ? *title : title_from_url(link), link, collection_id, result);
 }
 
 web::ProgressFn emit_link_progress(EventSink* events) {

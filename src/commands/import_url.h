@@ -18,6 +18,9 @@ inline constexpr const char* ENTER_A_LINK_TEXT = "enter a link that starts with 
 inline constexpr const char* NOT_AN_IMAGE_LINK_TEXT = "this link doesn't point to an image";
 inline constexpr const char* PAGE_WITHOUT_IMAGE_TEXT = "this page has no image to save";
 inline constexpr const char* PREVIEW_NOT_SUPPORTED_TEXT = "the page's preview image is not supported";
+// A picture whose download was cut at the size limit is never stored: some
+// decoders would accept the cut file and show a half-grey save.
+inline constexpr const char* CUT_PICTURE_TEXT = "the picture is larger than the download limit and cannot be decoded";
 
 // Appends exactly one entry to `result`. The stored source link is the trimmed
 // link as given, also when the picture came from the page's preview picture.

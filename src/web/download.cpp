@@ -14,7 +14,8 @@ Result<DownloadedLink> download_link(const std::string& link, const ProgressFn& 
     if (outcome.failure.stage == HttpFailure::Stage::Body) return err(outcome.failure.text);
     return err("could not download the link (" + outcome.failure.text + ")");
   }
-  return DownloadedLink{std::move(outcome.response->content_type), std::move(outcome.response->body)};
+  return DownloadedLink{std::move(outcome.response->content_type), std::move(outcome.response->body),
+                        outcome.response->body_cut};
 }
 
 }  // namespace zelvo::web

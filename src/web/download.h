@@ -15,6 +15,7 @@ inline constexpr std::chrono::milliseconds DOWNLOAD_TIME_LIMIT{25'000};
 struct DownloadedLink {
   std::string content_type;  // lower-cased media type; "text/plain" without the header
   Bytes body;                // at most the limit; a longer body is cut there
+  bool cut = false;          // the body went on past the limit
 };
 
 // The limits of a download; tests shorten them.
