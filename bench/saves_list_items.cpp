@@ -22,6 +22,7 @@
 #include <future>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "commands/item_record.h"
 #include "commands/items.h"
@@ -230,12 +231,14 @@ int main(int argc, char** argv) {
     services.state = &slot;
     services.runtime = &runtime;
 
-    // The freshly written file is still being flushed: settle it before timing.
+    // Settle before timing: the freshly written file is flushed, and every
+    // runtime worker has served one big list (each thread's malloc arena is
+    // otherwise filled page by page on its first large answer).
     ::sync();
-    for (const auto& b : benches) {
+    for (unsigned k = 0; k < 2 * std::max(2u, std::thread::hardware_concurrency()); ++k) {
       std::promise<Answer> done;
       auto fut = done.get_future();
-      invoke_handler(table, services, Call{"list_items", {{"query", b.query}}},
+      invoke_handler(table, services, Call{"list_items", {{"query", benches[0].query}}},
                      [&done](Answer a) { done.set_value(std::move(a)); });
       (void)fut.get();
     }
