@@ -31,6 +31,7 @@ std::vector<DecodeCase> each_format() {
   auto grey16 = fx::image(Bytes(40 * 30 * 2, 0x7f), 40, 30, 1, VIPS_FORMAT_USHORT);
   return {
       {"jpeg", fx::save(rgb, ".jpg[Q=90]"), 40, 30, false},
+      {"cmyk jpeg", fx::save(rgb.colourspace(VIPS_INTERPRETATION_CMYK), ".jpg"), 40, 30, false},
       {"grey jpeg", fx::save(grey, ".jpg"), 40, 30, false},
       {"png rgb", fx::save(rgb, ".png"), 40, 30, false},
       {"png rgba", fx::save(rgba, ".png"), 40, 30, true},
@@ -74,6 +75,11 @@ TEST(media_decode, RefusedInputsGiveTheirTexts) {
   auto rgb = fx::image(fx::gradient(64, 48, 3), 64, 48, 3);
   Bytes jpeg = fx::save(rgb, ".jpg");
   Bytes truncated(jpeg.begin(), jpeg.begin() + jpeg.size() / 2);
+  auto cut = [](Bytes b) {
+    b.resize(b.size() * 2 / 3);
+    return b;
+  };
+  auto noisy = fx::image(fx::gradient(64, 48, 3), 64, 48, 3);
   Bytes avif_brand = {0, 0, 0, 0x1c, 'f', 't', 'y', 'p', 'a', 'v', 'i', 'f', 0, 0, 0, 0};
 
   struct Case {
@@ -91,6 +97,11 @@ TEST(media_decode, RefusedInputsGiveTheirTexts) {
       {"avif bytes", avif_brand, "The image format AVIF is not supported"},
       {"ico", text(std::string("\0\0\1\0\1\0", 6)), "The image format ICO is not supported"},
       {"truncated jpeg", truncated, ""},
+      {"truncated png", cut(fx::save(noisy, ".png")), ""},
+      {"truncated gif", cut(fx::save(noisy, ".gif")), ""},
+      {"truncated webp", cut(fx::save(noisy, ".webp")), ""},
+      {"truncated tiff", cut(fx::save(noisy, ".tif")), ""},
+      {"truncated bmp", cut(fx::bmp24(64, 48)), ""},
       {"png header claiming 100000 x 100000", fx::png_header_only(100000, 100000), ""},
       {"png header claiming 20000 x 20000", fx::png_header_only(20000, 20000), ""},
       {"jpeg signature then junk", text("\xff\xd8\xff junk junk junk"), ""},

@@ -93,7 +93,10 @@ TEST(media_heif, OnlyThreeExtensionsTakeThisRoad) {
 }
 
 TEST(media_heif, ConvertsToJpegFullAndPreview) {
-  auto img = fx::image(fx::gradient(1000, 600, 3), 1000, 600, 3);
+  // An EXIF orientation inside a HEIF container is not the container's rotation:
+  // libheif ignores it, and so must the JPEG we write.
+  auto img = fx::image(fx::gradient(1000, 600, 3), 1000, 600, 3).copy();
+  img.set(VIPS_META_ORIENTATION, 6);
   struct Case {
     std::string file, ext, options;
   };
