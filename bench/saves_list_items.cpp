@@ -2,7 +2,8 @@
 // side, over synthetic libraries (5 tags of 500 per save, 30 % of the saves in
 // one of 1,000 collections, 8-colour palettes, words in titles and notes).
 //
-//   saves_list_items_bench [--reps N] [--sizes 10000,100000] [--index] [--only all|search|colour] [--phases]
+//   saves_list_items_bench [--reps N] [--sizes 10000,100000] [--index] [--only all|search|colour]
+//                          [--warmup N] [--phases]
 //
 // --index adds the membership index before timing (the "after" figures).
 // Our side: the command as the page calls it (query, rows, tags, membership,
@@ -192,12 +193,14 @@ int main(int argc, char** argv) {
   bool with_index = false;
   bool phases = false;
   std::string only;  // --only all|search|colour
+  int warmup = -1;    // settling calls; default: two per runtime worker
   for (int a = 1; a < argc; ++a) {
     std::string arg = argv[a];
     if (arg == "--reps" && a + 1 < argc) reps = std::atoi(argv[++a]);
     else if (arg == "--index") with_index = true;
     else if (arg == "--phases") phases = true;
     else if (arg == "--only" && a + 1 < argc) only = argv[++a];
+    else if (arg == "--warmup" && a + 1 < argc) warmup = std::atoi(argv[++a]);
     else if (arg == "--sizes" && a + 1 < argc) {
       sizes.clear();
       std::stringstream s(argv[++a]);
@@ -235,7 +238,8 @@ int main(int argc, char** argv) {
     // runtime worker has served one big list (each thread's malloc arena is
     // otherwise filled page by page on its first large answer).
     ::sync();
-    for (unsigned k = 0; k < 2 * std::max(2u, std::thread::hardware_concurrency()); ++k) {
+    const int settle = warmup >= 0 ? warmup : 2 * static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
+    for (int k = 0; k < settle; ++k) {
       std::promise<Answer> done;
       auto fut = done.get_future();
       invoke_handler(table, services, Call{"list_items", {{"query", benches[0].query}}},
