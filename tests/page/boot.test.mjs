@@ -137,8 +137,9 @@ describe('boot', () => {
       window.__mockReady = (m) => m.override('counts', () => { throw new Error('database disk image is malformed'); });
       if (typeof window.refreshMeta !== 'function') window.refreshMeta = () => api.call('counts');
     };
-    const { page, context } = await h.open({ init: failing });
-    await page.waitForSelector('.note');
+    const { page, context } = await h.open({ init: failing, clock: true });
+    // Move the clock in small steps until the card is there.
+    while (!(await page.$('.note'))) await page.clock.runFor(100);
     const card = await page.evaluate(() => {
       const n = document.querySelector('.note');
       return {
@@ -157,9 +158,9 @@ describe('boot', () => {
       tile: false,
     });
     assert.ok(await page.isVisible('#segments'));
-    await page.waitForTimeout(9000);
+    await page.clock.runFor(9850);
     assert.equal(await page.locator('.note:not(.out)').count(), 1);
-    await page.waitForTimeout(1500);
+    await page.clock.runFor(200);
     assert.equal(await page.locator('.note:not(.out)').count(), 0);
     await context.close();
   });

@@ -184,11 +184,9 @@ describe('cards', () => {
   });
 
   test('the stack rises over the add button, and stays down under a dialog', async () => {
-    // The stack's edge moves in 0.4 s of real time.
-    const bottom = async () => {
-      await page.waitForTimeout(450);
-      return page.evaluate(() => getComputedStyle(document.querySelector('#toasts')).bottom);
-    };
+    // Where the stack's edge is headed, without its 0.4 s move.
+    await page.addStyleTag({ content: '#toasts { transition: none !important; }' });
+    const bottom = () => page.evaluate(() => getComputedStyle(document.querySelector('#toasts')).bottom);
     assert.equal(await bottom(), '92px');
     await page.evaluate(() => document.querySelector('#fab').classList.add('away'));
     assert.equal(await bottom(), '22px');

@@ -234,7 +234,8 @@ describe('dialogs', () => {
       document.querySelector('.dialog-btn.cancel').click();
       askConfirm({ title: 'Second', message: 'x' }).then((v) => { window.__second = v; });
     });
-    await page.waitForTimeout(400);
+    // A page timer due after the first dialog's 180 ms clean-up runs after it.
+    await page.evaluate(() => new Promise((r) => setTimeout(r, 250)));
     const r = await page.evaluate(() => ({ hidden: document.querySelector('#modal').hidden, titles: [...document.querySelectorAll('.dialog-title')].map((t) => t.textContent) }));
     assert.deepEqual(r, { hidden: false, titles: ['Second'] });
     await page.keyboard.press('Escape');

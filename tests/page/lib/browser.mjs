@@ -65,7 +65,9 @@ export async function startPage() {
   fs.mkdirSync(SHOTS, { recursive: true });
 
   // A fresh page (and a fresh context: empty local storage) for one test.
-  async function open({ storage = {}, colorScheme = 'light', init = null, wait = true } = {}) {
+  // clock: the page's timers stand still from the start and move only when the
+  // test moves them (page.clock.runFor).
+  async function open({ storage = {}, colorScheme = 'light', init = null, wait = true, clock = false } = {}) {
     const context = await browser.newContext({
       viewport: { width: 1100, height: 720 },
       locale: 'en-US',
@@ -81,6 +83,10 @@ export async function startPage() {
       for (const [k, v] of Object.entries(entries)) localStorage.setItem(k, v);
     }, storage);
     if (init) await context.addInitScript(init);
+    if (clock) {
+      await context.clock.install();
+      await context.clock.pauseAt(new Date('2031-01-01T00:00:00Z'));
+    }
     const page = await context.newPage();
     const errors = [];
     page.on('pageerror', (e) => errors.push(String(e)));
