@@ -11,8 +11,8 @@ Answer sound_load(CommandContext& ctx) {
   auto wav = ZELVO_TRY(ctx.args.bytes("wav"));
   SoundPlayer* player = ctx.services.sounds;
   // The job's outcome is never reported: bytes that are no sound load nothing.
-  Runtime::post_main([player, name = std::move(name), wav = std::move(wav)]() mutable {
-    if (player) (void)player->load(name, std::move(wav));
+  Runtime::post_main([player, name = std::move(name), wav = std::move(wav)] {
+    if (player) (void)player->load(name, wav);
   });
   return Json(nullptr);
 }

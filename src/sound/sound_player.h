@@ -29,7 +29,7 @@ class SoundPlayer {
   // Keeps the bytes under the name, replacing (and stopping) an earlier sound
   // of that name. Bytes that are not a playable WAV are not kept and leave an
   // earlier sound in place; the answer says whether the sound was kept.
-  bool load(const std::string& name, std::vector<std::uint8_t> wav);
+  bool load(const std::string& name, const std::vector<std::uint8_t>& wav);
   // Plays the sound from its start, stopping it first when it still plays.
   // Silent when sounds are not allowed, for an unknown name, and when there is
   // no audio output (nothing waits for the device).

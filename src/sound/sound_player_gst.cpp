@@ -61,12 +61,10 @@ SoundPlayer::SoundPlayer(Options options) : m_options(std::move(options)) {
 
 SoundPlayer::~SoundPlayer() = default;
 
-bool SoundPlayer::load(const std::string& name, std::vector<std::uint8_t> wav) {
+bool SoundPlayer::load(const std::string& name, const std::vector<std::uint8_t>& wav) {
   if (!parse_wav(wav).ok()) return false;
   auto sound = std::make_unique<Sound>();
-  auto* held = new std::vector<std::uint8_t>(std::move(wav));
-  sound->wav = g_bytes_new_with_free_func(
-      held->data(), held->size(), [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, held);
+  sound->wav = g_bytes_new(wav.data(), wav.size());
   m_sounds.insert_or_assign(name, std::move(sound));
   return true;
 }
