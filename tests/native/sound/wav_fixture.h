@@ -15,7 +15,7 @@ inline void put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
 }
 inline void put_tag(std::vector<std::uint8_t>& b, const char* tag) { b.insert(b.end(), tag, tag + 4); }
 
-struct WavSpec {
+struct WavShape {
   unsigned encoding = 1;
   unsigned channels = 2;
   std::uint32_t rate = 48000;
@@ -27,7 +27,7 @@ struct WavSpec {
 };
 
 // A RIFF/WAVE file of silence with the given format.
-inline std::vector<std::uint8_t> make_wav(const WavSpec& s = {}) {
+inline std::vector<std::uint8_t> make_wav(const WavShape& s = {}) {
   unsigned align = s.block_align >= 0 ? static_cast<unsigned>(s.block_align) : s.channels * s.bits / 8;
   std::uint32_t data_size = s.frames * (s.channels * s.bits / 8);
   std::vector<std::uint8_t> fmt;

@@ -7,12 +7,12 @@ namespace zelvo {
 namespace {
 
 using test::make_wav;
-using test::WavSpec;
+using test::WavShape;
 
 TEST(ParseWav, AcceptsUncompressedFormats) {
   struct Case {
     const char* what;
-    WavSpec spec;
+    WavShape shape;
   } cases[] = {
       {"16-bit stereo 48 kHz, the page's own format", {}},
       {"8-bit mono", {.channels = 1, .rate = 22050, .bits = 8}},
@@ -21,11 +21,11 @@ TEST(ParseWav, AcceptsUncompressedFormats) {
       {"an odd-sized chunk before the samples", {.extra_chunk = "INFOx"}},
   };
   for (const auto& c : cases) {
-    auto r = parse_wav(make_wav(c.spec));
+    auto r = parse_wav(make_wav(c.shape));
     ASSERT_TRUE(r.ok()) << c.what << ": " << r.error().text;
-    EXPECT_EQ(r->channels, c.spec.channels) << c.what;
-    EXPECT_EQ(r->sample_rate, c.spec.rate) << c.what;
-    EXPECT_EQ(r->data_bytes, c.spec.frames * c.spec.channels * c.spec.bits / 8) << c.what;
+    EXPECT_EQ(r->channels, c.shape.channels) << c.what;
+    EXPECT_EQ(r->sample_rate, c.shape.rate) << c.what;
+    EXPECT_EQ(r->data_bytes, c.shape.frames * c.shape.channels * c.shape.bits / 8) << c.what;
   }
 }
 
