@@ -2,23 +2,29 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <cstdio>
+#include <memory>
 
 #include "media/codec_internal.h"
 
 namespace zelvo::media {
 namespace {
 
+Error os_error(int e) { return Error{std::string(std::strerror(e)) + " (os error " + std::to_string(e) + ")"}; }
+
 Result<Bytes> read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    int e = errno;
-    return Error{std::string(std::strerror(e)) + " (os error " + std::to_string(e) + ")"};
-  }
-  Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    int e = errno;
-    return Error{std::string(std::strerror(e)) + " (os error " + std::to_string(e) + ")"};
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return os_error(errno);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(f, &std::fclose);
+  Bytes bytes;
+  std::uint8_t chunk[1 << 16];
+  for (;;) {
+    std::size_t n = std::fread(chunk, 1, sizeof chunk, f);
+    bytes.insert(bytes.end(), chunk, chunk + n);
+    if (n < sizeof chunk) {
+      if (std::ferror(f)) return os_error(errno ? errno : EIO);
+      break;
+    }
   }
   return bytes;
 }
