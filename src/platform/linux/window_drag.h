@@ -1,0 +1,23 @@
+#pragma once
+// Drags from other applications into the window. External drag-and-drop is
+// taken away from the web view (the page's own drags use pointer events) and
+// turned into the four page events, and what the drag offers is kept as the
+// drag pasteboard's snapshot, also after the drop.
+#include <gtk/gtk.h>
+
+#include <memory>
+
+#include "main/events.h"
+#include "platform/drag_pasteboard.h"
+
+namespace zelvo::platform {
+
+class WindowDrag : public DragPasteboard {
+ public:
+  ~WindowDrag() override = default;
+};
+
+// `view` must outlive the answer; events are emitted on the main thread.
+std::unique_ptr<WindowDrag> attach_window_drag(GtkWidget* view, EventSink& events);
+
+}  // namespace zelvo::platform

@@ -1,0 +1,207 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "drag/drag_offer.h"
+#include "drag/window_drag_events.h"
+#include "platform/linux/window_drag.h"
+
+namespace zelvo::platform {
+namespace {
+
+// GTK sends drag-leave just before drag-drop: "left" waits this long to see
+// whether a drop follows.
+constexpr guint LEAVE_GRACE_MS = 80;
+// A read waits at most this long for data that the drag announced.
+constexpr guint READ_WAIT_MS = 1000;
+
+class GtkWindowDrag final : public WindowDrag {
+ public:
+  GtkWindowDrag(GtkWidget* view, EventSink& events) : m_view(view), m_events(events) {
+    g_signal_connect(view, "drag-motion", G_CALLBACK(on_motion), this);
+    g_signal_connect(view, "drag-leave", G_CALLBACK(on_leave), this);
+    g_signal_connect(view, "drag-drop", G_CALLBACK(on_drop), this);
+    g_signal_connect(view, "drag-data-received", G_CALLBACK(on_data), this);
+  }
+
+  ~GtkWindowDrag() override {
+    g_signal_handlers_disconnect_by_data(m_view, this);
+    if (m_leave_timer) g_source_remove(m_leave_timer);
+    if (m_read_timer) g_source_remove(m_read_timer);
+    set_context(nullptr);
+  }
+
+  void read(Reply reply) override {
+    if (m_pending == 0) return reply(m_contents);
+    m_waiting.push_back(std::move(reply));
+    if (!m_read_timer) m_read_timer = g_timeout_add(READ_WAIT_MS, on_read_timeout, this);
+  }
+
+ private:
+  // Drags that start inside the page stay the web view's own.
+  bool is_own(GdkDragContext* context) const {
+    GtkWidget* source = gtk_drag_get_source_widget(context);
+    return source && gtk_widget_get_toplevel(source) == gtk_widget_get_toplevel(m_view);
+  }
+
+  void set_context(GdkDragContext* context) {
+    if (context) g_object_ref(context);
+    if (m_context) g_object_unref(m_context);
+    m_context = context;
+  }
+
+  void start(GdkDragContext* context, guint time) {
+    set_context(context);
+    m_entered = false;
+    m_dropping = false;
+    m_offered.clear();
+    m_paths.clear();
+    m_pending = 0;
+    const auto& wanted = drag_targets_wanted();
+    for (GList* t = gdk_drag_context_list_targets(context); t; t = t->next) {
+      gchar* name = gdk_atom_name(GDK_POINTER_TO_ATOM(t->data));
+      const bool want = std::find(wanted.begin(), wanted.end(), name) != wanted.end();
+      g_free(name);
+      if (!want) continue;
+      ++m_pending;
+      gtk_drag_get_data(m_view, context, GDK_POINTER_TO_ATOM(t->data), time);
+    }
+    if (m_pending == 0) complete();
+  }
+
+  // Every announced piece of data is in: the snapshot is whole.
+  void complete() {
+    m_contents = read_drag_offer(m_offered);
+    for (const OfferedData& o : m_offered) {
+      if (o.target == "text/uri-list") {
+        m_paths = file_paths_from_uri_list(decode_drag_text(o.data));
+        break;
+      }
+    }
+    answer_readers();
+    if (!m_entered) {
+      m_entered = true;
+      emit(DRAG_ENTERED_EVENT);
+    }
+    if (m_dropping) finish_drop();
+  }
+
+  void answer_readers() {
+    if (m_read_timer) {
+      g_source_remove(m_read_timer);
+      m_read_timer = 0;
+    }
+    auto waiting = std::move(m_waiting);
+    m_waiting.clear();
+    for (auto& reply : waiting) reply(m_contents);
+  }
+
+  void finish_drop() {
+    m_dropping = false;
+    emit(DRAG_DROPPED_EVENT);
+    if (m_context) gtk_drag_finish(m_context, TRUE, FALSE, m_drop_time);
+    set_context(nullptr);
+  }
+
+  void emit(const char* event) { m_events.emit(event, window_drag_payload(m_paths, m_x, m_y)); }
+
+  static gboolean on_motion(GtkWidget*, GdkDragContext* context, gint x, gint y, guint time, gpointer data) {
+    auto* self = static_cast<GtkWindowDrag*>(data);
+    if (self->is_own(context)) return FALSE;
+    self->m_x = x;
+    self->m_y = y;
+    if (self->m_leave_timer) {  // came back before "left" went out
+      g_source_remove(self->m_leave_timer);
+      self->m_leave_timer = 0;
+    }
+    if (context != self->m_context) {
+      self->start(context, time);
+    } else if (self->m_entered) {
+      self->emit(DRAG_OVER_EVENT);
+    }
+    gdk_drag_status(context, GDK_ACTION_COPY, time);
+    return TRUE;
+  }
+
+  static void on_leave(GtkWidget* widget, GdkDragContext* context, guint, gpointer data) {
+    auto* self = static_cast<GtkWindowDrag*>(data);
+    if (self->is_own(context)) return;
+    g_signal_stop_emission_by_name(widget, "drag-leave");
+    if (context != self->m_context || self->m_leave_timer) return;
+    self->m_leave_timer = g_timeout_add(LEAVE_GRACE_MS, on_leave_timeout, self);
+  }
+
+  static gboolean on_leave_timeout(gpointer data) {
+    auto* self = static_cast<GtkWindowDrag*>(data);
+    self->m_leave_timer = 0;
+    if (self->m_entered) self->emit(DRAG_LEFT_EVENT);
+    self->set_context(nullptr);
+    return G_SOURCE_REMOVE;
+  }
+
+  static gboolean on_drop(GtkWidget*, GdkDragContext* context, gint x, gint y, guint time, gpointer data) {
+    auto* self = static_cast<GtkWindowDrag*>(data);
+    if (self->is_own(context)) return FALSE;
+    if (self->m_leave_timer) {
+      g_source_remove(self->m_leave_timer);
+      self->m_leave_timer = 0;
+    }
+    if (context != self->m_context) self->start(context, time);
+    self->m_x = x;
+    self->m_y = y;
+    self->m_drop_time = time;
+    self->m_dropping = true;
+    if (self->m_pending == 0 && self->m_context) self->finish_drop();
+    return TRUE;  // a drop never reaches the web view, so it never navigates
+  }
+
+  static void on_data(GtkWidget* widget, GdkDragContext* context, gint, gint, GtkSelectionData* selection, guint,
+                      guint, gpointer data) {
+    auto* self = static_cast<GtkWindowDrag*>(data);
+    if (self->is_own(context)) return;
+    g_signal_stop_emission_by_name(widget, "drag-data-received");
+    if (context != self->m_context || self->m_pending == 0) return;
+    gchar* target = gdk_atom_name(gtk_selection_data_get_target(selection));
+    gint length = 0;
+    const guchar* bytes = gtk_selection_data_get_data_with_length(selection, &length);
+    OfferedData offered{target ? target : "", {}};
+    if (bytes && length > 0) offered.data.assign(bytes, bytes + length);
+    g_free(target);
+    self->m_offered.push_back(std::move(offered));
+    if (--self->m_pending == 0) self->complete();
+  }
+
+  static gboolean on_read_timeout(gpointer data) {
+    auto* self = static_cast<GtkWindowDrag*>(data);
+    self->m_read_timer = 0;
+    self->m_contents = read_drag_offer(self->m_offered);  // what has come so far
+    auto waiting = std::move(self->m_waiting);
+    self->m_waiting.clear();
+    for (auto& reply : waiting) reply(self->m_contents);
+    return G_SOURCE_REMOVE;
+  }
+
+  GtkWidget* m_view;
+  EventSink& m_events;
+  GdkDragContext* m_context = nullptr;  // the drag being received, held
+  std::vector<OfferedData> m_offered;
+  DragContents m_contents;              // the snapshot of the current or last drag
+  std::vector<std::string> m_paths;
+  int m_pending = 0;                    // data requests not answered yet
+  bool m_entered = false;
+  bool m_dropping = false;
+  guint32 m_drop_time = 0;
+  double m_x = 0;
+  double m_y = 0;
+  guint m_leave_timer = 0;
+  guint m_read_timer = 0;
+  std::vector<Reply> m_waiting;
+};
+
+}  // namespace
+
+std::unique_ptr<WindowDrag> attach_window_drag(GtkWidget* view, EventSink& events) {
+  return std::make_unique<GtkWindowDrag>(view, events);
+}
+
+}  // namespace zelvo::platform
