@@ -1,0 +1,164 @@
+#include "platform/linux/bridge.h"
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+
+#include "main/runtime.h"
+
+namespace zelvo::platform {
+namespace {
+
+constexpr std::size_t PARSE_INLINE_MAX = 256 * 1024;          // larger calls are parsed off the main thread
+constexpr std::size_t JSON_CALL_MAX = 256 * 1024 * 1024;      // the largest JSON call accepted
+constexpr int NESTING_MAX = 512;
+constexpr const char* PAGE_ORIGIN = "zelvo://localhost";
+
+// Answers exactly once. A resolver that is dropped without being called (a
+// handler that lost it) still answers, so the page never waits forever.
+class OnceAnswer {
+ public:
+  explicit OnceAnswer(Bridge::Done done) : m_done(std::move(done)) {}
+  ~OnceAnswer() {
+    if (!m_answered.exchange(true))
+      deliver(m_done, encode_answer(err("the command ended without answering")));
+  }
+  void answer(const Answer& a) {
+    if (!m_answered.exchange(true)) deliver(m_done, encode_answer(a));
+  }
+
+ private:
+  static void deliver(Bridge::Done done, std::string text) {
+    Runtime::post_main([done = std::move(done), text = std::move(text)]() mutable { done(std::move(text)); });
+  }
+  Bridge::Done m_done;
+  std::atomic<bool> m_answered{false};
+};
+
+// Deep nesting would exhaust a thread's stack in the recursive JSON code after
+// the parser; calls nested this deeply are refused before parsing.
+bool nesting_within_limit(const std::string& text) {
+  int depth = 0;
+  bool in_string = false, escaped = false;
+  for (char c : text) {
+    if (in_string) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > NESTING_MAX) return false;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
+Result<Call> parse_call(const std::string& text) {
+  if (!nesting_within_limit(text)) return err("malformed call: the arguments are nested too deeply");
+  Json message = Json::parse(text, nullptr, false);
+  if (message.is_discarded() || !message.is_object()) return err("malformed call: not a JSON object");
+  auto cmd = message.find("cmd");
+  if (cmd == message.end() || !cmd->is_string()) return err("malformed call: no command name");
+  Call call;
+  call.cmd = cmd->get<std::string>();
+  auto args = message.find("args");
+  call.args = args == message.end() ? Json::object() : std::move(*args);
+  return call;
+}
+
+}  // namespace
+
+std::string encode_answer(const Answer& answer) {
+  if (!answer) return "e" + answer.error().text;
+  return "o" + answer.value().dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+bool is_own_page(const char* uri) {
+  if (!uri) return false;
+  std::size_t n = std::strlen(PAGE_ORIGIN);
+  return std::strncmp(uri, PAGE_ORIGIN, n) == 0 && (uri[n] == '/' || uri[n] == '\0');
+}
+
+Bridge::Bridge(InvokeHandler invoke, Services& services) : m_invoke(std::move(invoke)), m_services(services) {}
+
+void Bridge::attach(WebKitUserContentManager* manager, WebKitWebView* view) {
+  m_view = view;
+  g_signal_connect(manager, "script-message-with-reply-received::__zelvo_invoke", G_CALLBACK(on_message), this);
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, "__zelvo_invoke", nullptr);
+}
+
+gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                            gpointer data) {
+  auto* self = static_cast<Bridge*>(data);
+  // The reply must be made in the message's own context, or WebKit crashes.
+  JSCContext* context = static_cast<JSCContext*>(g_object_ref(jsc_value_get_context(value)));
+  webkit_script_message_reply_ref(reply);
+  Done done = [context, reply](std::string text) {
+    GBytes* bytes = g_bytes_new(text.data(), text.size());
+    JSCValue* answer = jsc_value_new_string_from_bytes(context, bytes);
+    webkit_script_message_reply_return_value(reply, answer);
+    g_object_unref(answer);
+    g_bytes_unref(bytes);
+    webkit_script_message_reply_unref(reply);
+    g_object_unref(context);
+  };
+  if (!is_own_page(webkit_web_view_get_uri(self->m_view))) {
+    done(encode_answer(err("calls are accepted only from zelvo's own page")));
+    return TRUE;
+  }
+  if (!jsc_value_is_string(value)) {
+    done(encode_answer(err("malformed call: not a JSON text")));
+    return TRUE;
+  }
+  GBytes* bytes = jsc_value_to_string_as_bytes(value);
+  gsize size = 0;
+  const char* chars = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  std::string text = size > JSON_CALL_MAX ? std::string() : std::string(chars ? chars : "", size);
+  g_bytes_unref(bytes);
+  if (size > JSON_CALL_MAX) {
+    done(encode_answer(err("the call is too large")));
+    return TRUE;
+  }
+  self->call_json(std::move(text), std::move(done));
+  return TRUE;
+}
+
+void Bridge::call_json(std::string text, Done done) {
+  std::uint64_t seq = next_seq();
+  auto start = [this, seq, done](Result<Call> parsed) {
+    if (!parsed) return done(encode_answer(parsed.take_error()));
+    Call call = std::move(parsed).value();
+    call.seq = seq;
+    dispatch(std::move(call), done);
+  };
+  if (text.size() <= PARSE_INLINE_MAX) return start(parse_call(text));
+  // A big call is parsed on the blocking pool so the window keeps painting.
+  m_services.runtime->spawn_blocking([text = std::move(text), start]() mutable {
+    auto parsed = std::make_shared<Result<Call>>(parse_call(text));
+    Runtime::post_main([parsed, start] { start(std::move(*parsed)); });
+  });
+}
+
+void Bridge::call_raw(std::string cmd, std::string body, std::vector<std::pair<std::string, std::string>> headers,
+                      std::uint64_t seq, Done done) {
+  Call call;
+  call.cmd = std::move(cmd);
+  call.args = Json();
+  call.raw = true;
+  call.body = std::move(body);
+  call.headers = std::move(headers);
+  call.seq = seq;
+  dispatch(std::move(call), std::move(done));
+}
+
+void Bridge::dispatch(Call call, Done done) {
+  std::string name = call.cmd;
+  auto once = std::make_shared<OnceAnswer>(std::move(done));
+  bool known = m_invoke(m_services, std::move(call), [once](Answer a) { once->answer(a); });
+  if (!known) once->answer(err(command_not_found_text(name)));
+}
+
+}  // namespace zelvo::platform

@@ -1,0 +1,56 @@
+#pragma once
+// The page's calls into the command table: JSON calls arrive as script
+// messages with a reply, raw calls as POSTs to our page scheme. Both are
+// stamped in arrival order on the main thread, started through the invoke
+// handler, and answered on the main thread whatever thread finishes them.
+#include <webkit2/webkit2.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/shell.h"
+
+namespace zelvo::platform {
+
+// What goes back to the page: "o" and the answer's JSON text, or "e" and the
+// error text. The page script turns it into a resolved or rejected promise.
+std::string encode_answer(const Answer& answer);
+
+class Bridge {
+ public:
+  // Delivered on the main thread, exactly once.
+  using Done = std::function<void(std::string encoded_answer)>;
+
+  Bridge(InvokeHandler invoke, Services& services);
+  Bridge(const Bridge&) = delete;
+  Bridge& operator=(const Bridge&) = delete;
+
+  // Listens for JSON calls on the view's content manager (before the page loads).
+  void attach(WebKitUserContentManager* manager, WebKitWebView* view);
+
+  // A JSON call: the text {"cmd": name, "args": value}.
+  void call_json(std::string text, Done done);
+  // A raw call; headers with names lower case.
+  void call_raw(std::string cmd, std::string body, std::vector<std::pair<std::string, std::string>> headers,
+                std::uint64_t seq, Done done);
+  // Stamps the next call in arrival order (main thread).
+  std::uint64_t next_seq() { return ++m_seq; }
+
+ private:
+  static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                             gpointer self);
+  void dispatch(Call call, Done done);
+
+  InvokeHandler m_invoke;
+  Services& m_services;
+  WebKitWebView* m_view = nullptr;
+  std::uint64_t m_seq = 0;
+};
+
+// Whether a page address belongs to our own page's origin.
+bool is_own_page(const char* uri);
+
+}  // namespace zelvo::platform

@@ -1,0 +1,124 @@
+// The page's window onto the native half, injected at document start into the
+// top frame of our own page. JSON calls go through a script message with a
+// reply; raw byte bodies go as a fetch() POST of an ArrayBuffer to our own
+// scheme, because a typed array posted as a message arrives as a huge plain
+// object and a Blob body crashes WebKit's request reader.
+(() => {
+  'use strict';
+  if (window.top !== window || window.__ZELVO__) return;
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  if (!handlers || !handlers.__zelvo_invoke) return;
+  const invokeChannel = handlers.__zelvo_invoke;
+  const windowChannel = handlers.__zelvo_window;
+  const RAW_URL = 'zelvo://localhost/__zelvo__/invoke/';
+  const HEADER_PREFIX = 'x-zelvo-arg-';
+  const TOKEN = /^[!#$%&'*+.^_`|~0-9A-Za-z-]+$/;
+  const VISIBLE = /^[\t\x20-\x7e]*$/;
+
+  // Answers come back as text: "o" and the JSON value, or "e" and the error text.
+  function settle(text) {
+    if (typeof text !== 'string' || !text) throw 'malformed answer from the native side';
+    if (text[0] === 'o') return JSON.parse(text.slice(1));
+    throw text.slice(1);
+  }
+  function reason(e) {
+    return typeof e === 'string' ? e : (e && e.message) || String(e);
+  }
+
+  function invoke(cmd, args) {
+    let message;
+    try {
+      message = JSON.stringify({ cmd: String(cmd), args: args === undefined ? {} : args });
+    } catch (e) {
+      return Promise.reject(reason(e));
+    }
+    if (message === undefined) return Promise.reject('the arguments cannot be sent');
+    return invokeChannel.postMessage(message).then(settle, (e) => { throw reason(e); });
+  }
+
+  async function bodyOf(bytes) {
+    if (bytes == null) return new ArrayBuffer(0);
+    if (bytes instanceof ArrayBuffer) return bytes;
+    if (ArrayBuffer.isView(bytes)) {
+      const whole = bytes.byteOffset === 0 && bytes.byteLength === bytes.buffer.byteLength;
+      return whole && bytes.buffer instanceof ArrayBuffer
+        ? bytes.buffer
+        : bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength);
+    }
+    if (typeof Blob !== 'undefined' && bytes instanceof Blob) return bytes.arrayBuffer();
+    if (Array.isArray(bytes)) return new Uint8Array(bytes).buffer;
+    throw 'the body must be bytes (an ArrayBuffer, a typed array, a Blob or an array of byte values)';
+  }
+
+  async function invokeRaw(cmd, bytes, headers) {
+    const body = await bodyOf(bytes);
+    // Headers that a request cannot carry count as absent, as native does for
+    // values outside visible ASCII.
+    const sent = {};
+    for (const [name, value] of Object.entries(headers || {})) {
+      if (value == null || !TOKEN.test(name)) continue;
+      const text = String(value);
+      if (VISIBLE.test(text)) sent[HEADER_PREFIX + name.toLowerCase()] = text;
+    }
+    let response;
+    try {
+      response = await fetch(RAW_URL + encodeURIComponent(String(cmd)), { method: 'POST', body, headers: sent });
+    } catch (e) {
+      throw reason(e);
+    }
+    return settle(await response.text());
+  }
+
+  const listeners = new Map();  // event name -> Map(id -> handler)
+  let nextListener = 1;
+  function listen(event, handler) {
+    const name = String(event);
+    const id = nextListener++;
+    if (!listeners.has(name)) listeners.set(name, new Map());
+    listeners.get(name).set(id, handler);
+    return Promise.resolve(() => {
+      const set = listeners.get(name);
+      if (set) set.delete(id);
+    });
+  }
+  function emit(event, payloadText) {
+    const set = listeners.get(event);
+    if (!set || !set.size) return;
+    let payload;
+    try {
+      payload = JSON.parse(payloadText);
+    } catch (e) {
+      return;
+    }
+    for (const handler of [...set.values()]) {
+      try {
+        handler({ event, payload });
+      } catch (e) {
+        console.error(e);
+      }
+    }
+  }
+
+  // Window drag regions: a press on an element marked data-drag-region (and not
+  // on a control inside it) moves the window; a double click toggles maximise.
+  const CONTROLS = 'button, a[href], input, select, textarea, label, summary, [contenteditable], [role="button"], [data-no-drag]';
+  window.addEventListener('mousedown', (e) => {
+    if (e.button !== 0 || !windowChannel || !(e.target instanceof Element)) return;
+    const region = e.target.closest('[data-drag-region]');
+    if (!region) return;
+    const control = e.target.closest(CONTROLS);
+    if (control && region.contains(control) && control !== region) return;
+    e.preventDefault();
+    windowChannel.postMessage(e.detail === 2 ? 'toggle-maximize' : 'start-drag');
+  }, true);
+
+  // A file dropped outside a drop zone must never navigate the page away.
+  window.addEventListener('dragover', (e) => { if (!e.defaultPrevented) e.preventDefault(); });
+  window.addEventListener('drop', (e) => { if (!e.defaultPrevented) e.preventDefault(); });
+
+  Object.defineProperty(window, '__zelvoEmit', { value: emit });
+  Object.defineProperty(window, '__ZELVO__', {
+    value: Object.freeze({ invoke, invokeRaw, listen, version: '@ZELVO_VERSION@' }),
+    enumerable: true,
+  });
+})();

@@ -1,0 +1,151 @@
+#include "platform/linux/main_window.h"
+
+#include <cstring>
+
+#include "platform/linux/bridge.h"
+
+namespace zelvo::platform {
+namespace {
+
+constexpr int BUTTON_SIZE = 12;
+constexpr int BUTTON_GAP = 8;
+
+constexpr const char* WINDOW_CSS = R"css(
+window.zelvo-main, window.zelvo-main decoration { background-color: %s; }
+.zelvo-window-button {
+  min-width: 12px; min-height: 12px; padding: 0; margin: 0;
+  border-radius: 50%%; border: 0.5px solid rgba(0, 0, 0, 0.25);
+  background-image: none; box-shadow: none;
+}
+.zelvo-window-button.close { background-color: #ff5f57; }
+.zelvo-window-button.minimize { background-color: #febc2e; }
+.zelvo-window-button.zoom { background-color: #28c840; }
+.zelvo-window-button:hover { opacity: 0.8; }
+)css";
+
+void install_css(const Rgba& background) {
+  char colour[8];
+  std::snprintf(colour, sizeof colour, "#%02x%02x%02x", background.r, background.g, background.b);
+  char* css = g_strdup_printf(WINDOW_CSS, colour);
+  GtkCssProvider* provider = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(provider, css, -1, nullptr);
+  gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
+                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(provider);
+  g_free(css);
+}
+
+GtkWidget* window_button(const char* style, const char* tooltip, GCallback on_click, gpointer data) {
+  GtkWidget* button = gtk_button_new();
+  gtk_widget_set_size_request(button, BUTTON_SIZE, BUTTON_SIZE);
+  gtk_widget_set_can_focus(button, FALSE);
+  gtk_widget_set_tooltip_text(button, tooltip);
+  GtkStyleContext* sc = gtk_widget_get_style_context(button);
+  gtk_style_context_add_class(sc, "zelvo-window-button");
+  gtk_style_context_add_class(sc, style);
+  gtk_widget_set_name(button, style);
+  g_signal_connect(button, "clicked", on_click, data);
+  return button;
+}
+
+void set_icon(GtkWindow* window, const WindowIcon& icon) {
+  if (icon.rgba.empty()) return;
+  // The pixels belong to the context, which lives as long as the window.
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
+                                               icon.height, icon.width * 4, nullptr, nullptr);
+  gtk_window_set_icon(window, pixbuf);
+  g_object_unref(pixbuf);
+}
+
+}  // namespace
+
+MainWindow::MainWindow(GtkApplication* app, const WindowConfig& config, const WindowIcon& icon,
+                       WebKitWebView* view, WebKitUserContentManager* manager)
+    : m_view(view) {
+  install_css(config.background);
+  m_window = GTK_WINDOW(gtk_application_window_new(app));
+  gtk_widget_set_name(GTK_WIDGET(m_window), config.label.c_str());
+  gtk_style_context_add_class(gtk_widget_get_style_context(GTK_WIDGET(m_window)), "zelvo-main");
+  gtk_window_set_title(m_window, config.title.c_str());
+  gtk_window_set_role(m_window, config.label.c_str());
+  gtk_window_set_default_size(m_window, config.width, config.height);
+  set_icon(m_window, icon);
+  if (config.title_bar == TitleBarStyle::Overlay) {
+    // An empty title bar that is never shown: client-side decorations (resize
+    // edges, shadow) stay, and the page reaches the window's top edge.
+    gtk_window_set_titlebar(m_window, gtk_drawing_area_new());
+  }
+
+  GtkWidget* overlay = gtk_overlay_new();
+  gtk_widget_set_size_request(overlay, config.min_width, config.min_height);
+  gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(view));
+  if (config.title_bar == TitleBarStyle::Overlay) gtk_overlay_add_overlay(GTK_OVERLAY(overlay), make_buttons(config));
+  gtk_container_add(GTK_CONTAINER(m_window), overlay);
+
+  g_signal_connect(view, "button-press-event", G_CALLBACK(on_press), this);
+  g_signal_connect(view, "button-release-event", G_CALLBACK(on_release), this);
+  g_signal_connect(manager, "script-message-received::__zelvo_window", G_CALLBACK(on_window_message), this);
+  // File drops: the web view stays a drop target, and the page script keeps a
+  // stray drop from navigating; the window's file-drag events attach here.
+  gtk_widget_show_all(overlay);
+}
+
+MainWindow::~MainWindow() {
+  if (m_press) gdk_event_free(m_press);
+}
+
+GtkWidget* MainWindow::make_buttons(const WindowConfig& config) {
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, BUTTON_GAP);
+  gtk_widget_set_halign(box, GTK_ALIGN_START);
+  gtk_widget_set_valign(box, GTK_ALIGN_START);
+  gtk_widget_set_margin_start(box, config.buttons_x);
+  gtk_widget_set_margin_top(box, config.buttons_y);
+  auto close = +[](GtkButton*, gpointer w) { gtk_window_close(GTK_WINDOW(w)); };
+  auto minimize = +[](GtkButton*, gpointer w) { gtk_window_iconify(GTK_WINDOW(w)); };
+  auto zoom = +[](GtkButton*, gpointer self) { static_cast<MainWindow*>(self)->toggle_maximize(); };
+  gtk_container_add(GTK_CONTAINER(box), window_button("close", "Close", G_CALLBACK(close), m_window));
+  gtk_container_add(GTK_CONTAINER(box), window_button("minimize", "Minimise", G_CALLBACK(minimize), m_window));
+  gtk_container_add(GTK_CONTAINER(box), window_button("zoom", "Zoom", G_CALLBACK(zoom), this));
+  return box;
+}
+
+gboolean MainWindow::on_press(GtkWidget*, GdkEventButton* event, gpointer data) {
+  auto* self = static_cast<MainWindow*>(data);
+  if (event->button == GDK_BUTTON_PRIMARY && event->type == GDK_BUTTON_PRESS) {
+    if (self->m_press) gdk_event_free(self->m_press);
+    self->m_press = gdk_event_copy(reinterpret_cast<GdkEvent*>(event));
+    self->m_pressed = true;
+  }
+  return FALSE;  // the page sees every press
+}
+
+gboolean MainWindow::on_release(GtkWidget*, GdkEventButton* event, gpointer data) {
+  if (event->button == GDK_BUTTON_PRIMARY) static_cast<MainWindow*>(data)->m_pressed = false;
+  return FALSE;
+}
+
+void MainWindow::on_window_message(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer data) {
+  auto* self = static_cast<MainWindow*>(data);
+  if (!is_own_page(webkit_web_view_get_uri(self->m_view))) return;
+  JSCValue* value = webkit_javascript_result_get_js_value(message);
+  if (!jsc_value_is_string(value)) return;
+  char* what = jsc_value_to_string(value);
+  if (std::strcmp(what, "start-drag") == 0) self->start_move();
+  else if (std::strcmp(what, "toggle-maximize") == 0) self->toggle_maximize();
+  g_free(what);
+}
+
+void MainWindow::start_move() {
+  // The press may already be over by the time the page's message arrives.
+  if (!m_press || !m_pressed) return;
+  const GdkEventButton& press = m_press->button;
+  gtk_window_begin_move_drag(m_window, int(press.button), int(press.x_root), int(press.y_root), press.time);
+  m_pressed = false;
+}
+
+void MainWindow::toggle_maximize() {
+  if (gtk_window_is_maximized(m_window)) gtk_window_unmaximize(m_window);
+  else gtk_window_maximize(m_window);
+}
+
+}  // namespace zelvo::platform

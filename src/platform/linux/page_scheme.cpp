@@ -1,0 +1,161 @@
+#include "platform/linux/page_scheme.h"
+
+#include <libsoup/soup.h>
+
+#include <cstring>
+#include <memory>
+
+namespace zelvo::platform {
+namespace {
+
+constexpr const char* RAW_CALL_PREFIX = "/__zelvo__/invoke/";
+constexpr const char* RAW_HEADER_PREFIX = "x-zelvo-arg-";
+constexpr gsize RAW_CHUNK = 4 * 1024 * 1024;
+constexpr std::size_t RAW_BODY_MAX = std::size_t(1) << 30;
+
+// One raw call whose body is being read: the read runs asynchronously on the
+// main loop, chunk by chunk, so a big body never stalls the window.
+struct RawCall {
+  GObjectPtr<WebKitURISchemeRequest> request;
+  GInputStream* stream = nullptr;
+  std::string cmd;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+  std::uint64_t seq = 0;
+  Bridge* bridge = nullptr;
+  ~RawCall() {
+    if (stream) g_object_unref(stream);
+  }
+};
+
+void answer_raw(WebKitURISchemeRequest* request, std::string encoded) {
+  finish_request(request, 200, "text/plain; charset=utf-8", {{"Cache-Control", "no-store"}}, std::move(encoded));
+}
+
+void read_next_chunk(std::unique_ptr<RawCall> call);
+
+void on_chunk(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<RawCall> call(static_cast<RawCall*>(data));
+  GError* error = nullptr;
+  GBytes* chunk = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
+  if (!chunk) {
+    std::string text = std::string("cannot read the call's body: ") + (error ? error->message : "");
+    g_clear_error(&error);
+    return answer_raw(call->request.get(), encode_answer(err(text)));
+  }
+  gsize size = 0;
+  const char* bytes = static_cast<const char*>(g_bytes_get_data(chunk, &size));
+  if (size == 0) {
+    g_bytes_unref(chunk);
+    Bridge* bridge = call->bridge;
+    auto request = std::move(call->request);
+    bridge->call_raw(std::move(call->cmd), std::move(call->body), std::move(call->headers), call->seq,
+                     [request = std::shared_ptr<WebKitURISchemeRequest>(request.release(), GObjectUnref())](
+                         std::string encoded) { answer_raw(request.get(), std::move(encoded)); });
+    return;
+  }
+  if (call->body.size() + size > RAW_BODY_MAX) {
+    g_bytes_unref(chunk);
+    return answer_raw(call->request.get(), encode_answer(err("the call's body is larger than 1 GiB")));
+  }
+  call->body.append(bytes, size);
+  g_bytes_unref(chunk);
+  read_next_chunk(std::move(call));
+}
+
+void read_next_chunk(std::unique_ptr<RawCall> call) {
+  GInputStream* stream = call->stream;
+  g_input_stream_read_bytes_async(stream, RAW_CHUNK, G_PRIORITY_DEFAULT, nullptr, on_chunk, call.release());
+}
+
+std::string lower(std::string s) {
+  for (char& c : s) c = g_ascii_tolower(c);
+  return s;
+}
+
+}  // namespace
+
+void finish_request(WebKitURISchemeRequest* request, int status, const char* content_type,
+                    const std::vector<std::pair<std::string, std::string>>& headers, std::string body) {
+  auto* held = new std::string(std::move(body));
+  GBytes* bytes = g_bytes_new_with_free_func(held->data(), held->size(),
+                                             [](gpointer p) { delete static_cast<std::string*>(p); }, held);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gint64(g_bytes_get_size(bytes)));
+  webkit_uri_scheme_response_set_status(response, guint(status), nullptr);
+  if (content_type) webkit_uri_scheme_response_set_content_type(response, content_type);
+  if (!headers.empty()) {
+    SoupMessageHeaders* h = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    for (const auto& [name, value] : headers) soup_message_headers_append(h, name.c_str(), value.c_str());
+    webkit_uri_scheme_response_set_http_headers(response, h);  // takes ownership
+  }
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+void PageScheme::register_on(WebKitWebContext* context) {
+  webkit_web_context_register_uri_scheme(context, PAGE_SCHEME, on_request, this, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, PAGE_SCHEME);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, PAGE_SCHEME);
+}
+
+void PageScheme::on_request(WebKitURISchemeRequest* request, gpointer data) {
+  auto* self = static_cast<PageScheme*>(data);
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  if (!path) path = "/";
+  if (std::strncmp(path, RAW_CALL_PREFIX, std::strlen(RAW_CALL_PREFIX)) == 0)
+    return self->start_raw_call(request, path + std::strlen(RAW_CALL_PREFIX));
+  self->serve_asset(request, path);
+}
+
+void PageScheme::serve_asset(WebKitURISchemeRequest* request, const char* path) {
+  const PageAsset* asset = find_page_asset(m_assets, path);
+  if (!asset) return finish_request(request, 404, nullptr, {}, {});
+  auto bytes = decompress_page_asset(*asset);
+  if (!bytes) return finish_request(request, 500, nullptr, {}, {});
+  finish_request(request, 200, std::string(content_type_for(asset->path)).c_str(), {}, std::move(*bytes));
+}
+
+void PageScheme::start_raw_call(WebKitURISchemeRequest* request, const char* command_path) {
+  std::uint64_t seq = m_bridge.next_seq();
+  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+  if (!view || !is_own_page(webkit_web_view_get_uri(view)))
+    return answer_raw(request, encode_answer(err("calls are accepted only from zelvo's own page")));
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  if (!method || std::strcmp(method, "POST") != 0)
+    return answer_raw(request, encode_answer(err("malformed call: a raw call is a POST")));
+  char* cmd = g_uri_unescape_string(command_path, nullptr);
+  if (!cmd) return answer_raw(request, encode_answer(err("malformed call: bad command name")));
+
+  auto call = std::make_unique<RawCall>();
+  call->request = ref_object(request);
+  call->cmd = cmd;
+  g_free(cmd);
+  call->seq = seq;
+  call->bridge = &m_bridge;
+  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+    SoupMessageHeadersIter it;
+    soup_message_headers_iter_init(&it, headers);
+    const char *name, *value;
+    const std::size_t prefix = std::strlen(RAW_HEADER_PREFIX);
+    while (soup_message_headers_iter_next(&it, &name, &value)) {
+      std::string key = lower(name);
+      if (key.size() > prefix && key.compare(0, prefix, RAW_HEADER_PREFIX) == 0)
+        call->headers.emplace_back(key.substr(prefix), value ? value : "");
+    }
+  }
+  call->stream = webkit_uri_scheme_request_get_http_body(request);
+  if (!call->stream) {
+    Bridge* bridge = call->bridge;
+    auto held = std::shared_ptr<WebKitURISchemeRequest>(call->request.release(), GObjectUnref());
+    bridge->call_raw(std::move(call->cmd), {}, std::move(call->headers), seq,
+                     [held](std::string encoded) { answer_raw(held.get(), std::move(encoded)); });
+    return;
+  }
+  read_next_chunk(std::move(call));
+}
+
+}  // namespace zelvo::platform

@@ -1,0 +1,35 @@
+#pragma once
+// Our page's own scheme, zelvo://localhost/: the embedded page files by path,
+// and the raw calls of the page (POST /__zelvo__/invoke/<command>).
+#include <webkit2/webkit2.h>
+
+#include <span>
+
+#include "main/page_assets.h"
+#include "platform/linux/bridge.h"
+#include "platform/linux/gobject_ptr.h"
+
+namespace zelvo::platform {
+
+inline constexpr const char* PAGE_SCHEME = "zelvo";
+inline constexpr const char* PAGE_URI = "zelvo://localhost/";
+
+class PageScheme {
+ public:
+  PageScheme(std::span<const PageAsset> assets, Bridge& bridge) : m_assets(assets), m_bridge(bridge) {}
+  void register_on(WebKitWebContext* context);
+
+ private:
+  static void on_request(WebKitURISchemeRequest* request, gpointer self);
+  void serve_asset(WebKitURISchemeRequest* request, const char* path);
+  void start_raw_call(WebKitURISchemeRequest* request, const char* command_path);
+
+  std::span<const PageAsset> m_assets;
+  Bridge& m_bridge;
+};
+
+// Finishes a scheme request with a status, a content type, headers and a body.
+void finish_request(WebKitURISchemeRequest* request, int status, const char* content_type,
+                    const std::vector<std::pair<std::string, std::string>>& headers, std::string body);
+
+}  // namespace zelvo::platform
