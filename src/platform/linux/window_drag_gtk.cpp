@@ -18,6 +18,8 @@ constexpr guint READ_WAIT_MS = 1000;
 class GtkWindowDrag final : public WindowDrag {
  public:
   GtkWindowDrag(GtkWidget* view, EventSink& events) : m_view(view), m_events(events) {
+    // The window may go first when the application quits.
+    g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&m_view));
     g_signal_connect(view, "drag-motion", G_CALLBACK(on_motion), this);
     g_signal_connect(view, "drag-leave", G_CALLBACK(on_leave), this);
     g_signal_connect(view, "drag-drop", G_CALLBACK(on_drop), this);
@@ -25,7 +27,10 @@ class GtkWindowDrag final : public WindowDrag {
   }
 
   ~GtkWindowDrag() override {
-    g_signal_handlers_disconnect_by_data(m_view, this);
+    if (m_view) {
+      g_signal_handlers_disconnect_by_data(m_view, this);
+      g_object_remove_weak_pointer(G_OBJECT(m_view), reinterpret_cast<gpointer*>(&m_view));
+    }
     if (m_leave_timer) g_source_remove(m_leave_timer);
     if (m_read_timer) g_source_remove(m_read_timer);
     set_context(nullptr);
