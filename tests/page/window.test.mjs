@@ -1,0 +1,107 @@
+// The page in the real window: zelvo-e2e driven by WebKitWebDriver under its
+// own Xvfb server. It boots against the native half (no mock), marks itself
+// in-app, leaves room for the window buttons, shows a card, and screenshots
+// of the window are saved in both themes.
+import assert from 'node:assert/strict';
+import { spawn, spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { ROOT, SHOTS } from './lib/browser.mjs';
+
+const BIN = process.env.ZELVO_E2E_BINARY
+  || path.join(path.resolve(ROOT, process.env.ZELVO_BUILD_DIR || 'build'), 'src', 'app', 'zelvo-e2e');
+const HARNESS = path.join(ROOT, 'tests', 'e2e', 'webdriver.mjs');
+const missing = !fs.existsSync(BIN) ? `zelvo-e2e is not built (${BIN})`
+  : !fs.existsSync(HARNESS) ? 'the WebDriver harness tests/e2e/webdriver.mjs is missing' : false;
+
+// A private X server; its display number comes back on a pipe.
+function startXvfb() {
+  return new Promise((resolve, reject) => {
+    const x = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], {
+      stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+    });
+    let out = '';
+    x.stdio[3].on('data', (d) => {
+      out += d;
+      if (out.includes('\n')) resolve({ display: ':' + out.trim(), proc: x });
+    });
+    x.once('exit', (code) => reject(new Error('Xvfb exited with ' + code)));
+  });
+}
+
+describe('page in the real window', { skip: missing }, () => {
+  let xvfb;
+  let home;
+  let driver;
+  let s;
+
+  before(async () => {
+    process.env.ZELVO_E2E_BINARY = BIN;
+    const { Driver, tempHome } = await import(HARNESS);
+    xvfb = await startXvfb();
+    home = tempHome();
+    home.env.DISPLAY = xvfb.display;
+    driver = await Driver.start(home.env);
+    s = await driver.newSession(BIN);
+    await s.ready();
+  });
+
+  after(async () => {
+    if (s) await s.close().catch(() => {});
+    if (driver) await driver.stop();
+    if (home) home.cleanup();
+    if (xvfb) {
+      xvfb.proc.kill('SIGTERM');
+      xvfb.proc.stdio[3].destroy();
+    }
+  });
+
+  // The whole X screen (the window with its native buttons) and the page alone.
+  async function screenshots(name) {
+    fs.mkdirSync(SHOTS, { recursive: true });
+    const png = await s.cmd('GET', '/screenshot');
+    fs.writeFileSync(path.join(SHOTS, `window-${name}-page.png`), Buffer.from(png, 'base64'));
+    spawnSync('import', ['-display', xvfb.display, '-window', 'root', path.join(SHOTS, `window-${name}.png`)]);
+  }
+
+  test('boots against the native half with in-app set and no mock', async () => {
+    const state = await s.eval(`({
+      inApp: document.documentElement.classList.contains('in-app'),
+      mock: typeof window.JorvaMock,
+      placeholders: document.querySelectorAll('.ico[data-i]').length,
+      scripts: [...document.scripts].map((x) => x.getAttribute('src')).filter(Boolean),
+    })`);
+    assert.deepEqual(state, { inApp: true, mock: 'undefined', placeholders: 0, scripts: ['emoji-data.js', 'app.js'] });
+    // A round trip through the page's own bridge.
+    assert.deepEqual(await s.run("return api.call('e2e_echo', { text: 'through api' });"), { ok: true, value: 'through api' });
+    assert.deepEqual(await s.run("return api.call('no_such_command');"), { ok: false, error: 'Command no_such_command not found' });
+  });
+
+  test('the brand button sits beside the window buttons at 22, 22', async () => {
+    const r = await s.eval(`(() => {
+      const b = document.querySelector('#btn-settings').getBoundingClientRect();
+      return { left: b.left, top: b.top, bottom: b.bottom };
+    })()`);
+    // Three buttons from x 22 need about 60 px; the brand follows them on the same row.
+    assert.ok(r.left >= 80 && r.left <= 110, JSON.stringify(r));
+    assert.ok(r.top <= 22 && r.bottom >= 30, JSON.stringify(r));
+  });
+
+  test('a card is shown; screenshots in light and dark', async () => {
+    await s.eval("(setTheme('light'), toast('Hello from zelvo', { sub: 'The page runs in its window.' }), true)");
+    await new Promise((r) => setTimeout(r, 700));
+    const card = await s.eval(`(() => {
+      const n = document.querySelector('#toasts .note');
+      const r = n.getBoundingClientRect();
+      return { title: n.querySelector('.note-title').textContent, right: Math.round(innerWidth - r.right), visible: r.width > 0 };
+    })()`);
+    assert.deepEqual(card, { title: 'Hello from zelvo', right: 22, visible: true });
+    await screenshots('light');
+    await s.eval("(setTheme('dark'), true)");
+    await new Promise((r) => setTimeout(r, 500));
+    assert.equal(await s.eval("getComputedStyle(document.body).backgroundColor"), 'rgb(18, 18, 18)');
+    await screenshots('dark');
+    await s.eval("(setTheme('system'), true)");
+  });
+});
