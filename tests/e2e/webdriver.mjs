@@ -39,9 +39,13 @@ export function tempHome() {
     XDG_CACHE_HOME: path.join(root, 'cache'),
     XDG_CONFIG_HOME: path.join(root, 'config'),
     XDG_RUNTIME_DIR: path.join(root, 'run'),
+    // Mesa's shader cache is written late by WebKit's helpers; it is not needed.
+    MESA_SHADER_CACHE_DISABLE: 'true',
   };
   fs.mkdirSync(env.XDG_RUNTIME_DIR, { mode: 0o700 });
-  return { root, env, cleanup: () => fs.rmSync(root, { recursive: true, force: true }) };
+  // WebKit's helper processes may still be writing their caches for a moment.
+  const cleanup = () => fs.rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+  return { root, env, cleanup };
 }
 
 export class Driver {

@@ -85,8 +85,8 @@ MainWindow::MainWindow(GtkApplication* app, const WindowConfig& config, const Wi
   g_signal_connect(view, "button-press-event", G_CALLBACK(on_press), this);
   g_signal_connect(view, "button-release-event", G_CALLBACK(on_release), this);
   g_signal_connect(manager, "script-message-received::__zelvo_window", G_CALLBACK(on_window_message), this);
-  // File drops: the web view stays a drop target, and the page script keeps a
-  // stray drop from navigating; the window's file-drag events attach here.
+  // Drags from other applications are taken from the view by the shell's
+  // window-drag layer; the page script also keeps a stray drop from navigating.
   gtk_widget_show_all(overlay);
 }
 
