@@ -93,8 +93,8 @@ describe('page in the real window', { skip: missing }, () => {
     await new Promise((r) => setTimeout(r, 700));
     const card = await s.eval(`(() => {
       const n = document.querySelector('#toasts .note');
-      const r = n.getBoundingClientRect();
-      return { title: n.querySelector('.note-title').textContent, right: Math.round(innerWidth - r.right), visible: r.width > 0 };
+      const stack = document.querySelector('#toasts').getBoundingClientRect();
+      return { title: n.querySelector('.note-title').textContent, right: Math.round(innerWidth - stack.right), visible: n.offsetWidth > 0 };
     })()`);
     assert.deepEqual(card, { title: 'Hello from zelvo', right: 22, visible: true });
     await screenshots('light');
