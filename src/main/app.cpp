@@ -46,7 +46,10 @@ platform::SchemeResponse picture_response(const StateSlot& slot, std::string_vie
   platform::SchemeResponse response{picture.status, {}, {}, {}};
   if (picture.status == 200) {
     response.content_type = std::move(picture.content_type);
-    response.headers = {{"Cache-Control", PICTURE_CACHE_CONTROL}, {"Access-Control-Allow-Origin", PICTURE_ALLOW_ORIGIN}};
+    // WebKit shows fetch() only the headers given here, so the type goes in them too.
+    response.headers = {{"Content-Type", response.content_type},
+                        {"Cache-Control", PICTURE_CACHE_CONTROL},
+                        {"Access-Control-Allow-Origin", PICTURE_ALLOW_ORIGIN}};
     response.body = std::move(picture.body);
   }
   return response;
