@@ -62,21 +62,21 @@ class PoisonRwLock {
  public:
   explicit PoisonRwLock(T value) : m_value(std::move(value)) {}
 
-  // A copy of the value, taken under the read lock; nullopt-like failure when poisoned.
+  // A copy of the value, taken under the read lock; the error text when poisoned.
   Result<T> read_copy() const {
     std::shared_lock lock(m_mutex);
     if (m_poisoned.load()) return err(POISONED_LOCK_TEXT);
     return m_value;
   }
-  // Replaces the value under the write lock.
+  // Replaces the value under the write lock. The only thing done while the
+  // lock is held is a move, so a writer that unwinds inside poisons it.
   Status write(T value) {
     std::unique_lock lock(m_mutex);
     if (m_poisoned.load()) return err(POISONED_LOCK_TEXT);
-    const int uncaught = std::uncaught_exceptions();
     try {
       m_value = std::move(value);
     } catch (...) {
-      if (std::uncaught_exceptions() >= uncaught) m_poisoned.store(true);
+      m_poisoned.store(true);
       throw;
     }
     return ok_status();

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "main/command_table.h"
+#include "main/runtime.h"
 #include "platform/opener.h"
 #include "store/library_db.h"
 #include "store/registry.h"
@@ -307,6 +308,28 @@ TEST_F(WorkspacesTest, RevealOpensTheCurrentFolder) {
   EXPECT_EQ(ok("reveal_library"), Json(nullptr));
   ASSERT_EQ(opener.opened.size(), 1u);
   EXPECT_EQ(opener.opened[0], lib.data_dir() / "Library");
+}
+
+TEST_F(WorkspacesTest, AfterATaskFailsInsideTheDbLockTheLibraryCommandsAnswerPoisoned) {
+  table.add({"fails_inside", Runs::Task, NeedsState::Yes, [](CommandContext& c) -> Answer {
+               auto db = ZELVO_TRY(lock_db(*c.state));
+               throw std::runtime_error("unexpected");
+             }});
+  Runtime runtime;
+  lib.services.runtime = &runtime;
+  std::promise<Answer> done;
+  ASSERT_TRUE(invoke_handler(table, lib.services, Call{"fails_inside", Json::object()},
+                             [&](Answer a) { done.set_value(std::move(a)); }));
+  Answer failed = done.get_future().get();
+  ASSERT_FALSE(failed.ok());
+
+  EXPECT_EQ(fails("list_libraries"), "poisoned lock: another task failed inside");
+  std::string other = ok("create_library", {{"name", "Other"}}).get<std::string>();
+  EXPECT_EQ(fails("switch_library", {{"id", other}}), "poisoned lock: another task failed inside");
+  // The failed switch put the registry back as it was.
+  EXPECT_EQ(file_registry().current, "default");
+  EXPECT_EQ(current_library_dir(*lib.state), lib.data_dir() / "Library");
+  EXPECT_TRUE(run("library_stats").ok());
 }
 
 TEST_F(WorkspacesTest, ListingAndSwitchingAtOnceNeverDeadlock) {
