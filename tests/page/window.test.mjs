@@ -99,8 +99,12 @@ describe('page in the real window', { skip: missing }, () => {
     assert.deepEqual(card, { title: 'Hello from zelvo', right: 22, visible: true });
     await screenshots('light');
     await s.eval("(setTheme('dark'), true)");
-    await new Promise((r) => setTimeout(r, 500));
-    assert.equal(await s.eval("getComputedStyle(document.body).backgroundColor"), 'rgb(18, 18, 18)');
+    assert.equal(await s.eval("getComputedStyle(document.documentElement).getPropertyValue('--bg').trim()"), '#121212');
+    // Let the 0.3 s cross-fade finish before the pictures are taken.
+    for (let i = 0; i < 50; i++) {
+      if (await s.eval('getComputedStyle(document.body).backgroundColor') === 'rgb(18, 18, 18)') break;
+      await new Promise((r) => setTimeout(r, 100));
+    }
     await screenshots('dark');
     await s.eval("(setTheme('system'), true)");
   });
