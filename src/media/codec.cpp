@@ -178,6 +178,16 @@ int jpeg_shrink_for(Size coded, Size target) {
 
 }  // namespace
 
+vips::VImage materialise(const vips::VImage& image) {
+  // With several worker threads, libvips 8.14 now and then loses a decoder's
+  // "truncated" error and hands back a half-grey picture (about one JPEG or PNG
+  // cut in ten). Decoding is sequential anyway, so one thread costs little and
+  // makes fail_on reliable.
+  vips::VImage one = image.copy();
+  one.set(VIPS_META_CONCURRENCY, 1);
+  return one.copy_memory();
+}
+
 Result<vips::VImage> load_pixels(std::span<const std::uint8_t> bytes, ImageFormat format, Size coded,
                                  Size coded_target) {
   ensure_codec();
@@ -193,7 +203,7 @@ Result<vips::VImage> load_pixels(std::span<const std::uint8_t> bytes, ImageForma
       int k = int(factor);
       if (k >= 2) image = image.shrink(k, k);
     }
-    return image.copy_memory();
+    return materialise(image);
   } catch (const vips::VError& e) {
     return decode_error(vips_text(e));
   }

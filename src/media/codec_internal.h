@@ -51,6 +51,9 @@ Result<vips::VImage> load_pixels(std::span<const std::uint8_t> bytes, ImageForma
 // Brings any loaded image to uchar/ushort grey or sRGB with at most one alpha band.
 vips::VImage normalise_pixels(vips::VImage image);
 
+// Runs a lazy pipeline into memory, on one thread (see codec.cpp for why).
+vips::VImage materialise(const vips::VImage& image);
+
 // Turns/mirrors a memory image for an EXIF orientation (1..8), in memory again.
 vips::VImage apply_orientation(const vips::VImage& image, int orientation);
 

@@ -29,7 +29,7 @@ Result<Bytes> convert_heif_to_jpeg(const std::filesystem::path& source, std::str
         vips_error_clear();
       }
     }
-    Picture picture = make_picture(normalise_pixels(image).copy_memory());
+    Picture picture = make_picture(materialise(normalise_pixels(image)));
     if (size == ConvertSize::Preview && std::max(picture.width(), picture.height()) > 480) {
       auto small = resize_exact(picture, fit_within(picture.size(), 480, 480));
       if (!small) return failure;

@@ -118,6 +118,18 @@ TEST(media_decode, RefusedInputsGiveTheirTexts) {
   }
 }
 
+TEST(media_decode, TruncatedFilesFailEveryTime) {
+  // A decoder's "truncated" error must never get lost on the way out.
+  auto noisy = fx::image(fx::gradient(64, 48, 3), 64, 48, 3);
+  for (const char* suffix : {".jpg", ".png"}) {
+    Bytes b = fx::save(noisy, suffix);
+    b.resize(b.size() * 2 / 3);
+    int decoded = 0;
+    for (int i = 0; i < 60; ++i) decoded += bool(decode_image(b, Orientation::Apply));
+    EXPECT_EQ(decoded, 0) << suffix;
+  }
+}
+
 TEST(media_decode, SizeLimitIsCheckedFromTheHeader) {
   auto p = decode_image(fx::png_header_only(20000, 20000), Orientation::Apply);
   ASSERT_FALSE(p);
