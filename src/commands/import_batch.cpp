@@ -43,11 +43,11 @@ bool is_unsupported_direct_file(const std::string& path, const std::string& name
   return !is_importable_ext(path);
 }
 
-// Reads and imports one file; the failure text without the name.
+// Reads and imports one file into the batch's buffer; the failure text without the name.
 Status import_one(AppState& state, const std::string& path, std::optional<std::int64_t> collection_id,
-                  ImportResult& result) {
-  auto file = ZELVO_TRY(read_image_file(path, ReadPurpose::Import));
-  ImportInfo info{std::move(file.ext), stem_title(path), {}, collection_id};
+                  ImageFile& file, ImportResult& result) {
+  ZELVO_TRY(read_image_file_into(path, ReadPurpose::Import, file));
+  ImportInfo info{file.ext, stem_title(path), {}, collection_id};
   return import_image(state, file.bytes, info, result);
 }
 
@@ -73,14 +73,18 @@ ImportResult import_files(AppState& state, EventSink* events, const std::vector<
   }
 
   const std::size_t total = files.size();
+  // One buffer for the whole batch: it grows to the largest file and is not
+  // allocated, faulted in and freed again for every picture.
+  ImageFile file;
   for (std::size_t done = 0; done < total; ++done) {
     emit_progress(events, done, total);
     const std::string& path = files[done];
     Status imported = ok_status();
     try {
-      imported = import_one(state, path, collection_id, result);
+      imported = import_one(state, path, collection_id, file, result);
     } catch (const std::bad_alloc&) {
       // One oversized picture fails alone; the batch goes on.
+      file = ImageFile{};
       imported = err("out of memory");
     }
     if (!imported.ok()) result.failed.push_back(display_name(path) + ": " + imported.error().text);

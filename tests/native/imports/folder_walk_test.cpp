@@ -110,7 +110,7 @@ TEST(ReadImageFile, ReadsOrdinaryFilesWholeWithTheirExtension) {
   write_file(dir / "Photo.JPEG", jpeg);
   auto file = read_image_file(dir / "Photo.JPEG", ReadPurpose::Import);
   ASSERT_TRUE(file.ok()) << file.error().text;
-  EXPECT_EQ(file->bytes, jpeg);
+  EXPECT_EQ(Bytes(file->bytes.begin(), file->bytes.end()), jpeg);
   EXPECT_EQ(file->ext, "jpeg");
 
   auto missing = read_image_file(dir / "gone.png", ReadPurpose::Import);
