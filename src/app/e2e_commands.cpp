@@ -21,6 +21,9 @@ void register_e2e_commands(CommandTable& table) {
                  if (auto v = c.header(name)) headers[name] = *v;
                return Json{{"len", c.call.body.size()}, {"sum", sum}, {"headers", headers}};
              }});
+  // Answers the length of a raw body, as cheaply as a command can.
+  table.add({"e2e_raw_size", Runs::TaskPool, NeedsState::No,
+             [](CommandContext& c) -> Answer { return Json(c.call.body.size()); }});
   // Emits `count` events named `event` with payload {i, note}, in order.
   table.add({"e2e_emit", Runs::Task, NeedsState::No, [](CommandContext& c) -> Answer {
                auto event = ZELVO_TRY(c.args.string("event"));

@@ -4,6 +4,9 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
+
+#include "main/runtime.h"
 
 namespace zelvo::platform {
 namespace {
@@ -13,59 +16,40 @@ constexpr const char* RAW_HEADER_PREFIX = "x-zelvo-arg-";
 constexpr gsize RAW_CHUNK = 4 * 1024 * 1024;
 constexpr std::size_t RAW_BODY_MAX = std::size_t(1) << 30;
 
-// One raw call whose body is being read: the read runs asynchronously on the
-// main loop, chunk by chunk, so a big body never stalls the window.
+// One raw call whose body is being read. The body is read on the blocking
+// pool (GIO's own asynchronous read of this stream would use a thread as well),
+// so a big body never stalls the window; the call starts back on the main thread.
 struct RawCall {
   GObjectPtr<WebKitURISchemeRequest> request;
-  GInputStream* stream = nullptr;
+  GObjectPtr<GInputStream> stream;
   std::string cmd;
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
+  std::optional<std::string> read_error;
   std::uint64_t seq = 0;
-  Bridge* bridge = nullptr;
-  ~RawCall() {
-    if (stream) g_object_unref(stream);
-  }
 };
 
 void answer_raw(WebKitURISchemeRequest* request, std::string encoded) {
   finish_request(request, 200, "text/plain; charset=utf-8", {{"Cache-Control", "no-store"}}, std::move(encoded));
 }
 
-void read_next_chunk(std::unique_ptr<RawCall> call);
-
-void on_chunk(GObject* source, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<RawCall> call(static_cast<RawCall*>(data));
-  GError* error = nullptr;
-  GBytes* chunk = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
-  if (!chunk) {
-    std::string text = std::string("cannot read the call's body: ") + (error ? error->message : "");
-    g_clear_error(&error);
-    return answer_raw(call->request.get(), encode_answer(err(text)));
+// Reads the whole body; an error text when it cannot be read or is too large.
+std::optional<std::string> read_body(GInputStream* stream, std::string& body) {
+  for (;;) {
+    if (body.size() >= RAW_BODY_MAX) return "the call's body is larger than 1 GiB";
+    std::size_t have = body.size();
+    body.resize(have + RAW_CHUNK);
+    GError* error = nullptr;
+    gssize n = g_input_stream_read(stream, body.data() + have, RAW_CHUNK, nullptr, &error);
+    if (n < 0) {
+      std::string text = std::string("cannot read the call's body: ") + (error ? error->message : "");
+      g_clear_error(&error);
+      body.clear();
+      return text;
+    }
+    body.resize(have + std::size_t(n));
+    if (n == 0) return std::nullopt;
   }
-  gsize size = 0;
-  const char* bytes = static_cast<const char*>(g_bytes_get_data(chunk, &size));
-  if (size == 0) {
-    g_bytes_unref(chunk);
-    Bridge* bridge = call->bridge;
-    auto request = std::move(call->request);
-    bridge->call_raw(std::move(call->cmd), std::move(call->body), std::move(call->headers), call->seq,
-                     [request = std::shared_ptr<WebKitURISchemeRequest>(request.release(), GObjectUnref())](
-                         std::string encoded) { answer_raw(request.get(), std::move(encoded)); });
-    return;
-  }
-  if (call->body.size() + size > RAW_BODY_MAX) {
-    g_bytes_unref(chunk);
-    return answer_raw(call->request.get(), encode_answer(err("the call's body is larger than 1 GiB")));
-  }
-  call->body.append(bytes, size);
-  g_bytes_unref(chunk);
-  read_next_chunk(std::move(call));
-}
-
-void read_next_chunk(std::unique_ptr<RawCall> call) {
-  GInputStream* stream = call->stream;
-  g_input_stream_read_bytes_async(stream, RAW_CHUNK, G_PRIORITY_DEFAULT, nullptr, on_chunk, call.release());
 }
 
 std::string lower(std::string s) {
@@ -135,7 +119,6 @@ void PageScheme::start_raw_call(WebKitURISchemeRequest* request, const char* com
   call->cmd = cmd;
   g_free(cmd);
   call->seq = seq;
-  call->bridge = &m_bridge;
   if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
     SoupMessageHeadersIter it;
     soup_message_headers_iter_init(&it, headers);
@@ -147,15 +130,20 @@ void PageScheme::start_raw_call(WebKitURISchemeRequest* request, const char* com
         call->headers.emplace_back(key.substr(prefix), value ? value : "");
     }
   }
-  call->stream = webkit_uri_scheme_request_get_http_body(request);
-  if (!call->stream) {
-    Bridge* bridge = call->bridge;
-    auto held = std::shared_ptr<WebKitURISchemeRequest>(call->request.release(), GObjectUnref());
-    bridge->call_raw(std::move(call->cmd), {}, std::move(call->headers), seq,
-                     [held](std::string encoded) { answer_raw(held.get(), std::move(encoded)); });
-    return;
-  }
-  read_next_chunk(std::move(call));
+  call->stream.reset(webkit_uri_scheme_request_get_http_body(request));
+  std::shared_ptr<RawCall> shared(std::move(call));
+  auto start = [this, shared] {
+    shared->stream.reset();  // WebKit's objects are let go on the main thread
+    auto held = std::shared_ptr<WebKitURISchemeRequest>(shared->request.release(), GObjectUnref());
+    if (shared->read_error) return answer_raw(held.get(), encode_answer(err(*shared->read_error)));
+    m_bridge.call_raw(std::move(shared->cmd), std::move(shared->body), std::move(shared->headers), shared->seq,
+                      [held](std::string encoded) { answer_raw(held.get(), std::move(encoded)); });
+  };
+  if (!shared->stream) return start();
+  m_runtime.spawn_blocking([shared, start] {
+    shared->read_error = read_body(shared->stream.get(), shared->body);
+    Runtime::post_main(start);
+  });
 }
 
 }  // namespace zelvo::platform

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "main/page_assets.h"
+#include "main/runtime.h"
 #include "platform/linux/bridge.h"
 #include "platform/linux/gobject_ptr.h"
 
@@ -16,7 +17,8 @@ inline constexpr const char* PAGE_URI = "zelvo://localhost/";
 
 class PageScheme {
  public:
-  PageScheme(std::span<const PageAsset> assets, Bridge& bridge) : m_assets(assets), m_bridge(bridge) {}
+  PageScheme(std::span<const PageAsset> assets, Bridge& bridge, Runtime& runtime)
+      : m_assets(assets), m_bridge(bridge), m_runtime(runtime) {}
   void register_on(WebKitWebContext* context);
 
  private:
@@ -26,6 +28,7 @@ class PageScheme {
 
   std::span<const PageAsset> m_assets;
   Bridge& m_bridge;
+  Runtime& m_runtime;
 };
 
 // Finishes a scheme request with a status, a content type, headers and a body.

@@ -37,7 +37,7 @@ class GtkShell : public Shell {
         m_schemes(std::move(schemes)),
         m_setup(std::move(setup)),
         m_bridge(std::move(invoke), m_services),
-        m_page_scheme(m_context.assets, m_bridge) {
+        m_page_scheme(m_context.assets, m_bridge, m_runtime) {
     m_services.state = &m_state;
     m_services.runtime = &m_runtime;
     m_services.events = &m_events;

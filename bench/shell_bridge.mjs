@@ -1,0 +1,58 @@
+#!/usr/bin/env node
+// The page bridge of the real window, measured inside the page: the round trip
+// of a small JSON command one at a time (median, 99th percentile) and with 100
+// in flight (calls per second), and the throughput of 10 MB raw bodies.
+// Usage (under Xvfb): ZELVO_E2E_BINARY=<build>/src/app/zelvo-e2e xvfb-run -a node bench/shell_bridge.mjs
+import { tempHome, withApp } from '../tests/e2e/webdriver.mjs';
+
+const home = tempHome();
+try {
+  await withApp(home, async (s) => {
+    const got = await s.run(`
+      const z = window.__ZELVO__;
+      const pct = (xs, p) => { const a = [...xs].sort((x, y) => x - y); return a[Math.min(a.length - 1, Math.floor(p * a.length))]; };
+      const out = {};
+      for (const cmd of ['e2e_echo', 'e2e_seq']) {
+        const args = cmd === 'e2e_echo' ? { text: 'ping' } : {};
+        for (let i = 0; i < 200; i++) await z.invoke(cmd, args);  // warm up
+        const times = [];
+        for (let i = 0; i < 3000; i++) {
+          const t = performance.now();
+          await z.invoke(cmd, args);
+          times.push(performance.now() - t);
+        }
+        const t0 = performance.now();
+        let calls = 0;
+        const lat = [];
+        while (performance.now() - t0 < 3000) {
+          await Promise.all(Array.from({ length: 100 }, async () => {
+            const t = performance.now();
+            await z.invoke(cmd, args);
+            lat.push(performance.now() - t);
+          }));
+          calls += 100;
+        }
+        out[cmd] = {
+          sequential_median_ms: pct(times, 0.5), sequential_p99_ms: pct(times, 0.99),
+          in_flight_100_calls_per_s: Math.round(calls / ((performance.now() - t0) / 1000)),
+          in_flight_100_median_ms: pct(lat, 0.5), in_flight_100_p99_ms: pct(lat, 0.99),
+        };
+      }
+      const body = new Uint8Array(10 * 1024 * 1024);
+      for (let i = 0; i < body.length; i++) body[i] = i & 255;
+      await z.invokeRaw('e2e_raw_size', body, {});
+      const raw = [];
+      for (let i = 0; i < 20; i++) {
+        const t = performance.now();
+        const n = await z.invokeRaw('e2e_raw_size', body, { 'x-ext': 'bin' });
+        if (n !== body.length) throw 'short body: ' + n;
+        raw.push(performance.now() - t);
+      }
+      out.raw_10MB = { median_ms: pct(raw, 0.5), best_ms: Math.min(...raw), MB_per_s_at_median: Math.round(10 / (pct(raw, 0.5) / 1000)) };
+      return out;`);
+    if (!got.ok) throw new Error(got.error);
+    console.log(JSON.stringify(got.value, null, 2));
+  });
+} finally {
+  home.cleanup();
+}
