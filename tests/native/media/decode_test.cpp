@@ -4,6 +4,7 @@
 #include <random>
 
 #include "fixtures.h"
+#include "media/codec_internal.h"
 #include "media/decode.h"
 
 using namespace zelvo::media;
@@ -116,6 +117,19 @@ TEST(media_decode, RefusedInputsGiveTheirTexts) {
     EXPECT_TRUE(damaged_text(p.error().text)) << p.error().text;
     EXPECT_EQ(p.error().text.find('\n'), std::string::npos);
   }
+}
+
+TEST(media_decode, OtherLoadersAreBlockedEvenForDirectCalls) {
+  ensure_codec();
+  const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\"/>";
+  const std::string pdf = "%PDF-1.4\n1 0 obj<</Type/Catalog>>endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n";
+  for (const std::string& doc : {svg, pdf}) {
+    EXPECT_THROW(vips::VImage::new_from_buffer(doc.data(), doc.size(), ""), vips::VError);
+    vips_error_clear();
+  }
+  // The decoders we use stay open.
+  Bytes png = fx::save(fx::image(fx::gradient(4, 4, 3), 4, 4, 3), ".png");
+  EXPECT_NO_THROW(vips::VImage::new_from_buffer(png.data(), png.size(), ""));
 }
 
 TEST(media_decode, TruncatedFilesFailEveryTime) {
