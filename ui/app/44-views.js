@@ -1,0 +1,238 @@
+/* ==========================================================================
+   Views: refreshMeta, refreshAll, setView, loadView, currentQuery, searchFor,
+   the Tags and whiteboards pages, and the tag and group menus
+   ========================================================================== */
+
+async function refreshMeta() {
+  const [counts, collections, boards, tags, libraries] = await Promise.all([
+    api.call('counts'),
+    api.call('list_collections'),
+    api.call('list_boards'),
+    api.call('list_tags'),
+    api.call('list_libraries'),
+  ]);
+  S.counts = counts;
+  S.collections = collections;
+  S.boards = boards;
+  S.tags = tags;
+  S.libraries = libraries;
+  // The palette's cached tag list belongs to the tags it was read with.
+  delete S.allTags;
+  renderChrome();
+}
+
+async function refreshAll() {
+  await refreshMeta();
+  await loadView();
+}
+
+function currentQuery() {
+  const v = S.view;
+  return {
+    view: v.kind,
+    collectionId: v.kind === 'collection' ? v.id : null,
+    tag: v.kind === 'tag' ? v.name : null,
+    search: S.search || null,
+    color: S.color,
+    sort: S.sort,
+  };
+}
+
+function setSearchText(text) {
+  S.search = text;
+  $('#search').value = text;
+}
+
+async function setView(view) {
+  const viewer = viewerPart();
+  if (viewer && viewer.isOpen) viewer.close(true);
+  Compact.update(0);
+  Menu.close();
+  if (typeof clearSelection === 'function') clearSelection();
+  S.view = view;
+  S.color = null;
+  if (!isGridView(view.kind) && S.search) setSearchText('');
+  renderChrome();
+  await loadView({ fresh: true });
+}
+
+function teardownBoard() {
+  const board = boardPart();
+  if (board && typeof board.teardown === 'function') {
+    Promise.resolve(board.teardown()).catch((e) => console.error(e));
+  }
+}
+
+// Every call is numbered; only the newest call's answer is drawn, so a late
+// answer for an earlier view, sort or search never shows under the new one.
+let loadSeq = 0;
+
+async function loadView({ fresh = false } = {}) {
+  const seq = ++loadSeq;
+  const v = S.view;
+  const view = $('#view');
+  if (v.kind !== 'collections') document.body.classList.remove('cf-mode');
+  if (v.kind === 'board') {
+    Grid.teardown();
+    view._groups = null;
+    const board = boardPart();
+    if (board) await board.open(v.id);
+    else view.textContent = '';
+  } else if (v.kind === 'tags') {
+    teardownBoard();
+    Grid.teardown();
+    renderTagsPage();
+  } else if (v.kind === 'collections' || v.kind === 'boards') {
+    teardownBoard();
+    Grid.teardown();
+    if (v.kind === 'collections') {
+      view._groups = null;
+      if (typeof Coverflow !== 'undefined') Coverflow.render();
+      else view.textContent = '';
+    } else {
+      renderGroupsPage();
+    }
+    document.body.classList.toggle('cf-mode', v.kind === 'collections');
+  } else {
+    teardownBoard();
+    const items = await guard(api.call('list_items', { query: currentQuery() }), 'Couldn’t load your saves',
+      { sub: 'Try again. If it keeps happening, restart zelvo.' });
+    if (seq !== loadSeq) return;
+    Grid.render(items, { fresh });
+  }
+  if (seq !== loadSeq) return;
+  renderChrome();
+}
+
+async function searchFor(q) {
+  setSearchText(String(q == null ? '' : q).trim());
+  if (typeof clearSelection === 'function') clearSelection();
+  if (!isGridView() || S.view.kind === 'trash') S.view = { kind: 'all' };
+  renderChrome();
+  await loadView({ fresh: true });
+}
+
+/* ---- the card pages ---- */
+
+// Draws a card page into #view unless it already shows the same signature.
+// Cards already shown (same key attribute) keep still; a first draw fades in.
+function drawCardPage(kind, sig, html) {
+  const view = $('#view');
+  const prev = view._groups;
+  if (prev && prev.sig === sig && view.firstElementChild) return;
+  const same = prev && prev.kind === kind && view.firstElementChild;
+  const old = same ? view.firstElementChild : null;
+  const seen = new Set(old ? $$('[data-col], [data-tag], [data-board], [data-new]', old).map(cardKey) : []);
+  const top = old ? old.scrollTop : 0;
+  const scroller = document.createElement('div');
+  scroller.className = 'scroller cards-page' + (same ? '' : ' fade-in');
+  scroller.innerHTML = html;
+  for (const card of $$('.card-grid > *', scroller)) if (seen.has(cardKey(card))) card.style.animation = 'none';
+  const onClick = (e) => { if (typeof onCardClick === 'function') onCardClick(e); };
+  const onContext = (e) => { if (typeof onCardContext === 'function') onCardContext(e); };
+  scroller.addEventListener('click', onClick);
+  scroller.addEventListener('contextmenu', onContext);
+  view.replaceChildren(scroller);
+  scroller.scrollTop = top;
+  view._groups = { kind, sig };
+}
+
+const cardKey = (el) => ['col', 'tag', 'board', 'new'].map((k) => el.dataset[k] || '').join('|');
+
+function renderTagsPage() {
+  const order = tagSort();
+  const tags = S.tags.slice().sort(TAG_ORDER[order]);
+  const sig = 'tags:' + order + ':' + JSON.stringify(tags);
+  let html;
+  if (tags.length) {
+    const card = typeof folderCard === 'function'
+      ? (t, i) => folderCard(t, i, `data-tag="${esc(t.name)}"`, '#' + t.name) : () => '';
+    html = '<div class="card-grid">' + tags.map(card).join('') + '</div>';
+  } else {
+    html = '<div class="empty">' + (typeof emptyFolder === 'function' ? emptyFolder() : '')
+      + '<h2>No tags yet</h2><p>Tag a save and it gets a folder here. Select saves and choose <b>Add tag</b>, or add one in the image info.</p></div>';
+  }
+  drawCardPage('tags', sig, html);
+}
+
+function renderGroupsPage(kind = 'boards') {
+  const sig = kind + ':' + JSON.stringify(S.boards);
+  let html;
+  if (S.boards.length) {
+    html = '<div class="card-grid">'
+      + (typeof newCard === 'function' ? newCard('Create whiteboard', 'data-new="board"') : '')
+      + (typeof boardCard === 'function' ? S.boards.map((b, i) => boardCard(b, i + 1)).join('') : '')
+      + '</div>';
+  } else {
+    html = '<div class="empty">' + (typeof emptyNote === 'function' ? emptyNote() : '')
+      + '<h2>Lay ideas out freely</h2><p>A whiteboard is an open canvas. Drop saves onto it, move them around, and zoom in and out.</p>'
+      + `<button type="button" class="btn-primary empty-btn" data-new="board">${icon('plus')}<span>Create whiteboard</span></button></div>`;
+  }
+  drawCardPage(kind, sig, html);
+}
+
+/* ---- menus of the open tag and of a collection or whiteboard ---- */
+
+function tagMenu(name) {
+  const find = () => S.tags.find((t) => t.name === name);
+  const st = settingsPart();
+  return [
+    { label: 'Rename…', icon: 'edit', action: () => settle(renameTag(find())) },
+    st && { label: 'Manage tags…', icon: 'gear', action: () => settle(st.open('tags')) },
+    '-',
+    { label: 'Delete tag…', icon: 'trash', danger: true, action: () => settle(deleteTag(find())) },
+  ];
+}
+
+async function renameTag(t) {
+  if (!t) return;
+  const answer = await askText({ title: 'Rename tag', value: t.name, max: 60 });
+  if (answer == null) return;
+  const v = answer.trim().replace(/^#+/, '').trim();
+  if (!v || v === t.name) return;
+  if (S.tags.some((x) => x.id !== t.id && x.name.toLowerCase() === v.toLowerCase())) {
+    toast(`A tag called #${v} already exists`, { sub: 'Choose a different name.', art: 'none' });
+    return;
+  }
+  await guard(api.call('rename_tag', { id: t.id, name: v }), 'Couldn’t rename the tag');
+  await refreshMeta();
+  await setView({ kind: 'tag', name: v });
+}
+
+async function deleteTag(t) {
+  if (!t) return;
+  const ok = await askConfirm({
+    title: `Delete #${t.name}?`,
+    message: `It’ll be removed from ${plural(t.count, 'save')}. The saves themselves stay.`,
+    confirm: 'Delete tag',
+  });
+  if (ok !== true) return;
+  await guard(api.call('delete_tag', { id: t.id }), 'Couldn’t delete the tag');
+  Sound.play('delete');
+  toast(`Deleted #${t.name}`, { sub: 'The saves themselves stay.', art: 'binEmpty' });
+  await refreshMeta();
+  await setView({ kind: 'tags' });
+}
+
+function groupMenu(kind, id) {
+  const isCol = kind === 'collection';
+  const find = () => (isCol ? S.collections : S.boards).find((g) => g.id === id);
+  // Each entry acts on the group as it is when chosen; a vanished one does nothing.
+  const act = (fn) => () => { const g = find(); if (g) settle(fn(g)); };
+  const board = boardPart();
+  return [
+    typeof renameGroup === 'function' && { label: 'Rename…', icon: 'edit', action: act((g) => renameGroup(kind, g)) },
+    isCol && typeof chooseCover === 'function' && { label: 'Change cover…', icon: 'image', action: act((g) => chooseCover(g)) },
+    isCol && typeof createSubCollection === 'function'
+      && { label: 'Create subcollection…', icon: 'folderPlus', action: act((g) => createSubCollection(g)) },
+    !isCol && typeof chooseStickers === 'function' && { label: 'Stickers…', icon: 'smile', action: act((g) => chooseStickers(g)) },
+    !isCol && board && typeof board.fit === 'function' && { label: 'Fit to screen', icon: 'fit', action: act(() => board.fit(true)) },
+    typeof deleteGroup === 'function' && '-',
+    typeof deleteGroup === 'function' && {
+      label: isCol ? 'Delete collection' : 'Delete whiteboard',
+      icon: 'trash',
+      danger: true,
+      action: act((g) => deleteGroup(kind, g)),
+    },
+  ].filter(Boolean);
+}

@@ -1,0 +1,94 @@
+/* ==========================================================================
+   Workspaces: the gear menu, libStack, switchLibrary, createLibrary
+   ========================================================================== */
+
+// Three stacked squares from a workspace's first three covers, painted in
+// reverse so the newest cover lies on top.
+function libStack(lib, small = false) {
+  const covers = (lib.covers || []).slice(0, 3);
+  const squares = [2, 1, 0].map((i) => {
+    const file = covers[i];
+    const src = file ? safeSrc(api.libCover(lib.id, file)) : '';
+    return '<i class="ls-sq">' + (src ? `<img src="${esc(src)}" alt="" draggable="false" decoding="async">` : '') + '</i>';
+  });
+  return `<span class="lib-stack${small ? ' sm' : ''}${covers.length ? '' : ' blank'}">${squares.join('')}</span>`;
+}
+
+const wsBtn = $('#btn-settings');
+
+async function openWorkspaceMenu() {
+  if (!Menu.el.hidden && Menu.owner === wsBtn) {
+    Menu.close();
+    return;
+  }
+  try {
+    S.libraries = await api.call('list_libraries');
+  } catch (err) {
+    console.error(err);
+    return;
+  }
+  const libs = S.libraries;
+  const cur = libs.find((l) => l.current) || libs[0];
+  const st = settingsPart();
+  const entries = [
+    cur && {
+      raw: libStack(cur) + `<span class="ws-head-text"><b>${esc(cur.name)}</b><span>${esc(plural(cur.count || 0, 'save'))}</span></span>`,
+      cls: 'ws-head',
+      action: () => { if (st) settle(st.open('general')); },
+    },
+    st && '-',
+    st && { label: 'Settings', icon: 'gear', action: () => settle(st.open()) },
+    st && {
+      label: 'Keyboard shortcuts',
+      icon: 'keyboard',
+      action: () => settle(typeof showShortcuts === 'function' ? showShortcuts() : st.open('shortcuts')),
+    },
+    '-',
+    { heading: 'Workspaces' },
+    ...libs.map((l) => ({
+      raw: libStack(l, true) + `<span class="ws-name">${esc(l.name)}</span>` + (l.current ? icon('check') : ''),
+      cls: 'ws-row' + (l.current ? ' current' : ''),
+      action: () => settle(switchLibrary(l)),
+    })),
+    { label: 'Create workspace', icon: 'plus', action: () => settle(createLibrary()) },
+  ];
+  wsBtn.classList.add('open');
+  Menu.open(0, 0, entries, { anchor: wsBtn, align: 'left', cls: 'ws-menu', onClose: () => wsBtn.classList.remove('open') });
+}
+
+wsBtn.addEventListener('click', () => settle(openWorkspaceMenu()));
+
+async function switchLibrary(lib) {
+  const cur = S.libraries.find((l) => l.current);
+  if (lib.current || (cur && cur.id === lib.id)) return;
+  // A whiteboard writes its pending changes when it is torn down; they must
+  // reach the library they belong to, so this happens before the switch.
+  const board = boardPart();
+  if (board && typeof board.teardown === 'function') await board.teardown();
+  try {
+    await guard(api.call('switch_library', { id: lib.id }), `Couldn’t open “${lib.name}”`,
+      { sub: 'Its folder may have been moved or deleted. Check that it’s still on your Mac.' });
+  } catch (err) {
+    if (S.view.kind === 'board') settle(loadView());
+    throw err;
+  }
+  Grid.teardown();
+  setSearchText('');
+  toast(`Switched to “${lib.name}”`, { art: 'none' });
+  await refreshMeta();
+  await setView({ kind: 'all' });
+}
+
+async function createLibrary() {
+  const name = await askText({
+    title: 'Create workspace',
+    placeholder: 'Name',
+    confirm: 'Create',
+    max: NAME_MAX,
+    note: `Up to ${NAME_MAX} characters. Each workspace keeps its own saves, collections, and whiteboards.`,
+  });
+  if (name == null) return;
+  const id = await guard(api.call('create_library', { name }), 'Couldn’t create the workspace', { sub: SAVE_FAIL });
+  await switchLibrary({ id, name, current: false });
+  toast(`Created workspace “${name}”`, { art: 'none' });
+}

@@ -1,0 +1,173 @@
+/* ==========================================================================
+   Tiles: makeTile, updateTile, tileRadius, tint, itemById, patchItem,
+   openFromGrid, and the grid's clicks and context menu
+   ========================================================================== */
+
+// One tile, cloned from a template: far cheaper than parsing markup for
+// thousands of tiles.
+const TILE_TEMPLATE = (() => {
+  const tpl = document.createElement('template');
+  tpl.innerHTML = '<div class="tile"><div class="tile-inner">'
+    + '<img alt="" draggable="false" decoding="async" loading="lazy">'
+    + `<button type="button" class="tile-check" data-act="check" title="Select">${icon('check')}</button>`
+    + '</div></div>';
+  return tpl.content.firstChild;
+})();
+
+function onTileLoad(e) {
+  e.currentTarget.classList.add('loaded');
+}
+
+function makeTile(item) {
+  const tile = TILE_TEMPLATE.cloneNode(true);
+  tile.dataset.id = item.id;
+  const img = tile.firstChild.firstChild;
+  img.addEventListener('load', onTileLoad, { once: true });
+  img.src = api.thumb(item);
+  updateTile(tile, item);
+  return tile;
+}
+
+function updateTile(tile, item) {
+  const inner = tile.firstChild;
+  const ph = tint(item.palette && item.palette[0]);
+  if (inner._ph !== ph) {
+    inner.style.setProperty('--ph', ph);
+    inner._ph = ph;
+  }
+  tile.classList.toggle('selected', S.selected.has(item.id));
+  if (String(item.ext).toLowerCase() === 'gif' && !inner.querySelector('.tile-badge')) {
+    const badge = document.createElement('span');
+    badge.className = 'tile-badge';
+    badge.textContent = 'GIF';
+    inner.append(badge);
+  }
+}
+
+function tint(hex) {
+  return hex ? `color-mix(in srgb, ${hex} 45%, var(--tile-ph))` : 'var(--tile-ph)';
+}
+
+function tileRadius(el) {
+  const t = (el && el.querySelector('.tile-inner')) || el;
+  const r = t ? getComputedStyle(t).borderTopLeftRadius : '';
+  return r || '12px';
+}
+
+function boardItems() {
+  const board = boardPart();
+  return board && Array.isArray(board.items) ? board.items : [];
+}
+
+function itemById(id) {
+  const it = S.items.find((x) => x.id === id);
+  if (it) return it;
+  const placed = boardItems().find((b) => b.item && b.item.id === id);
+  return placed ? placed.item : undefined;
+}
+
+function patchItem(id, fn) {
+  const it = S.items.find((x) => x.id === id);
+  if (it) {
+    fn(it);
+    const tile = Grid.tiles.get(id);
+    if (tile) updateTile(tile, it);
+  }
+  for (const b of boardItems()) if (b.item && b.item.id === id && b.item !== it) fn(b.item);
+}
+
+function openFromGrid(id) {
+  const viewer = viewerPart();
+  const i = S.items.findIndex((x) => x.id === id);
+  if (viewer && i >= 0) viewer.open(S.items, i, (it) => Grid.tiles.get(it.id));
+}
+
+function onGridClick(e) {
+  if (typeof TileDrag !== 'undefined' && TileDrag.suppressClick) return;
+  const tile = e.target.closest('.tile');
+  if (!tile || tile.classList.contains('leaving')) return;
+  const id = tile.dataset.id;
+  const toggle = () => { if (typeof toggleSelect === 'function') toggleSelect(id); };
+  const range = () => { if (typeof rangeSelect === 'function') rangeSelect(id); };
+  if (e.target.closest('[data-act="check"]')) {
+    e.stopPropagation();
+    if (e.shiftKey) range();
+    else toggle();
+    return;
+  }
+  if (e.metaKey || e.ctrlKey) toggle();
+  else if (e.shiftKey) range();
+  else if (S.selected.size) toggle();
+  else openFromGrid(id);
+}
+
+// The item actions of the selection section, where they are on the page.
+function itemActions() {
+  return {
+    restoreItems: typeof restoreItems === 'function' ? restoreItems : null,
+    deleteForever: typeof deleteForever === 'function' ? deleteForever : null,
+    moveToCollection: typeof moveToCollection === 'function' ? moveToCollection : null,
+    removeFromCollection: typeof removeFromCollection === 'function' ? removeFromCollection : null,
+    addToCollection: typeof addToCollection === 'function' ? addToCollection : null,
+    addToBoard: typeof addToBoard === 'function' ? addToBoard : null,
+    tagItems: typeof tagItems === 'function' ? tagItems : null,
+    exportItems: typeof exportItems === 'function' ? exportItems : null,
+    trashItems: typeof trashItems === 'function' ? trashItems : null,
+  };
+}
+
+// Entries of a tile's menu, acting on `ids` (in selection order).
+function tileMenu(ids) {
+  const fns = itemActions();
+  const has = (name) => typeof fns[name] === 'function';
+  const run = (name) => () => settle(fns[name](ids));
+  const many = ids.length > 1;
+  const kind = S.view.kind;
+  if (kind === 'trash') {
+    return [
+      has('restoreItems') && { label: many ? `Restore ${ids.length} saves` : 'Restore', icon: 'restore', action: run('restoreItems') },
+      has('deleteForever') && '-',
+      has('deleteForever') && { label: 'Delete forever…', icon: 'trash', danger: true, action: run('deleteForever') },
+    ].filter(Boolean);
+  }
+  const inCol = kind === 'collection';
+  const viewer = viewerPart();
+  const list = [
+    inCol && !many && viewer && {
+      label: 'Open',
+      icon: 'open',
+      action: () => {
+        if (typeof clearSelection === 'function') clearSelection();
+        openFromGrid(ids[0]);
+      },
+    },
+    inCol && has('moveToCollection') && { label: 'Move to collection…', icon: 'folderMove', action: run('moveToCollection') },
+    inCol && has('removeFromCollection') && { label: 'Remove from this collection', icon: 'folderMinus', action: run('removeFromCollection') },
+    !inCol && has('addToCollection') && { label: 'Add to collection…', icon: 'folderPlus', action: run('addToCollection') },
+    has('addToBoard') && { label: 'Add to whiteboard…', icon: 'board', action: run('addToBoard') },
+    has('tagItems') && { label: 'Add tag…', icon: 'hash', action: run('tagItems') },
+    has('exportItems') && '-',
+    has('exportItems') && { label: many ? `Export ${ids.length} saves…` : 'Export…', icon: 'upload', action: run('exportItems') },
+    has('trashItems') && '-',
+    has('trashItems') && { label: 'Move to Trash', icon: 'trash', danger: true, action: run('trashItems') },
+  ].filter(Boolean);
+  while (list[0] === '-') list.shift();
+  return list;
+}
+
+function onGridContext(e) {
+  const tile = e.target.closest('.tile');
+  if (!tile || tile.classList.contains('leaving')) return;
+  e.preventDefault();
+  const id = tile.dataset.id;
+  if (!S.selected.has(id)) {
+    if (typeof clearSelection === 'function') clearSelection();
+    else for (const sid of S.selected) { S.selected.delete(sid); const t = Grid.tiles.get(sid); if (t) t.classList.remove('selected'); }
+    S.selected.add(id);
+    S.anchor = id;
+    tile.classList.add('selected');
+    if (typeof updateSelectionUI === 'function') updateSelectionUI();
+  }
+  const entries = tileMenu([...S.selected]);
+  if (entries.length) Menu.open(e.clientX, e.clientY, entries);
+}
