@@ -1,9 +1,11 @@
 #!/usr/bin/env node
-// Draws the page's pictures into ui/assets/: the two trash-card bins and the
-// logo. Each is an SVG of our own, rasterised at its exact pixel size with a
-// transparent background by Debian's Chromium (through playwright-core).
-// The results are committed; run this again only to change a drawing.
-//   node scripts/draw-assets.mjs
+// Draws the page's pictures into ui/assets/: the two trash-card bins, the
+// logo, and the empty-state pictures (four portrait photos and the empty bin).
+// Each is an SVG of our own, rasterised at its exact pixel size (PNGs with a
+// transparent background, the photos as JPEG) by Debian's Chromium (through
+// playwright-core). The results are committed; run this again only to change
+// a drawing, naming the files to redraw or none for all of them.
+//   node scripts/draw-assets.mjs [file ...]
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -89,7 +91,59 @@ const LOGO = {
   </g>`,
 };
 
-const PICTURES = { 'bin-empty.png': BIN_EMPTY, 'bin-full.png': BIN_FULL, 'logo.png': LOGO };
+// Portrait photos for the empty states, drawn at three times their largest
+// shown size (124 × 148). Plain scenes of gradients and shapes.
+const PHOTO_W = 372;
+const PHOTO_H = 444;
+const grad = (id, stops, x2 = 0, y2 = 1) => `<linearGradient id="${id}" x1="0" y1="0" x2="${x2}" y2="${y2}">`
+  + stops.map(([o, c]) => `<stop offset="${o}" stop-color="${c}"/>`).join('') + '</linearGradient>';
+
+const PHOTOS = {
+  // dusk over rolling hills
+  'empty-1.jpg': `<defs>${grad('s1', [[0, '#2d2a5a'], [0.45, '#b4547a'], [0.8, '#f29a64'], [1, '#ffd29b']])}
+      ${grad('h1', [[0, '#5a3c6e'], [1, '#2c2240']])}${grad('h2', [[0, '#3b2a52'], [1, '#1a1428']])}</defs>
+    <rect width="372" height="444" fill="url(#s1)"/>
+    <circle cx="236" cy="262" r="58" fill="#ffe2b0" opacity="0.95"/>
+    <path d="M0 300 C80 250 150 270 210 300 S330 330 372 290 V444 H0Z" fill="url(#h1)"/>
+    <path d="M0 350 C90 320 170 340 250 370 S340 380 372 360 V444 H0Z" fill="url(#h2)"/>
+    <path d="M0 400 C120 380 240 420 372 395 V444 H0Z" fill="#120e1c"/>`,
+  // snowy peaks over a still lake
+  'empty-2.jpg': `<defs>${grad('s2', [[0, '#7fb2e6'], [0.7, '#cfe4f5'], [1, '#eef5fb']])}
+      ${grad('w2', [[0, '#5d8fbf'], [1, '#2f5f8c']])}</defs>
+    <rect width="372" height="444" fill="url(#s2)"/>
+    <path d="M-20 290 L90 130 L150 215 L215 110 L330 260 L400 200 V300 H-20Z" fill="#53708f"/>
+    <path d="M90 130 L120 174 L104 168 L92 182 L74 160Z M215 110 L252 158 L232 152 L214 170 L196 148Z" fill="#f7fbff"/>
+    <path d="M-20 300 L60 240 L140 300Z M180 300 L280 215 L400 300Z" fill="#3d5670"/>
+    <rect y="300" width="372" height="144" fill="url(#w2)"/>
+    <path d="M30 330 H150 M200 352 H330 M70 380 H210" stroke="#e8f2fb" stroke-opacity="0.5" stroke-width="3" stroke-linecap="round"/>`,
+  // shapes on warm paper
+  'empty-3.jpg': `<rect width="372" height="444" fill="#efe6d6"/>
+    <circle cx="128" cy="150" r="86" fill="#d9643a"/>
+    <path d="M196 444 V300 A88 88 0 0 1 372 300 V444Z" fill="#2f6b5a"/>
+    <rect x="40" y="286" width="132" height="112" rx="6" fill="#2e4d86"/>
+    <rect x="236" y="70" width="92" height="92" fill="#f2c14e" transform="rotate(12 282 116)"/>
+    <circle cx="292" cy="232" r="16" fill="#1e1e1e"/>`,
+  // a night forest under the moon
+  'empty-4.jpg': `<defs>${grad('s4', [[0, '#0f1a33'], [0.7, '#23406b'], [1, '#3c6a8f']])}</defs>
+    <rect width="372" height="444" fill="url(#s4)"/>
+    <circle cx="270" cy="110" r="44" fill="#f3ecd2"/>
+    <circle cx="288" cy="98" r="40" fill="#1a2b4d" opacity="0.25"/>
+    ${[[20, 300, 70], [80, 270, 90], [150, 310, 64], [210, 260, 100], [290, 295, 76], [340, 275, 88]]
+    .map(([x, y, h]) => `<path d="M${x} ${y - h} L${x + h * 0.42} ${y + 40} H${x - h * 0.42}Z" fill="#0c1d24"/>`).join('')}
+    <rect y="330" width="372" height="114" fill="#0a161c"/>`,
+};
+
+const PICTURES = {
+  'bin-empty.png': BIN_EMPTY,
+  'bin-full.png': BIN_FULL,
+  'logo.png': LOGO,
+  // the Trash page's empty bin: the same drawing at twice the card's size
+  'empty-trash.png': { w: 202, h: 240, view: '0 0 101 120', svg: bin(101, 14, 119) },
+  ...Object.fromEntries(Object.entries(PHOTOS).map(([name, svg]) => [name, { w: PHOTO_W, h: PHOTO_H, svg, jpeg: true }])),
+};
+
+const wanted = process.argv.slice(2);
+for (const name of wanted) if (!PICTURES[name]) throw new Error('no picture called ' + name);
 
 const browser = await chromium.launch({
   executablePath: '/usr/bin/chromium',
@@ -99,9 +153,12 @@ const browser = await chromium.launch({
 try {
   const page = await browser.newPage({ deviceScaleFactor: 1 });
   for (const [name, pic] of Object.entries(PICTURES)) {
+    if (wanted.length && !wanted.includes(name)) continue;
     await page.setContent(`<!doctype html><style>html,body{margin:0;background:transparent}svg{display:block}</style>
-      <svg id="p" xmlns="http://www.w3.org/2000/svg" width="${pic.w}" height="${pic.h}" viewBox="0 0 ${pic.w} ${pic.h}">${pic.svg}</svg>`);
-    await page.locator('#p').screenshot({ path: path.join(OUT, name), omitBackground: true });
+      <svg id="p" xmlns="http://www.w3.org/2000/svg" width="${pic.w}" height="${pic.h}" viewBox="${pic.view || `0 0 ${pic.w} ${pic.h}`}">${pic.svg}</svg>`);
+    const out = path.join(OUT, name);
+    if (pic.jpeg) await page.locator('#p').screenshot({ path: out, type: 'jpeg', quality: 85 });
+    else await page.locator('#p').screenshot({ path: out, omitBackground: true });
   }
 } finally {
   await browser.close();
