@@ -176,6 +176,13 @@ TEST_F(ImportImageTest, ThumbnailsKeepUpTo720PixelsWidthAnd5760Height) {
     EXPECT_EQ(one.added[0].height, c.h);
     EXPECT_EQ(thumbnail_of(one.added[0]).size(), c.thumb);
   }
+  // A large JPEG is recorded at its full size whatever its thumbnail is made from.
+  ImportResult photo;
+  ASSERT_TRUE(import_image(*lib.state, jpeg_picture(3001, 2000), {"jpg", "", "", std::nullopt}, photo).ok());
+  ASSERT_EQ(photo.added.size(), 1u);
+  EXPECT_EQ(photo.added[0].width, 3001);
+  EXPECT_EQ(photo.added[0].height, 2000);
+  EXPECT_EQ(thumbnail_of(photo.added[0]).size(), (media::Size{720, 480}));
 }
 
 TEST_F(ImportImageTest, ATallNarrowPictureBeyondJpegLimitsFailsAndLeavesNothing) {
