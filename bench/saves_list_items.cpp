@@ -224,9 +224,11 @@ int main(int argc, char** argv) {
                                                  std::to_string(::getpid()));
     auto state = make_library(root / "data", size);
     fs::path db_path = library_db_path(current_library_dir(*state));
-    if (with_index) {
+    if (!with_index) {
+      // Measure the schema's own indexes: drop the ones the store adds on open.
       auto db = lock_db(*state);
-      must(db->conn().exec(SAVES_INDEXES_SQL), "index");
+      for (const char* const* name = EXTRA_INDEX_NAMES; *name; ++name)
+        must(db->conn().exec(("DROP INDEX IF EXISTS " + std::string(*name)).c_str()), "drop index");
     }
     StateSlot slot;
     slot.set(state);

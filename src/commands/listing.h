@@ -52,13 +52,6 @@ std::optional<std::uint32_t> parse_hex_color(std::string_view text);
 // their scores, ordered by score and stably (ties keep the given order).
 std::vector<std::pair<float, Item>> filter_by_color(std::vector<Item> items, std::uint32_t target);
 
-// Indexes that the listing needs beyond the schema script: `sorted` in every
-// listed row, the unsorted view and count look up a save's memberships by
-// save id, which the membership table's key (collection, save) cannot serve.
-// Safe to run on every open; files stay readable by older versions.
-inline constexpr const char* SAVES_INDEXES_SQL =
-    "CREATE INDEX IF NOT EXISTS idx_collection_items_item ON collection_items(item_id);";
-
 // The body of list_items: the saves that the query lists, in order.
 Result<std::vector<Item>> query_items(AppState& state, const ListQuery& query);
 

@@ -79,6 +79,17 @@ CREATE TABLE IF NOT EXISTS board_items (
 CREATE INDEX IF NOT EXISTS idx_board_items_board ON board_items(board_id);
 )SQL";
 
+const char* const EXTRA_INDEXES_SQL = R"SQL(
+CREATE INDEX IF NOT EXISTS idx_collection_items_item ON collection_items(item_id);
+CREATE INDEX IF NOT EXISTS idx_collection_items_added ON collection_items(collection_id, added_at, item_id);
+CREATE INDEX IF NOT EXISTS idx_board_items_order ON board_items(board_id, z, item_id);
+CREATE INDEX IF NOT EXISTS idx_collections_parent ON collections(parent_id);
+CREATE INDEX IF NOT EXISTS idx_items_live ON items(id, deleted_at);
+)SQL";
+const char* const EXTRA_INDEX_NAMES[] = {"idx_collection_items_item", "idx_collection_items_added",
+                                         "idx_board_items_order", "idx_collections_parent", "idx_items_live",
+                                         nullptr};
+
 namespace {
 
 struct Migration {
@@ -176,6 +187,10 @@ Result<db::Connection> open_library_db(const std::filesystem::path& db_path) {
   ZELVO_TRY(conn.exec("PRAGMA foreign_keys = ON"));
   ZELVO_TRY(conn.exec(SCHEMA_SQL));
   ZELVO_TRY(run_migrations(conn));
+  ZELVO_TRY(conn.exec(EXTRA_INDEXES_SQL));
+  // Group summaries read pages all over a big library; SQLite's default 2 MiB
+  // cache made them re-read the file on every call.
+  ZELVO_TRY(conn.exec("PRAGMA cache_size = -65536"));
   auto refreshed = refresh_palettes(conn, db_path.parent_path() / THUMBS_DIR);
   if (!refreshed) std::fprintf(stderr, "palette refresh failed: %s\n", refreshed.error().text.c_str());
   return conn;
