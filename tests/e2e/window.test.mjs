@@ -1,6 +1,7 @@
 // The real window, driven through WebKitWebDriver: its size, the page's
 // origin, the page interface (calls, raw bodies, events) and local storage.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { after, before, describe, test } from 'node:test';
 
 import { Driver, e2eBinary, tempHome, withApp } from './webdriver.mjs';
@@ -135,6 +136,88 @@ describe('zelvo window', () => {
     assert.equal(opened, true);
     const handles = await s.cmd('GET', '/window/handles');
     assert.equal(handles.length, 1);
+  });
+});
+
+// The screen itself, as X shows it (no window manager: the window sits at 0,0).
+function screenPixel(x, y) {
+  const out = execFileSync('import', ['-window', 'root', '-crop', `1x1+${x}+${y}`, '-depth', '8', 'txt:-']).toString();
+  const m = out.match(/\((\d+),(\d+),(\d+)/);
+  return [Number(m[1]), Number(m[2]), Number(m[3])];
+}
+function xdotool(...args) {
+  return execFileSync('xdotool', args.map(String)).toString();
+}
+const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+
+describe('zelvo window on the screen', () => {
+  const home = tempHome();
+  let driver;
+  let s;
+  before(async () => {
+    // Under WebDriver on Xvfb, WebKit's accelerated layers never reach the X
+    // screen (WebDriver's own screenshots still show them, and zelvo started
+    // without the driver paints normally), so these screen checks use
+    // WebKit's non-composited drawing.
+    driver = await Driver.start({ ...home.env, WEBKIT_DISABLE_COMPOSITING_MODE: '1' });
+    s = await driver.newSession(e2eBinary());
+    await s.ready();
+  });
+  after(async () => {
+    if (s) await s.close().catch(() => {});
+    if (driver) await driver.stop();
+    home.cleanup();
+  });
+
+  // Where page point (0, 0) is on the screen: inside the client-side frame.
+  async function pageOrigin() {
+    const rect = await s.windowRect();
+    const win = xdotool('search', '--onlyvisible', '--name', '^zelvo$').trim().split('\n')[0];
+    const geometry = xdotool('getwindowgeometry', win);
+    const [, gx, gy] = geometry.match(/Position: (\d+),(\d+)/);
+    const [, gw, gh] = geometry.match(/Geometry: (\d+)x(\d+)/);
+    return [Number(gx) + (Number(gw) - rect.width) / 2, Number(gy) + (Number(gh) - rect.height) / 2];
+  }
+
+  test('what the page paints reaches the screen', async () => {
+    await s.eval(`(() => {
+      const probe = document.createElement('div');
+      probe.id = 'e2e-probe';
+      probe.style.cssText = 'position:fixed;left:600px;top:400px;width:80px;height:80px;background:rgb(10,200,90);z-index:99999';
+      document.body.append(probe);
+      return true;
+    })()`);
+    await pause(500);
+    const [ox, oy] = await pageOrigin();
+    assert.deepEqual(screenPixel(ox + 640, oy + 440), [10, 200, 90]);
+  });
+
+  test('a press on a drag region moves the window; a press on a control in it does not', async () => {
+    await s.eval(`(() => {
+      const bar = document.createElement('div');
+      bar.setAttribute('data-drag-region', '');
+      bar.style.cssText = 'position:fixed;left:300px;top:200px;width:400px;height:60px;background:#888;z-index:99999';
+      const button = document.createElement('button');
+      button.textContent = 'x';
+      button.style.cssText = 'position:absolute;left:300px;top:10px;width:60px;height:40px';
+      bar.append(button);
+      document.body.append(bar);
+      return true;
+    })()`);
+    await pause(200);
+    const drag = async (px, py, dx, dy) => {
+      const [ox, oy] = await pageOrigin();
+      const x = Math.round(ox + px), y = Math.round(oy + py);
+      xdotool('mousemove', x, y, 'mousedown', 1, 'sleep', 0.3, 'mousemove', x + dx / 2, y + dy / 2,
+        'sleep', 0.2, 'mousemove', x + dx, y + dy, 'sleep', 0.3, 'mouseup', 1);
+      await pause(400);
+    };
+    const before = await pageOrigin();
+    await drag(330, 230, 60, 40);
+    const moved = await pageOrigin();
+    assert.deepEqual([moved[0] - before[0], moved[1] - before[1]], [60, 40]);
+    await drag(630, 230, 60, 40);  // on the button
+    assert.deepEqual(await pageOrigin(), moved);
   });
 });
 

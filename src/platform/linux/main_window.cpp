@@ -72,8 +72,10 @@ MainWindow::MainWindow(GtkApplication* app, const WindowConfig& config, const Wi
   set_icon(m_window, icon);
   if (config.title_bar == TitleBarStyle::Overlay) {
     // An empty title bar that is never shown: client-side decorations (resize
-    // edges, shadow) stay, and the page reaches the window's top edge.
-    gtk_window_set_titlebar(m_window, gtk_drawing_area_new());
+    // edges, shadow) stay, and the page reaches the window's top edge. A plain
+    // box, not a drawing area: a hidden drawing area there kept the web view's
+    // accelerated layers from ever reaching the screen (seen under Xvfb).
+    gtk_window_set_titlebar(m_window, gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0));
   }
 
   GtkWidget* overlay = gtk_overlay_new();
