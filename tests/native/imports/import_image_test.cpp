@@ -218,6 +218,16 @@ TEST_F(ImportImageTest, FailuresLeaveNothingBehind) {
   EXPECT_EQ(not_picture.error().text, "The image format could not be determined");
   expect_library_empty();
 
+  // A picture cut short (a download stopped at its limit, a half-copied file)
+  // fails instead of being stored with a grey lower part.
+  for (Bytes whole : {jpeg_picture(200, 150, 4), png_picture(200, 150, 4)}) {
+    whole.resize(whole.size() * 2 / 3);
+    auto cut = import(whole);
+    ASSERT_FALSE(cut.ok());
+    EXPECT_NE(cut.error().text.find("decode"), std::string::npos) << cut.error().text;
+  }
+  expect_library_empty();
+
   // A collection that does not exist: the row, the link and the files go together.
   auto no_collection = import(png_picture(10, 10), {"png", "", "", 4242});
   ASSERT_FALSE(no_collection.ok());
