@@ -1,7 +1,8 @@
 // Start-up to painted page, seen from outside: starts a program on an X display
 // with no window manager (its window sits at 0,0), grabs a grid of pixels of
-// the window area every few milliseconds, and reports when the screen first
-// showed the state it settles in, i.e. the page painted, fonts and all.
+// the window area every few milliseconds, and reports when the window showed,
+// when the screen was first 90 % like the state it settles in (the page
+// painted) and when it was first 98.5 % like it (pictures and fonts in place).
 // Usage: bench_first_paint_probe <width> <height> <settle-ms> <program> [args...]
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -18,7 +19,8 @@
 namespace {
 
 constexpr int GRID_X = 64, GRID_Y = 40;
-constexpr double MATCH = 0.985;  // share of grid points equal to the settled frame
+constexpr double PAINTED = 0.90;   // share of grid points equal to the settled frame: the page is up
+constexpr double SETTLED = 0.985;  // and everything (pictures, late fonts) is in place
 
 struct Frame {
   double ms;
@@ -82,17 +84,19 @@ int main(int argc, char** argv) {
   waitpid(child, nullptr, 0);
 
   const auto& settled = frames.back().px;
-  double shown = -1, painted = -1;
+  double shown = -1, painted = -1, complete = -1;
   for (const Frame& f : frames) {
     if (shown < 0 && share_equal(f.px, blank) < 0.5) shown = f.ms;
-    if (painted < 0 && share_equal(f.px, settled) >= MATCH) painted = f.ms;
+    double same = share_equal(f.px, settled);
+    if (painted < 0 && same >= PAINTED) painted = f.ms;
+    if (complete < 0 && same >= SETTLED) complete = f.ms;
   }
   if (share_equal(settled, blank) > 0.9) {
     std::fprintf(stderr, "the window never appeared\n");
     return 1;
   }
-  // window shown, page painted (ms since start), frames grabbed
-  std::printf("%.1f %.1f %zu\n", shown, painted, frames.size());
+  // ms since start: window shown, page painted, page complete; frames grabbed
+  std::printf("%.1f %.1f %.1f %zu\n", shown, painted, complete, frames.size());
   XCloseDisplay(d);
   return 0;
 }

@@ -1,7 +1,9 @@
 #!/usr/bin/env node
 // The page bridge of the real window, measured inside the page: the round trip
-// of a small JSON command one at a time (median, 99th percentile) and with 100
-// in flight (calls per second), and the throughput of 10 MB raw bodies.
+// of a small JSON command one at a time (mean, and median and 99th percentile
+// of 20-call batches) and with 100 in flight (calls per second), and the
+// throughput of 10 MB raw bodies. e2e_echo runs as a task on a worker thread,
+// e2e_seq is answered at once on the main thread.
 // Usage (under Xvfb): ZELVO_E2E_BINARY=<build>/src/app/zelvo-e2e xvfb-run -a node bench/shell_bridge.mjs
 import { tempHome, withApp } from '../tests/e2e/webdriver.mjs';
 
@@ -15,12 +17,16 @@ try {
       for (const cmd of ['e2e_echo', 'e2e_seq']) {
         const args = cmd === 'e2e_echo' ? { text: 'ping' } : {};
         for (let i = 0; i < 200; i++) await z.invoke(cmd, args);  // warm up
+        // The page clock ticks in whole milliseconds here, so calls are timed
+        // in batches of 20 and each batch gives its mean.
         const times = [];
-        for (let i = 0; i < 3000; i++) {
+        const seqStart = performance.now();
+        for (let b = 0; b < 250; b++) {
           const t = performance.now();
-          await z.invoke(cmd, args);
-          times.push(performance.now() - t);
+          for (let i = 0; i < 20; i++) await z.invoke(cmd, args);
+          times.push((performance.now() - t) / 20);
         }
+        const seqMean = (performance.now() - seqStart) / 5000;
         const t0 = performance.now();
         let calls = 0;
         const lat = [];
@@ -33,7 +39,7 @@ try {
           calls += 100;
         }
         out[cmd] = {
-          sequential_median_ms: pct(times, 0.5), sequential_p99_ms: pct(times, 0.99),
+          sequential_mean_ms: seqMean, sequential_batch_median_ms: pct(times, 0.5), sequential_batch_p99_ms: pct(times, 0.99),
           in_flight_100_calls_per_s: Math.round(calls / ((performance.now() - t0) / 1000)),
           in_flight_100_median_ms: pct(lat, 0.5), in_flight_100_p99_ms: pct(lat, 0.99),
         };
