@@ -14,9 +14,7 @@
 namespace zelvo {
 namespace {
 
-std::shared_ptr<AppState> current_state(Services& services) {
-  return services.state ? services.state->get() : nullptr;
-}
+std::shared_ptr<AppState> current_state(Services& services) { return services.state ? services.state->get() : nullptr; }
 
 Answer import_bytes(CommandContext& ctx) {
   if (!ctx.call.raw) return err(RAW_BODY_EXPECTED_TEXT);
@@ -29,7 +27,8 @@ Answer import_bytes(CommandContext& ctx) {
   if (!state) return err(shell_error_text(NO_LIBRARY_TEXT));
   const auto* data = reinterpret_cast<const std::uint8_t*>(ctx.call.body.data());
   ImportResult result;
-  Status imported = import_image(*state, std::span(data, ctx.call.body.size()), {ext, title, {}, collection_id}, result);
+  Status imported =
+      import_image(*state, std::span(data, ctx.call.body.size()), {ext, title, {}, collection_id}, result);
   if (!imported.ok()) result.failed.push_back(imported.error().text);
   return serialize_import_result(result);
 }

@@ -1,12 +1,13 @@
 // The import commands as the page calls them: through the command table, with
 // raw bodies and headers, JSON arguments, a file dialog and real events.
-#include <gtest/gtest.h>
+#include "commands/import_commands.h"
+
 #include <glib.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <future>
 
-#include "commands/import_commands.h"
 #include "import_fixtures.h"
 #include "library_checks.h"
 #include "main/runtime.h"
@@ -131,7 +132,8 @@ TEST_F(ImportCommandsTest, ImportBytesFilesIntoTheCollectionOfTheHeader) {
 TEST_F(ImportCommandsTest, ImportBytesReportsFailuresWithoutAFileNameAndRefusesJsonBodies) {
   auto junk = raw({'j', 'u', 'n', 'k', ' ', 'b', 'y', 't', 'e', 's', '.', '.', '.', '.', '.', '.'}, {});
   ASSERT_TRUE(junk.ok());
-  EXPECT_EQ(*junk, Json::parse(R"({"added":[],"duplicates":[],"failed":["The image format could not be determined"]})"));
+  EXPECT_EQ(*junk,
+            Json::parse(R"({"added":[],"duplicates":[],"failed":["The image format could not be determined"]})"));
 
   auto json_body = json("import_bytes", Json::object());
   ASSERT_FALSE(json_body.ok());
@@ -142,8 +144,9 @@ TEST_F(ImportCommandsTest, ImportPathsImportsFoldersReportsOtherFilesAndSendsPro
   write_file(lib.root() / "drop/pics/one.png", png_picture(12, 12, 1));
   write_file(lib.root() / "drop/pics/two.webp", encoded_as(".webp", 12, 12, 2));
   write_file(lib.root() / "drop/readme.txt", {'x'});
-  auto a = json("import_paths", Json{{"paths", {(lib.root() / "drop/pics").string(), (lib.root() / "drop/readme.txt").string()}},
-                                     {"collectionId", nullptr}});
+  auto a = json("import_paths",
+                Json{{"paths", {(lib.root() / "drop/pics").string(), (lib.root() / "drop/readme.txt").string()}},
+                     {"collectionId", nullptr}});
   ASSERT_TRUE(a.ok()) << a.error().text;
   EXPECT_EQ((*a)["added"].size(), 2u);
   EXPECT_EQ((*a)["failed"], Json::array({"readme.txt: unsupported type"}));
@@ -171,8 +174,8 @@ TEST_F(ImportCommandsTest, PickAndImportOpensTheImageDialogAndSendsNothingWhenCa
   EXPECT_TRUE(events.events().empty());
   EXPECT_EQ(dialogs.seen_title, "Import images");
   EXPECT_EQ(dialogs.seen_filter.name, "Images");
-  EXPECT_EQ(dialogs.seen_filter.extensions, (std::vector<std::string>{"jpg", "jpeg", "png", "gif", "webp", "bmp",
-                                                                      "tif", "tiff", "heic", "heif", "avif"}));
+  EXPECT_EQ(dialogs.seen_filter.extensions, (std::vector<std::string>{"jpg", "jpeg", "png", "gif", "webp", "bmp", "tif",
+                                                                      "tiff", "heic", "heif", "avif"}));
 
   const std::int64_t col = make_collection(*lib.state, "Picked");
   write_file(lib.root() / "pick/a.bmp", bmp_picture(16, 8));
@@ -215,9 +218,9 @@ TEST_F(ImportCommandsTest, PeekImagesPreviewsTheFirstThreePathsOnly) {
   write_file(d / "notes.txt", {'x'});
   write_file(d / "small.png", png_picture(100, 50));
   write_file(d / "more.png", png_picture(10, 10));
-  auto a = json("peek_images", Json{{"paths", {(d / "big.jpg").string(), (d / "notes.txt").string(),
-                                               (d / "small.png").string(), (d / "more.png").string(),
-                                               (d / "more.png").string()}}});
+  auto a = json("peek_images", Json{{"paths",
+                                     {(d / "big.jpg").string(), (d / "notes.txt").string(), (d / "small.png").string(),
+                                      (d / "more.png").string(), (d / "more.png").string()}}});
   ASSERT_TRUE(a.ok());
   ASSERT_EQ(a->size(), 3u);
   EXPECT_EQ(preview_size((*a)[0]), (media::Size{240, 180}));
@@ -233,8 +236,8 @@ TEST_F(ImportCommandsTest, PeekImagesGivesNullForLargeMissingOrUndecodableFilesA
   write_file(d / "fake.gif", {'n', 'o', 'p', 'e'});
   write_file(d / "IMG_9.heic", heif_picture(960, 640));
 
-  auto a = json("peek_images", Json{{"paths", {(d / "turned.jpg").string(), (d / "huge.png").string(),
-                                               (d / "gone.png").string()}}});
+  auto a = json("peek_images",
+                Json{{"paths", {(d / "turned.jpg").string(), (d / "huge.png").string(), (d / "gone.png").string()}}});
   ASSERT_TRUE(a.ok());
   EXPECT_EQ(preview_size((*a)[0]), (media::Size{240, 120}));  // not turned
   EXPECT_TRUE((*a)[1].is_null());

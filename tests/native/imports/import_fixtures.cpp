@@ -50,7 +50,9 @@ vips::VImage rgb_image(std::uint32_t w, std::uint32_t h, int seed) {
 
 }  // namespace
 
-Bytes jpeg_picture(std::uint32_t w, std::uint32_t h, int seed) { return fixtures::save(rgb_image(w, h, seed), ".jpg[Q=90]"); }
+Bytes jpeg_picture(std::uint32_t w, std::uint32_t h, int seed) {
+  return fixtures::save(rgb_image(w, h, seed), ".jpg[Q=90]");
+}
 Bytes png_picture(std::uint32_t w, std::uint32_t h, int seed) { return fixtures::save(rgb_image(w, h, seed), ".png"); }
 
 Bytes encoded_as(const char* suffix, std::uint32_t w, std::uint32_t h, int seed) {

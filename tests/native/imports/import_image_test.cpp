@@ -1,12 +1,13 @@
 // Import of one picture into a real temporary library: rows, files, duplicates,
 // thumbnails, orientation, and what stays behind when something fails.
+#include "commands/import_image.h"
+
 #include <gtest/gtest.h>
 
 #include <regex>
 #include <thread>
 
 #include "commands/content_hash.h"
-#include "commands/import_image.h"
 #include "import_fixtures.h"
 #include "library_checks.h"
 #include "media/decode.h"
@@ -50,7 +51,8 @@ TEST_F(ImportImageTest, ANewPictureBecomesASaveWithItsRowAndFiles) {
   EXPECT_TRUE(result.failed.empty());
 
   const Item& item = result.added[0];
-  EXPECT_TRUE(std::regex_match(item.id, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
+  EXPECT_TRUE(
+      std::regex_match(item.id, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
       << item.id;
   EXPECT_EQ(item.title, "Lake at dusk");
   EXPECT_EQ(item.ext, "jpg");
@@ -254,7 +256,9 @@ TEST_F(ImportImageTest, OverlappingImportsOfTheSameBytesMakeOneSave) {
     std::vector<ImportResult> results(4);
     std::vector<std::thread> threads;
     for (auto& r : results)
-      threads.emplace_back([&, png] { ASSERT_TRUE(import_image(*lib.state, png, {"png", "", "", std::nullopt}, r).ok()); });
+      threads.emplace_back([&, png] {
+        ASSERT_TRUE(import_image(*lib.state, png, {"png", "", "", std::nullopt}, r).ok());
+      });
     for (auto& t : threads) t.join();
     std::size_t added = 0, duplicates = 0;
     for (const auto& r : results) added += r.added.size(), duplicates += r.duplicates.size();
