@@ -208,9 +208,11 @@ describe('zelvo window on the screen', () => {
     const drag = async (px, py, dx, dy) => {
       const [ox, oy] = await pageOrigin();
       const x = Math.round(ox + px), y = Math.round(oy + py);
-      xdotool('mousemove', x, y, 'mousedown', 1, 'sleep', 0.3, 'mousemove', x + dx / 2, y + dy / 2,
-        'sleep', 0.2, 'mousemove', x + dx, y + dy, 'sleep', 0.3, 'mouseup', 1);
-      await pause(400);
+      // The button is held long enough for the page's message to arrive even
+      // on a busy machine: a message that comes after the release moves nothing.
+      xdotool('mousemove', x, y, 'mousedown', 1, 'sleep', 1.5, 'mousemove', x + dx / 2, y + dy / 2,
+        'sleep', 0.3, 'mousemove', x + dx, y + dy, 'sleep', 0.5, 'mouseup', 1);
+      await pause(500);
     };
     const before = await pageOrigin();
     await drag(330, 230, 60, 40);
@@ -218,6 +220,39 @@ describe('zelvo window on the screen', () => {
     assert.deepEqual([moved[0] - before[0], moved[1] - before[1]], [60, 40]);
     await drag(630, 230, 60, 40);  // on the button
     assert.deepEqual(await pageOrigin(), moved);
+  });
+  test("WebKit's own context menu opens only in text fields", async () => {
+    await s.eval(`(() => {
+      const field = document.createElement('input');
+      field.style.cssText = 'position:fixed;left:600px;top:600px;width:200px;height:30px;z-index:99999';
+      document.body.append(field);
+      const plain = document.createElement('div');
+      plain.style.cssText = 'position:fixed;left:300px;top:600px;width:200px;height:30px;z-index:99999;background:#ccc';
+      document.body.append(plain);
+      return true;
+    })()`);
+    await pause(200);
+    const shown = () => {
+      try {
+        return xdotool('search', '--onlyvisible', '--class', '').trim().split('\n').length;
+      } catch {
+        return 0;
+      }
+    };
+    const [ox, oy] = await pageOrigin();
+    const before = shown();
+    xdotool('mousemove', Math.round(ox + 400), Math.round(oy + 615), 'click', 3);
+    await pause(1500);
+    assert.equal(shown(), before, 'a menu opened outside a text field');
+    xdotool('mousemove', Math.round(ox + 700), Math.round(oy + 615), 'click', 1, 'sleep', 0.3, 'click', 3);
+    let after = shown();
+    for (let i = 0; i < 30 && after === before; i++) {
+      await pause(100);
+      after = shown();
+    }
+    assert.ok(after > before, 'no menu in the text field');
+    xdotool('key', 'Escape');
+    await pause(200);
   });
 });
 
