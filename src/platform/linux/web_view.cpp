@@ -66,7 +66,6 @@ WebKitWebContext* make_web_context(const std::string& identifier, bool automatio
   g_free(cache_dir);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
-  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   if (automation) webkit_web_context_set_automation_allowed(context, TRUE);
   return context;
 }
