@@ -32,7 +32,7 @@ Status make_dir(const std::filesystem::path& p) {
   return trash_error(errno);
 }
 
-// The path as the Trash specification writes it: percent-encoded bytes,
+// The path as the freedesktop Trash format writes it: percent-encoded bytes,
 // with letters, digits, "/" and the URI's unreserved marks left as they are.
 std::string encode_path(const std::string& path) {
   static const char* HEX = "0123456789ABCDEF";
