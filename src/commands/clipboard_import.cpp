@@ -5,10 +5,10 @@
 #include "commands/import_image.h"
 #include "commands/import_url.h"
 #include "main/error_text.h"
+#include "main/unicode.h"
 #include "media/encode.h"
 #include "platform/clipboard.h"
 #include "web/links.h"
-#include "web/text.h"
 
 namespace zelvo {
 namespace {
@@ -62,7 +62,7 @@ Result<std::optional<std::string>> clipboard_link(Services& services, AppState& 
   std::string text;
   if (services.clipboard) {
     auto read = services.clipboard->read_text();
-    if (read.ok()) text = std::string(web::trim(read.value()));
+    if (read.ok()) text = std::string(trim_white_space(read.value()));
   }
   if (text.size() > CLIPBOARD_LINK_MAX_BYTES || !web::is_web_link(text)) return std::optional<std::string>();
 

@@ -2,7 +2,7 @@
 
 #include "commands/group_summaries_rows.h"
 #include "commands/item_record.h"
-#include "commands/item_record_text.h"
+#include "main/unicode.h"
 #include "store/store_helpers.h"
 
 namespace zelvo {
@@ -26,14 +26,6 @@ constexpr const char* COLLECTION_PREVIEW_SQL =
 
 constexpr char UNIT_SEPARATOR = '\x1f';
 
-// Length of the UTF-8 sequence that starts with `lead` (1 for stray bytes).
-std::size_t sequence_length(unsigned char lead) {
-  if (lead >= 0xF0) return 4;
-  if (lead >= 0xE0) return 3;
-  if (lead >= 0xC0) return 2;
-  return 1;
-}
-
 // The next piece of `text` up to U+001F (or the end); nullopt when there is none left.
 std::optional<std::string_view> next_piece(std::string_view& text, bool& more) {
   if (!more) return std::nullopt;
@@ -51,13 +43,12 @@ std::optional<std::string_view> next_piece(std::string_view& text, bool& more) {
 }  // namespace
 
 std::string clean_group_name(std::string_view name) {
-  std::string_view trimmed = trim_unicode(name);
+  std::string_view trimmed = trim_white_space(name);
   std::size_t end = 0;
   for (std::size_t chars = 0; end < trimmed.size() && chars < GROUP_NAME_MAX; ++chars)
-    end += sequence_length(static_cast<unsigned char>(trimmed[end]));
-  end = std::min(end, trimmed.size());
+    end += decode_utf8(trimmed, end).step();
   // The cut may end inside a run of blanks; the start is already trimmed.
-  return std::string(trim_unicode(trimmed.substr(0, end)));
+  return std::string(trim_white_space(trimmed.substr(0, end)));
 }
 
 Result<GroupSummary> read_group_head(const db::Statement& row) {

@@ -1,6 +1,6 @@
 #include "commands/group_summaries_rows.h"
 
-#include "commands/item_record_text.h"
+#include "main/unicode.h"
 
 namespace zelvo {
 namespace {

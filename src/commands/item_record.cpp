@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <type_traits>
 
-#include "commands/item_record_text.h"
+#include "main/unicode.h"
 
 namespace zelvo {
 namespace {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "commands/link_title.h"
+#include "main/unicode.h"
 #include "media/sniff.h"
 #include "web/html.h"
 #include "web/http_client.h"
@@ -84,7 +85,7 @@ std::optional<std::string> page_icon(std::string_view page, std::string_view lin
       if (end == std::string_view::npos) end = tag.size();
     } else {
       const std::string_view rest = tag.substr(begin);
-      end = begin + (rest.size() == web::trim(rest).size() ? web::first_word(rest).size() : 0);
+      end = begin + (rest.size() == trim_white_space(rest).size() ? web::first_word(rest).size() : 0);
     }
     const std::string_view value_lower = tag.substr(begin, end - begin);
     if (value_lower.empty() || web::starts_with(value_lower, "data:")) continue;
@@ -108,7 +109,7 @@ Json serialize_link_preview(const LinkPreview& preview) {
 }
 
 Result<LinkPreview> link_preview_task(std::string_view text, std::chrono::milliseconds time_limit) {
-  const std::string link(web::trim(text));
+  const std::string link(trim_white_space(text));
   if (!web::is_web_link(link)) return err(NOT_A_LINK_TEXT);
 
   const std::string host = web::url_origin(link);
@@ -135,8 +136,8 @@ Result<LinkPreview> link_preview_task(std::string_view text, std::chrono::millis
     return preview;
   }
 
-  const std::string page = web::utf8_lossy(std::string_view(reinterpret_cast<const char*>(answer.body.data()),
-                                                            answer.body.size()));
+  const std::string page =
+      utf8_lossy(std::string_view(reinterpret_cast<const char*>(answer.body.data()), answer.body.size()));
   std::optional<std::string> picture = preview_picture_link(page, link);
   if (auto t = web::meta_content(page, "og:title")) {
     preview.title = *t;

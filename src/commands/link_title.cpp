@@ -1,8 +1,8 @@
 #include "commands/link_title.h"
 
 #include "commands/import_title.h"
+#include "main/unicode.h"
 #include "web/links.h"
-#include "web/text.h"
 
 namespace zelvo {
 
@@ -20,7 +20,7 @@ std::string title_from_url(std::string_view link) {
   for (char& c : spaced) {
     if (c == '-' || c == '_') c = ' ';
   }
-  std::string title(web::trim(spaced));
+  std::string title(trim_white_space(spaced));
   if (!title.empty() && title.size() <= MAX_TITLE_BYTES) return title;
   return web::url_origin(link);
 }

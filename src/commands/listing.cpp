@@ -4,8 +4,8 @@
 #include <cfloat>
 #include <cmath>
 
-#include "commands/item_record_text.h"
 #include "main/command_table.h"
+#include "main/unicode.h"
 #include "store/app_state.h"
 
 namespace zelvo {
@@ -112,7 +112,7 @@ ListStatement build_list_statement(const ListQuery& q) {
     }
   }
   if (q.search) {
-    for (std::string_view word : split_unicode_words(*q.search)) {
+    for (std::string_view word : split_words(*q.search)) {
       if (word.front() == '#') {
         if (word.size() == 1) continue;
         conditions.emplace_back(TAG_PREFIX_CONDITION);
@@ -137,7 +137,7 @@ ListStatement build_list_statement(const ListQuery& q) {
 }
 
 std::optional<std::uint32_t> parse_hex_color(std::string_view text) {
-  std::string_view t = trim_unicode(text);
+  std::string_view t = trim_white_space(text);
   while (!t.empty() && t.front() == '#') t.remove_prefix(1);
   if (t.size() != 6) return std::nullopt;
   std::size_t i = 0;

@@ -2,7 +2,6 @@
 # counts, tags, trash, export, copy, open and reveal.
 add_library(zelvo_cmd_saves STATIC
   ${CMAKE_CURRENT_LIST_DIR}/item_record.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/item_record_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/listing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/items.cpp
   ${CMAKE_CURRENT_LIST_DIR}/items_register.cpp

@@ -1,8 +1,8 @@
 #include "commands/tags.h"
 
 #include "commands/item_record.h"
-#include "commands/item_record_text.h"
 #include "main/command_table.h"
+#include "main/unicode.h"
 #include "store/app_state.h"
 #include "store/store_helpers.h"
 
@@ -125,7 +125,7 @@ Answer rename_tag(CommandContext& ctx) {
   auto name = ZELVO_TRY(ctx.args.string("name"));
   auto db = ZELVO_TRY(lock_db(*ctx.state));
   auto stmt = ZELVO_TRY(db.conn().prepare(RENAME_TAG_SQL));
-  stmt.bind(1, trim_unicode(name)).bind(2, id);
+  stmt.bind(1, trim_white_space(name)).bind(2, id);
   ZELVO_TRY(stmt.execute());
   return Json(nullptr);
 }
@@ -148,9 +148,9 @@ Status prune_tags(db::Connection& conn) {
 }
 
 std::string clean_tag_name(std::string_view name) {
-  std::string_view t = trim_unicode(name);
+  std::string_view t = trim_white_space(name);
   while (!t.empty() && t.front() == '#') t.remove_prefix(1);
-  return std::string(trim_unicode(t));
+  return std::string(trim_white_space(t));
 }
 
 void add_tag_commands(CommandTable& table) {

@@ -11,6 +11,7 @@
 #include "commands/workspaces_trash.h"
 #include "main/command_table.h"
 #include "main/error_text.h"
+#include "main/unicode.h"
 #include "platform/opener.h"
 #include "store/app_state.h"
 #include "store/library_db.h"

@@ -1,8 +1,8 @@
 #include "drag/drag_link.h"
 
+#include "main/unicode.h"
 #include "web/image_link.h"
 #include "web/links.h"
-#include "web/text.h"
 
 namespace zelvo {
 
@@ -11,7 +11,7 @@ std::optional<std::string> drag_link(const DragContents& contents) {
     if (auto link = web::image_link_in_html(*contents.html)) return link;
   }
   for (const auto* part : {&contents.url, &contents.text}) {
-    if (*part && web::is_web_link(**part)) return std::string(web::trim(**part));
+    if (*part && web::is_web_link(**part)) return std::string(trim_white_space(**part));
   }
   return std::nullopt;
 }

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "web/text.h"
+#include "main/unicode.h"
 
 namespace zelvo {
 namespace {
@@ -25,24 +25,6 @@ const OfferedData* find(const std::vector<OfferedData>& offered, std::string_vie
   return nullptr;
 }
 
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 std::string utf16_to_utf8(const std::uint8_t* p, std::size_t n, bool little_endian) {
   std::string out;
   out.reserve(n);
@@ -60,21 +42,21 @@ std::string utf16_to_utf8(const std::uint8_t* p, std::size_t n, bool little_endi
         continue;
       }
     }
-    append_utf8(out, (u >= 0xD800 && u <= 0xDFFF) ? 0xFFFD : u);
+    append_utf8(out, (u >= 0xD800 && u <= 0xDFFF) ? REPLACEMENT_CHARACTER : u);
   }
-  if (i < n) append_utf8(out, 0xFFFD);  // an odd byte left over
+  if (i < n) append_utf8(out, REPLACEMENT_CHARACTER);  // an odd byte left over
   return out;
 }
 
 std::string first_line(std::string_view text) {
-  return std::string(web::trim(text.substr(0, text.find_first_of("\r\n"))));
+  return std::string(trim_white_space(text.substr(0, text.find_first_of("\r\n"))));
 }
 
 // The first entry of a URI list: lines that are not comments.
 std::string first_uri(std::string_view list) {
   while (!list.empty()) {
     std::size_t end = list.find('\n');
-    std::string_view line = web::trim(list.substr(0, end));
+    std::string_view line = trim_white_space(list.substr(0, end));
     if (!line.empty() && line[0] != '#') return std::string(line);
     if (end == std::string_view::npos) break;
     list.remove_prefix(end + 1);
@@ -100,13 +82,13 @@ std::string decode_drag_text(const std::vector<std::uint8_t>& data) {
   } else if (n >= 2 && p[0] == 0xFE && p[1] == 0xFF) {
     text = utf16_to_utf8(p + 2, n - 2, false);
   } else if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) {
-    text = web::utf8_lossy(std::string_view(reinterpret_cast<const char*>(p + 3), n - 3));
+    text = utf8_lossy(std::string_view(reinterpret_cast<const char*>(p + 3), n - 3));
   } else if (n >= 2 && n % 2 == 0 && p[1] == 0 && p[0] != 0) {
     text = utf16_to_utf8(p, n, true);  // UTF-16 without a mark: ASCII shows its zero bytes
   } else if (n >= 2 && n % 2 == 0 && p[0] == 0 && p[1] != 0) {
     text = utf16_to_utf8(p, n, false);
   } else {
-    text = web::utf8_lossy(std::string_view(reinterpret_cast<const char*>(p), n));
+    text = utf8_lossy(std::string_view(reinterpret_cast<const char*>(p), n));
   }
   while (!text.empty() && text.back() == '\0') text.pop_back();  // string targets often end in NUL
   return text;
@@ -142,7 +124,7 @@ std::vector<std::string> file_paths_from_uri_list(std::string_view uri_list) {
   std::vector<std::string> paths;
   while (!uri_list.empty()) {
     std::size_t end = uri_list.find('\n');
-    std::string line(web::trim(uri_list.substr(0, end)));
+    std::string line(trim_white_space(uri_list.substr(0, end)));
     if (!line.empty() && line[0] != '#') {
       std::unique_ptr<gchar, decltype(&g_free)> path(g_filename_from_uri(line.c_str(), nullptr, nullptr), g_free);
       if (path) paths.emplace_back(path.get());

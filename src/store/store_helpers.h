@@ -43,12 +43,6 @@ inline constexpr std::size_t NUMBER_SUFFIX_MAX_BYTES = 21;
 // bytes. Never empty.
 std::string sanitize_file_name(std::string_view text, std::size_t reserved_bytes = 0);
 
-// The text without Unicode white space at either end.
-std::string_view trim_white_space(std::string_view text);
-
-// The text with every byte sequence that is not UTF-8 replaced by U+FFFD.
-std::string utf8_lossy(std::string_view text);
-
 // Whole milliseconds since the Unix epoch; 0 for a clock before 1970.
 std::int64_t now_millis();
 

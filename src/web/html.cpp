@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "main/unicode.h"
 #include "web/text.h"
 
 namespace zelvo::web {
@@ -76,7 +77,7 @@ std::optional<std::string> html_title(std::string_view page) {
   if (gt == npos) return std::nullopt;
   std::size_t close = lower.find("</title>", gt + 1);
   if (close == npos) return std::nullopt;
-  std::string title = decode_entities(trim(page.substr(gt + 1, close - gt - 1)));
+  std::string title = decode_entities(trim_white_space(page.substr(gt + 1, close - gt - 1)));
   if (title.empty()) return std::nullopt;
   return title;
 }
@@ -101,7 +102,7 @@ std::optional<std::string> meta_content(std::string_view page, std::string_view 
     if (!is_quote(quote)) continue;
     const std::size_t end = tag.find(quote, value_at + 1);
     if (end == npos) continue;
-    std::string value = decode_entities(trim(page.substr(lt + value_at + 1, end - value_at - 1)));
+    std::string value = decode_entities(trim_white_space(page.substr(lt + value_at + 1, end - value_at - 1)));
     if (!value.empty()) return value;
   }
   return std::nullopt;

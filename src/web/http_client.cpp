@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "main/unicode.h"
 #include "web/text.h"
 
 namespace zelvo::web {
@@ -51,7 +52,7 @@ bool header_is(std::string_view line, std::string_view lower_name) {
 }
 
 std::string_view header_value(std::string_view line) {
-  return trim(line.substr(line.find(':') + 1));
+  return trim_white_space(line.substr(line.find(':') + 1));
 }
 
 size_t on_header(char* data, size_t size, size_t count, void* user) {
@@ -149,7 +150,7 @@ std::optional<std::uint64_t> parse_content_length(std::string_view value) {
 }
 
 std::string media_type(std::string_view content_type) {
-  return ascii_lower(trim(content_type.substr(0, content_type.find(';'))));
+  return ascii_lower(trim_white_space(content_type.substr(0, content_type.find(';'))));
 }
 
 HttpOutcome http_get(const HttpGet& request) {

@@ -1,13 +1,14 @@
 #include "web/links.h"
 
+#include "main/unicode.h"
 #include "web/text.h"
 
 namespace zelvo::web {
 
 bool is_web_link(std::string_view text) {
-  std::string_view t = trim(text);
+  std::string_view t = trim_white_space(text);
   if (!starts_with(t, "http://") && !starts_with(t, "https://")) return false;
-  return !has_unicode_space(t);
+  return !has_white_space(t);
 }
 
 std::string url_origin(std::string_view link) {
@@ -17,7 +18,7 @@ std::string url_origin(std::string_view link) {
 }
 
 std::string resolve_link(std::string_view href, std::string_view page_link) {
-  std::string_view h = trim(href);
+  std::string_view h = trim_white_space(href);
   if (is_web_link(h)) return std::string(h);
   const std::string scheme = starts_with(page_link, "http://") ? "http" : "https";
   if (starts_with(h, "//")) return scheme + ":" + std::string(h);

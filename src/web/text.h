@@ -1,19 +1,13 @@
 #pragma once
-// Small text helpers of the web readers: Unicode white space on UTF-8 text and
-// a lower-cased copy whose byte positions match the original.
+// Small text helpers of the web readers: a lower-cased copy whose byte
+// positions match the original, the first word, and prefixes. White space,
+// trimming and the lossy UTF-8 repair are the shared ones in main/unicode.h.
 #include <string>
 #include <string_view>
 
+#include "main/unicode.h"
+
 namespace zelvo::web {
-
-// Whether a code point has the Unicode White_Space property.
-bool is_unicode_space(char32_t c);
-
-// Whether the UTF-8 text holds any white space character.
-bool has_unicode_space(std::string_view text);
-
-// The text without white space at either end.
-std::string_view trim(std::string_view text);
 
 // ASCII letters lowered, every other byte kept: positions found in the copy are
 // positions in the original, which the readers take their values from.
@@ -24,7 +18,8 @@ std::string_view first_word(std::string_view text);
 
 bool starts_with(std::string_view text, std::string_view prefix);
 
-// The bytes read as UTF-8, with each invalid sequence replaced by U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
+// The former names, kept for import_url.cpp until it moves to the shared ones.
+inline std::string_view trim(std::string_view text) { return trim_white_space(text); }
+using zelvo::utf8_lossy;
 
 }  // namespace zelvo::web

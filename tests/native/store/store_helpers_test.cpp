@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "main/unicode.h"
 #include "store/store_helpers.h"
 #include "support/temp_library.h"
 
@@ -49,13 +50,6 @@ TEST(SanitizeFileName, LongWideTitlesStillFitAFileNameWithTheirSuffix) {
   }
   EXPECT_EQ(sanitize_file_name(std::string(120, 'a'), 200).size(), 55u);
   EXPECT_FALSE(sanitize_file_name("abc", 400).empty());
-}
-
-TEST(TrimWhiteSpace, TrimsUnicodeWhiteSpaceOnly) {
-  EXPECT_EQ(trim_white_space("  a b\t\n"), "a b");
-  EXPECT_EQ(trim_white_space("\xc2\xa0x\xe3\x80\x80"), "x");
-  EXPECT_EQ(trim_white_space("\xe2\x80\x8bx"), "\xe2\x80\x8bx");  // zero-width space is not white space
-  EXPECT_EQ(trim_white_space(" \xff "), "\xff");
 }
 
 class RowReaders : public ::testing::Test {

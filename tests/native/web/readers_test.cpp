@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "web/html.h"
 #include "web/image_link.h"
@@ -164,11 +165,14 @@ TEST(DraggedHtml, PinboardLinksAskForThe736Size) {
             "https://i.pinimg.com/736x/a/b.jpg");
 }
 
-TEST(WebText, TrimAndLossyUtf8) {
-  EXPECT_EQ(trim("\xE2\x80\x8A x \xE2\x80\xA8"), "x");  // hair space, line separator
-  EXPECT_EQ(trim("\xE2\x80\x8B" "x"), "\xE2\x80\x8B" "x");  // zero-width space is not white space
-  EXPECT_EQ(utf8_lossy("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
-  EXPECT_EQ(first_word("  one two"), "one");
+TEST(WebText, FirstWordAfterLeadingWhiteSpace) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"  one two", "one"},
+      {"\xE2\x80\x8A" "a.jpg\xE2\x80\xA8" "2x", "a.jpg"},  // hair space, line separator
+      {"a\xFF" "b c", "a\xFF" "b"},                           // a stray byte belongs to the word
+      {" \t ", ""},
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(first_word(text), want) << text;
 }
 
 }  // namespace
