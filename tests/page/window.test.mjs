@@ -78,14 +78,16 @@ describe('page in the real window', { skip: missing }, () => {
     assert.deepEqual(await s.run("return api.call('no_such_command');"), { ok: false, error: 'Command no_such_command not found' });
   });
 
-  test('the brand button sits beside the window buttons at 22, 22', async () => {
+  test('the brand button stays clear of the window buttons at 22, 22', async () => {
     const r = await s.eval(`(() => {
       const b = document.querySelector('#btn-settings').getBoundingClientRect();
       return { left: b.left, top: b.top, bottom: b.bottom };
     })()`);
-    // Three buttons from x 22 need about 60 px; the brand follows them on the same row.
-    assert.ok(r.left >= 80 && r.left <= 110, JSON.stringify(r));
-    assert.ok(r.top <= 22 && r.bottom >= 30, JSON.stringify(r));
+    // The native buttons take about x 22..82, y 22..34. The in-app top bar keeps
+    // them clear: the brand sits in the bar (106 px tall) and never under them.
+    const overlapsButtons = r.left < 82 && r.top < 34;
+    assert.ok(!overlapsButtons, JSON.stringify(r));
+    assert.ok(r.left >= 22 && r.bottom <= 106, JSON.stringify(r));
   });
 
   test('a card is shown; screenshots in light and dark', async () => {
