@@ -305,7 +305,9 @@ describe('columns', () => {
         })));
       };
     };
-    const { page, context } = await openGallery({ init: forty });
+    // The page clock stands still unless moved, so the entrances are seen as they start.
+    const { page, context } = await h.open({ init: forty, clock: true });
+    while (!(await page.evaluate(() => typeof Grid !== 'undefined' && Grid.tiles.size === 40))) await page.clock.runFor(20);
     const r = await page.evaluate(() => S.items.map((it) => {
       const t = Grid.tiles.get(it.id);
       return [t.style.getPropertyValue('--d'), t.classList.contains('entering'), t.firstChild.style.getPropertyValue('--ph'), !!t.querySelector('.tile-badge')];
@@ -317,16 +319,23 @@ describe('columns', () => {
     assert.equal(r[0][2], 'var(--tile-ph)');
     assert.equal(r[1][2], 'color-mix(in srgb, #336699 45%, var(--tile-ph))');
     assert.deepEqual(r.map((x) => x[3]).flatMap((b, i) => (b ? [i] : [])), [3]);
-    // A later render with some of them: only the new ones count from 0 again.
-    const again = await page.evaluate(async () => {
-      await new Promise((res) => setTimeout(res, 1200));
+    // Entrances end after 1100 ms.
+    await page.clock.runFor(1100);
+    assert.equal(await page.evaluate(() => document.querySelectorAll('.tile.entering').length), 0);
+    // A later render with some of them: only the new ones count from 0 again,
+    // and the others leave within 260 ms.
+    const leaving = await page.evaluate(() => {
       const list = S.items.slice(0, 5).concat([{ id: 'x1', width: 1, height: 1, palette: [], ext: 'png', thumbExt: 'jpg' }]);
       Grid.render(list);
-      const leaving = document.querySelectorAll('.tile.leaving').length;
-      await new Promise((res) => setTimeout(res, 300));
-      return { d: Grid.tiles.get('x1').style.getPropertyValue('--d'), old: Grid.tiles.get('n0').classList.contains('entering'), leaving, left: document.querySelectorAll('.tile').length };
+      return document.querySelectorAll('.tile.leaving').length;
     });
-    assert.deepEqual(again, { d: '0ms', old: false, leaving: 35, left: 6 });
+    await page.clock.runFor(260);
+    const again = await page.evaluate(() => ({
+      d: Grid.tiles.get('x1').style.getPropertyValue('--d'),
+      old: Grid.tiles.get('n0').classList.contains('entering'),
+      left: document.querySelectorAll('.tile').length,
+    }));
+    assert.deepEqual({ ...again, leaving }, { d: '0ms', old: false, leaving: 35, left: 6 });
     await context.close();
   });
 });

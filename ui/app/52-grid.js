@@ -3,6 +3,8 @@
    the collection shelf)
    ========================================================================== */
 
+const BAND_SIZE = 200;
+
 const Grid = {
   scroller: null,
   shelf: null,
@@ -80,11 +82,15 @@ const Grid = {
       if (ids.has(id)) continue;
       this.tiles.delete(id);
       tile.classList.add('leaving');
-      setTimeout(() => tile.remove(), 260);
+      setTimeout(() => {
+        const band = tile.parentElement;
+        tile.remove();
+        if (band && band.classList.contains('grid-band') && !band.firstChild) band.remove();
+      }, 260);
     }
 
     let n = 0;
-    const added = document.createDocumentFragment();
+    const added = [];
     for (const it of items) {
       const tile = this.tiles.get(it.id);
       if (tile) {
@@ -94,15 +100,16 @@ const Grid = {
       const t = makeTile(it);
       t.style.setProperty('--d', enterDelay(n++) + 'ms');
       t.classList.add('entering', 'no-anim');
-      added.append(t);
+      added.push(t);
       this.tiles.set(it.id, t);
       setTimeout(() => t.classList.remove('entering'), 1100);
     }
-    this.el.append(added);
-
     if (S.selected.size) for (const id of [...S.selected]) if (!ids.has(id)) S.selected.delete(id);
 
+    // Placed before they join the page, so measuring the container does not
+    // lay out thousands of new tiles first.
     this.layout();
+    this.appendTiles(added);
     if (!items.length && this.scroller.scrollTop > 0) {
       this.scroller.scrollTop = 0;
       Compact.update(0);
@@ -113,6 +120,26 @@ const Grid = {
     }));
     this.renderEmpty();
     if (typeof updateSelectionUI === 'function') updateSelectionUI();
+  },
+
+  // Tiles go into bands of at most BAND_SIZE, each a zero-height layer at
+  // the container's origin: a tile that changes then re-lays out its own
+  // band only, not every tile of a large library.
+  appendTiles(list) {
+    let band = this.el.lastElementChild;
+    let room = band ? BAND_SIZE - band.childElementCount : 0;
+    for (let i = 0; i < list.length;) {
+      if (room <= 0) {
+        band = document.createElement('div');
+        band.className = 'grid-band';
+        this.el.append(band);
+        room = BAND_SIZE;
+      }
+      const part = list.slice(i, i + room);
+      band.append(...part);
+      i += part.length;
+      room -= part.length;
+    }
   },
 
   layout({ flip = false } = {}) {

@@ -1,0 +1,137 @@
+#!/usr/bin/env node
+// The gallery grid with large libraries in Chromium against the mock: the time
+// from loadView to the last tile placed (and to the next painted frame), frame
+// times while scrolling, and memory (JS heap, DOM nodes, the page's process).
+//
+//   node bench/page-grid.mjs [--sizes 2000,10000] [--reps 3] [--frames 240]
+//
+// The mock answers list_items with N generated saves (shapes and colours of a
+// real library, thumbnails from a pool of 24 drawn JPEGs at short blob: addresses) through its usual
+// 20 ms wait and deep copy. Chromium runs headless with software drawing,
+// in a 1320 × 860 window like the application's.
+import fs from 'node:fs';
+import { startPage } from '../tests/page/lib/browser.mjs';
+
+const arg = (name, fallback) => {
+  const i = process.argv.indexOf('--' + name);
+  return i > 0 ? process.argv[i + 1] : fallback;
+};
+const SIZES = arg('sizes', '2000,10000').split(',').map(Number);
+const REPS = Number(arg('reps', '3'));
+const FRAMES = Number(arg('frames', '240'));
+
+// Runs in the page before the app: a library of n saves with drawn thumbnails.
+function fixture(n) {
+  window.__mockReady = (m) => {
+    const RATIOS = [0.56, 0.75, 1, 1.25, 1.5, 0.66, 1.9, 0.42];
+    const pool = [];
+    for (let i = 0; i < 24; i++) {
+      const c = document.createElement('canvas');
+      const ratio = RATIOS[i % RATIOS.length];
+      c.width = 400;
+      c.height = Math.round(400 * ratio);
+      const g = c.getContext('2d');
+      const grad = g.createLinearGradient(0, 0, c.width, c.height);
+      grad.addColorStop(0, `hsl(${i * 37 % 360} 60% 55%)`);
+      grad.addColorStop(1, `hsl(${(i * 37 + 60) % 360} 55% 30%)`);
+      g.fillStyle = grad;
+      g.fillRect(0, 0, c.width, c.height);
+      for (let k = 0; k < 6; k++) {
+        g.fillStyle = `hsl(${(i * 53 + k * 40) % 360} 50% 75% / 0.8)`;
+        g.beginPath();
+        g.arc((k * 97) % c.width, (k * 131) % c.height, 20 + k * 12, 0, Math.PI * 2);
+        g.fill();
+      }
+      // A short address per picture, as the app's picture server gives.
+      const bytes = Uint8Array.from(atob(c.toDataURL('image/jpeg', 0.8).split(',')[1]), (ch) => ch.charCodeAt(0));
+      pool.push({ url: URL.createObjectURL(new Blob([bytes], { type: 'image/jpeg' })), ratio });
+    }
+    const items = Array.from({ length: n }, (_, i) => {
+      const p = i % pool.length;
+      return {
+        id: 'b' + i, title: 'Save ' + i, ext: i % 11 === 0 ? 'gif' : 'jpg', thumbExt: 'jpg', width: 1600,
+        height: Math.round(1600 * pool[p].ratio), sizeBytes: 1e6, palette: ['#' + ((0x336699 + i * 977) % 0xffffff).toString(16).padStart(6, '0')],
+        note: '', sourceUrl: '', favorite: false, createdAt: n - i, deletedAt: null, tags: [], reviewedAt: null, sorted: false,
+      };
+    });
+    m.override('list_items', () => items);
+    m.override('counts', () => ({ all: n, favorites: 0, untagged: n, unsorted: n, trash: 0 }));
+    m.thumb = (it) => pool[Number(String(it.id).slice(1)) % pool.length].url;
+  };
+}
+
+const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const pct = (xs, p) => xs.slice().sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * p))];
+const mb = (b) => (b / 1048576).toFixed(1) + ' MB';
+
+async function rendererRss(browser) {
+  try {
+    const cdp = await browser.newBrowserCDPSession();
+    const { processInfo } = await cdp.send('SystemInfo.getProcessInfo');
+    let rss = 0;
+    for (const p of processInfo.filter((x) => x.type === 'renderer')) {
+      const m = fs.readFileSync(`/proc/${p.id}/status`, 'utf8').match(/VmRSS:\s+(\d+) kB/);
+      if (m) rss = Math.max(rss, Number(m[1]) * 1024);
+    }
+    return rss;
+  } catch (e) {
+    return 0;
+  }
+}
+
+const h = await startPage();
+try {
+  for (const n of SIZES) {
+    const { page, context } = await h.open({ init: `(${fixture})(${n})` });
+    await page.setViewportSize({ width: 1320, height: 860 });
+    await page.waitForFunction((k) => typeof Grid !== 'undefined' && Grid.tiles.size === k, n, { timeout: 120_000 });
+    await page.waitForTimeout(1500);
+
+    const draws = [];
+    for (let r = 0; r < REPS; r++) {
+      draws.push(await page.evaluate(async () => {
+        Grid.teardown();
+        document.querySelector('#view').textContent = '';
+        await new Promise((res) => setTimeout(res, 50));
+        const t0 = performance.now();
+        await loadView({ fresh: true });
+        const placed = performance.now() - t0;
+        await new Promise((res) => requestAnimationFrame(() => requestAnimationFrame(res)));
+        return { placed, painted: performance.now() - t0, tiles: Grid.tiles.size };
+      }));
+      await page.waitForTimeout(1500);
+    }
+
+    const deltas = await page.evaluate((count) => new Promise((res) => {
+      const sc = Grid.scroller;
+      const out = [];
+      let last = 0;
+      const step = (t) => {
+        if (last) out.push(t - last);
+        last = t;
+        sc.scrollTop += 40;
+        if (out.length < count) requestAnimationFrame(step);
+        else res(out);
+      };
+      requestAnimationFrame(step);
+    }), FRAMES);
+
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Performance.enable');
+    const { metrics } = await cdp.send('Performance.getMetrics');
+    const metric = (name) => (metrics.find((m) => m.name === name) || {}).value;
+    const rss = await rendererRss(h.browser);
+
+    const slow = deltas.filter((d) => d > 1000 / 60 + 2).length;
+    console.log(`chromium, ${n.toLocaleString('en-US')} saves (${draws[0].tiles} tiles)`);
+    console.log(`  loadView → last tile placed: median ${median(draws.map((d) => d.placed)).toFixed(0)} ms `
+      + `(runs ${draws.map((d) => d.placed.toFixed(0)).join(', ')}); → next painted frame: median ${median(draws.map((d) => d.painted)).toFixed(0)} ms`);
+    console.log(`  scrolling ${deltas.length} frames at 40 px a frame: mean ${(deltas.reduce((a, b) => a + b, 0) / deltas.length).toFixed(1)} ms, `
+      + `p95 ${pct(deltas, 0.95).toFixed(1)} ms, max ${Math.max(...deltas).toFixed(1)} ms, ${slow} frames over 18.7 ms `
+      + `(${(1000 / (deltas.reduce((a, b) => a + b, 0) / deltas.length)).toFixed(0)} fps)`);
+    console.log(`  memory: JS heap ${mb(metric('JSHeapUsedSize'))}, DOM nodes ${metric('Nodes')}, renderer RSS ${rss ? mb(rss) : 'n/a'}`);
+    await context.close();
+  }
+} finally {
+  await h.close();
+}
