@@ -10,9 +10,6 @@ namespace zelvo {
 // Whether a proposed title is machine-made. Counts Unicode characters.
 bool looks_generated(std::string_view title);
 
-// The text with Unicode white space cut from both ends.
-std::string trim_unicode_space(std::string_view text);
-
 // The title a new save gets: empty when machine-made, else trimmed.
 std::string clean_import_title(std::string_view title);
 

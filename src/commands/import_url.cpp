@@ -4,6 +4,7 @@
 
 #include "commands/import_image.h"
 #include "commands/link_title.h"
+#include "main/unicode.h"
 #include "media/sniff.h"
 #include "web/html.h"
 #include "web/links.h"
@@ -29,7 +30,7 @@ void import_picture(AppState& state, const web::DownloadedLink& download, media:
 
 void import_from_link(AppState& state, std::string_view text, std::optional<std::int64_t> collection_id,
                       ImportResult& result, const web::ProgressFn& progress, const web::DownloadLimits& limits) {
-  const std::string link(web::trim(text));
+  const std::string link(trim_white_space(text));
   if (!web::is_web_link(link)) {
     result.failed.emplace_back(ENTER_A_LINK_TEXT);
     return;
@@ -50,7 +51,7 @@ void import_from_link(AppState& state, std::string_view text, std::optional<std:
   }
 
   const std::string page =
-      web::utf8_lossy(std::string_view(reinterpret_cast<const char*>(first->body.data()), first->body.size()));
+      utf8_lossy(std::string_view(reinterpret_cast<const char*>(first->body.data()), first->body.size()));
   std::optional<std::string> title = web::meta_content(page, "og:title");
   if (!title) title = web::html_title(page);
   std::optional<std::string> picture = web::meta_content(page, "og:image");

@@ -18,8 +18,4 @@ std::string_view first_word(std::string_view text);
 
 bool starts_with(std::string_view text, std::string_view prefix);
 
-// The former names, kept for import_url.cpp until it moves to the shared ones.
-inline std::string_view trim(std::string_view text) { return trim_white_space(text); }
-using zelvo::utf8_lossy;
-
 }  // namespace zelvo::web

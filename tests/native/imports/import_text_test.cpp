@@ -2,6 +2,8 @@
 // collection header and path names.
 #include <gtest/gtest.h>
 
+#include "main/unicode.h"
+
 #include <string>
 
 #include "commands/content_hash.h"
@@ -64,7 +66,7 @@ TEST(LooksGenerated, CleanTitleTrimsUnicodeSpaceOrDropsMachineNames) {
   EXPECT_EQ(clean_import_title("IMG_1234"), "IMG_1234");
   EXPECT_EQ(clean_import_title("20230815-141502"), "");
   EXPECT_EQ(clean_import_title("Pasted image"), "Pasted image");
-  EXPECT_EQ(trim_unicode_space("\xff x \xfe"), "\xff x \xfe");  // bytes that are not UTF-8 stay as they are
+  EXPECT_EQ(trim_white_space("\xff x \xfe"), "\xff x \xfe");  // bytes that are not UTF-8 stay as they are
 }
 
 TEST(ImportExt, ClaimedExtensionsAreNormalised) {
