@@ -15,11 +15,31 @@ constexpr guint LEAVE_GRACE_MS = 80;
 // A read waits at most this long for data that the drag announced.
 constexpr guint READ_WAIT_MS = 1000;
 
+// GTK hands a drop site only the data of the types in its target list, and
+// the web view's list has no picture types and no text/x-moz-url: the view
+// gets a copy of its list with those added. The copy keeps WebKit's entries
+// as they are, for the page's own drags.
+void accept_wanted_targets(GtkWidget* view) {
+  GtkTargetList* own = gtk_drag_dest_get_target_list(view);
+  if (!own) gtk_drag_dest_set(view, GtkDestDefaults(0), nullptr, 0, GDK_ACTION_COPY);
+  gint count = 0;
+  GtkTargetEntry* table = own ? gtk_target_table_new_from_list(own, &count) : nullptr;
+  GtkTargetList* merged = gtk_target_list_new(table, guint(count));
+  gtk_target_table_free(table, count);
+  for (const std::string& name : drag_targets_wanted()) {
+    GdkAtom atom = gdk_atom_intern(name.c_str(), FALSE);
+    if (!gtk_target_list_find(merged, atom, nullptr)) gtk_target_list_add(merged, atom, 0, 0);
+  }
+  gtk_drag_dest_set_target_list(view, merged);
+  gtk_target_list_unref(merged);
+}
+
 class GtkWindowDrag final : public WindowDrag {
  public:
   GtkWindowDrag(GtkWidget* view, EventSink& events) : m_view(view), m_events(events) {
     // The window may go first when the application quits.
     g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&m_view));
+    accept_wanted_targets(view);
     g_signal_connect(view, "drag-motion", G_CALLBACK(on_motion), this);
     g_signal_connect(view, "drag-leave", G_CALLBACK(on_leave), this);
     g_signal_connect(view, "drag-drop", G_CALLBACK(on_drop), this);
