@@ -1,7 +1,7 @@
 // A small WebDriver client over fetch for WebKitWebDriver, and the set-up that
 // starts zelvo-e2e in a private home folder. Every request has a time-out: a
 // program that refuses automation makes session creation hang forever.
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
@@ -171,4 +171,20 @@ export async function withApp(home, fn) {
     if (session) await session.close().catch(() => {});
     await driver.stop();
   }
+}
+
+// xdotool on the test's display; answers its output.
+export function xdotool(...args) {
+  return execFileSync('xdotool', args.map(String)).toString();
+}
+
+// Where page point (0, 0) of the zelvo window is on the screen: inside the
+// client-side frame (there is no window manager, the window sits at 0, 0).
+export async function pageOrigin(session) {
+  const rect = await session.windowRect();
+  const win = xdotool('search', '--onlyvisible', '--name', '^zelvo$').trim().split('\n')[0];
+  const geometry = xdotool('getwindowgeometry', win);
+  const [, gx, gy] = geometry.match(/Position: (\d+),(\d+)/);
+  const [, gw, gh] = geometry.match(/Geometry: (\d+)x(\d+)/);
+  return [Number(gx) + (Number(gw) - rect.width) / 2, Number(gy) + (Number(gh) - rect.height) / 2];
 }
