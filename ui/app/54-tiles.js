@@ -4,15 +4,19 @@
    ========================================================================== */
 
 // One tile, cloned from a template: far cheaper than parsing markup for
-// thousands of tiles.
+// thousands of tiles. The select button's tick is a picture, not an SVG
+// element per tile: thousands of inline drawings are slow to lay out.
 const TILE_TEMPLATE = (() => {
   const tpl = document.createElement('template');
   tpl.innerHTML = '<div class="tile"><div class="tile-inner">'
     + '<img alt="" draggable="false" decoding="async" loading="lazy">'
-    + `<button type="button" class="tile-check" data-act="check" title="Select">${icon('check')}</button>`
+    + '<button type="button" class="tile-check" data-act="check" title="Select"><i class="tick"></i></button>'
     + '</div></div>';
   return tpl.content.firstChild;
 })();
+document.documentElement.style.setProperty('--tick', 'url("data:image/svg+xml,' + encodeURIComponent(
+  '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="#fff" stroke-width="2.4" '
+  + 'stroke-linecap="round" stroke-linejoin="round">' + ICONS.check + '</svg>') + '")');
 
 function onTileLoad(e) {
   e.currentTarget.classList.add('loaded');

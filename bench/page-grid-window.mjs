@@ -1,0 +1,164 @@
+#!/usr/bin/env node
+// The gallery grid in the real window (zelvo-e2e, WebKitGTK) over fixture
+// libraries of 2,000 and 10,000 saves: the time from loadView to the last
+// tile placed (and to the next painted frame), frame times while scrolling,
+// and the memory of the web process.
+//
+//   xvfb-run -a -s "-screen 0 1920x1200x24" \
+//     env ZELVO_E2E_BINARY=build-x/src/app/zelvo-e2e node bench/page-grid-window.mjs [--sizes 2000,10000] [--reps 3]
+//
+// The fixture: the program imports seven real pictures of our own (the page's
+// assets) through import_paths, which writes its database, originals and
+// thumbnails; then, with the program closed, the saves are repeated to N rows
+// with sqlite3 on that database (new ids and hashes, the same shapes,
+// palettes and thumbnail files, hard-linked).
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { tempHome, withApp } from '../tests/e2e/webdriver.mjs';
+
+const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+const arg = (name, fallback) => {
+  const i = process.argv.indexOf('--' + name);
+  return i > 0 ? process.argv[i + 1] : fallback;
+};
+const SIZES = arg('sizes', '2000,10000').split(',').map(Number);
+const REPS = Number(arg('reps', '3'));
+const FRAMES = Number(arg('frames', '240'));
+const PICTURES = ['empty-1.jpg', 'empty-2.jpg', 'empty-3.jpg', 'empty-4.jpg', 'bin-full.png', 'empty-trash.png', 'logo.png'];
+
+const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const pct = (xs, p) => xs.slice().sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * p))];
+const mb = (b) => (b / 1048576).toFixed(1) + ' MB';
+const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function until(s, expr, ms = 120_000) {
+  const deadline = Date.now() + ms;
+  for (;;) {
+    if (await s.eval(expr)) return;
+    if (Date.now() > deadline) throw new Error('timed out waiting for ' + expr);
+    await pause(100);
+  }
+}
+
+// Resident memory of the web processes started for this home folder.
+function webRss(home) {
+  let rss = 0;
+  for (const pid of fs.readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
+    try {
+      const cmd = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+      if (!cmd.includes('WebKitWebProcess')) continue;
+      if (!fs.readFileSync(`/proc/${pid}/environ`, 'utf8').includes('HOME=' + home + '\0')) continue;
+      const m = fs.readFileSync(`/proc/${pid}/status`, 'utf8').match(/VmRSS:\s+(\d+) kB/);
+      if (m) rss += Number(m[1]) * 1024;
+    } catch (e) { /* the process went away */ }
+  }
+  return rss;
+}
+
+async function buildFixture(home, n) {
+  const folder = path.join(home.root, 'pictures');
+  fs.mkdirSync(folder, { recursive: true });
+  for (const f of PICTURES) fs.copyFileSync(path.join(ROOT, 'ui', 'assets', f), path.join(folder, f));
+  const lib = await withApp(home, async (s) => {
+    await until(s, "typeof S !== 'undefined' && document.querySelector('#view > .scroller')");
+    const r = await s.run(`
+      const result = await window.__ZELVO__.invoke('import_paths', { paths: [args[0]] });
+      const stats = await window.__ZELVO__.invoke('library_stats');
+      return { added: result.added.length, path: stats.path };`, folder);
+    if (!r.ok) throw new Error(r.error);
+    return r.value;
+  });
+  const dbPath = path.join(lib.path, 'fyx.sqlite');
+  const sqlite = (sql) => execFileSync('sqlite3', [dbPath], { input: sql, maxBuffer: 1 << 26 }).toString();
+  // The imported saves, oldest first; fixture row i copies save i modulo their number.
+  const sources = sqlite('SELECT id, thumb_ext FROM items ORDER BY created_at;').trim().split('\n').map((l) => l.split('|'));
+  sqlite(`
+    CREATE TEMP TABLE src AS SELECT *, row_number() OVER (ORDER BY created_at) - 1 AS k FROM items;
+    WITH RECURSIVE n(i) AS (SELECT ${sources.length} UNION ALL SELECT i + 1 FROM n WHERE i < ${n - 1})
+    INSERT INTO items (id, title, ext, thumb_ext, width, height, size_bytes, hash, palette, note, source_url, favorite, created_at, deleted_at)
+    SELECT printf('%08x-0000-4000-8000-%012x', i, i), 'Fixture ' || i, s.ext, s.thumb_ext, s.width, s.height, s.size_bytes,
+           'fixture-' || i, s.palette, '', '', 0, s.created_at - i * 1000, NULL
+    FROM n JOIN src s ON s.k = i % ${sources.length};`);
+  const thumbs = path.join(lib.path, 'thumbs');
+  // The first 8 characters of a fixture id are its row number in hexadecimal.
+  for (const line of sqlite("SELECT id, thumb_ext FROM items WHERE hash LIKE 'fixture-%';").trim().split('\n')) {
+    const [id, ext] = line.split('|');
+    const [sid, sext] = sources[parseInt(id.slice(0, 8), 16) % sources.length];
+    fs.linkSync(path.join(thumbs, `${sid}.${sext}`), path.join(thumbs, `${id}.${ext}`));
+  }
+  const count = execFileSync('sqlite3', [dbPath, 'SELECT count(*) FROM items;']).toString().trim();
+  return Number(count);
+}
+
+for (const n of SIZES) {
+  const home = tempHome();
+  try {
+    const count = await buildFixture(home, n);
+    await withApp(home, async (s) => {
+      await until(s, `typeof Grid !== 'undefined' && Grid.tiles.size === ${count}`);
+      await pause(2000);
+      const draws = [];
+      for (let r = 0; r < REPS; r++) {
+        const got = await s.run(`
+          Grid.teardown();
+          document.querySelector('#view').textContent = '';
+          await new Promise((res) => setTimeout(res, 50));
+          const t0 = performance.now();
+          await loadView({ fresh: true });
+          const placed = performance.now() - t0;
+          await new Promise((res) => requestAnimationFrame(() => requestAnimationFrame(res)));
+          return { placed, painted: performance.now() - t0, tiles: Grid.tiles.size };`);
+        if (!got.ok) throw new Error(got.error);
+        draws.push(got.value);
+        await pause(1500);
+      }
+      const scroll = await s.run(`
+        return await new Promise((res) => {
+          const sc = Grid.scroller;
+          const out = [];
+          let last = 0;
+          const step = (t) => {
+            if (last) out.push(t - last);
+            last = t;
+            sc.scrollTop += 40;
+            if (out.length < args[0]) requestAnimationFrame(step);
+            else res(out);
+          };
+          requestAnimationFrame(step);
+        });`, FRAMES);
+      if (!scroll.ok) throw new Error(scroll.error);
+      const deltas = scroll.value;
+      const nodes = await s.eval("document.getElementsByTagName('*').length");
+      if (process.argv.includes('--phases')) {
+        const ph = await s.run(`
+          const t0 = performance.now();
+          const items = await api.call('list_items', { query: currentQuery() });
+          const t1 = performance.now();
+          Grid.teardown();
+          document.querySelector('#view').textContent = '';
+          const t2 = performance.now();
+          Grid.render(items, { fresh: true });
+          const t3 = performance.now();
+          void document.body.offsetHeight;
+          const t4 = performance.now();
+          await new Promise((res) => requestAnimationFrame(() => requestAnimationFrame(res)));
+          const t5 = performance.now();
+          return { call: t1 - t0, render: t3 - t2, style: t4 - t3, frame: t5 - t4, cv: CSS.supports('content-visibility', 'auto') };`);
+        console.log('  phases (ms):', JSON.stringify(ph.value, (k, v) => (typeof v === 'number' ? Math.round(v) : v)));
+      }
+      const rss = webRss(home.root);
+      const mean = deltas.reduce((a, b) => a + b, 0) / deltas.length;
+      console.log(`webkitgtk window, ${count.toLocaleString('en-US')} saves (${draws[0].tiles} tiles)`);
+      console.log(`  loadView → last tile placed: median ${median(draws.map((d) => d.placed)).toFixed(0)} ms `
+        + `(runs ${draws.map((d) => d.placed.toFixed(0)).join(', ')}); → next painted frame: median ${median(draws.map((d) => d.painted)).toFixed(0)} ms`);
+      console.log(`  scrolling ${deltas.length} frames at 40 px a frame: mean ${mean.toFixed(1)} ms, p95 ${pct(deltas, 0.95).toFixed(1)} ms, `
+        + `max ${Math.max(...deltas).toFixed(1)} ms, ${deltas.filter((d) => d > 1000 / 60 + 2).length} frames over 18.7 ms (${(1000 / mean).toFixed(0)} fps)`);
+      console.log(`  memory: web process RSS ${mb(rss)}, elements ${nodes}`);
+    });
+  } finally {
+    home.cleanup();
+  }
+}
