@@ -210,4 +210,43 @@ describe('drags from another application into the window', () => {
     for (const e of seen) assert.deepEqual(e.payload.paths, [file], e.event);
     await assertStayed();
   });
+
+  test("a drag that starts in the page stays WebKit's: the page's own drop, no window events", async () => {
+    await s.eval('(window.__dragSeen.length = 0, true)');
+    await s.eval(`(() => {
+      window.__pageDrop = null;
+      const item = document.createElement('div');
+      item.draggable = true;
+      item.textContent = 'item';
+      item.style.cssText = 'position:fixed;left:200px;top:600px;width:100px;height:60px;background:#c84;z-index:99999';
+      item.addEventListener('dragstart', (e) => e.dataTransfer.setData('text/plain', 'page item 7'));
+      const zone = document.createElement('div');
+      zone.style.cssText = 'position:fixed;left:700px;top:600px;width:200px;height:120px;background:#48c;z-index:99999';
+      zone.addEventListener('dragover', (e) => e.preventDefault());
+      zone.addEventListener('drop', (e) => {
+        e.preventDefault();
+        window.__pageDrop = { text: e.dataTransfer.getData('text/plain'), x: e.clientX, y: e.clientY };
+      });
+      document.body.append(item, zone);
+      return true;
+    })()`);
+    await pause(300);
+    const [x, y] = screen([250, 630]);
+    const args = ['mousemove', Math.round(x), Math.round(y), 'sleep', 0.3, 'mousedown', 1, 'sleep', 0.3];
+    for (const px of [260, 280, 320, 450, 600, 750, 790, 800]) {
+      const [mx, my] = screen([px, 650]);
+      args.push('mousemove', Math.round(mx), Math.round(my), 'sleep', 0.3);
+    }
+    args.push('mouseup', 1);
+    xdotool(...args);
+    let dropped = null;
+    for (let i = 0; i < 60 && !dropped; i++) {
+      dropped = await s.eval('window.__pageDrop');
+      if (!dropped) await pause(50);
+    }
+    assert.deepEqual(dropped, { text: 'page item 7', x: 800, y: 650 });
+    await pause(300);
+    assert.deepEqual(await s.eval('window.__dragSeen'), []);
+    await assertStayed();
+  });
 });
