@@ -19,7 +19,7 @@ constexpr guint READ_WAIT_MS = 1000;
 // the web view's list has no picture types and no text/x-moz-url: the view
 // gets a copy of its list with those added. The copy keeps WebKit's entries
 // as they are, for the page's own drags.
-void accept_wanted_targets(GtkWidget* view) {
+GtkTargetList* accept_wanted_targets(GtkWidget* view) {
   GtkTargetList* own = gtk_drag_dest_get_target_list(view);
   if (!own) gtk_drag_dest_set(view, GtkDestDefaults(0), nullptr, 0, GDK_ACTION_COPY);
   gint count = 0;
@@ -32,6 +32,7 @@ void accept_wanted_targets(GtkWidget* view) {
   }
   gtk_drag_dest_set_target_list(view, merged);
   gtk_target_list_unref(merged);
+  return merged;  // held by the view
 }
 
 class GtkWindowDrag final : public WindowDrag {
@@ -39,17 +40,26 @@ class GtkWindowDrag final : public WindowDrag {
   GtkWindowDrag(GtkWidget* view, EventSink& events) : m_view(view), m_events(events) {
     // The window may go first when the application quits.
     g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&m_view));
-    accept_wanted_targets(view);
-    g_signal_connect(view, "drag-motion", G_CALLBACK(on_motion), this);
-    g_signal_connect(view, "drag-leave", G_CALLBACK(on_leave), this);
-    g_signal_connect(view, "drag-drop", G_CALLBACK(on_drop), this);
+    GtkTargetList* targets = accept_wanted_targets(view);
+    listen_to_drops(view);
     g_signal_connect(view, "drag-data-received", G_CALLBACK(on_data), this);
+    // Widgets laid over the page (the window buttons) are not inside the
+    // view, and GTK looks for a drop site among the ancestors of the widget
+    // under the pointer: the view's frame takes drops there as well.
+    m_frame = gtk_widget_get_parent(view);
+    if (m_frame) {
+      g_object_add_weak_pointer(G_OBJECT(m_frame), reinterpret_cast<gpointer*>(&m_frame));
+      gtk_drag_dest_set(m_frame, GtkDestDefaults(0), nullptr, 0, GDK_ACTION_COPY);
+      gtk_drag_dest_set_target_list(m_frame, targets);
+      listen_to_drops(m_frame);
+    }
   }
 
   ~GtkWindowDrag() override {
-    if (m_view) {
-      g_signal_handlers_disconnect_by_data(m_view, this);
-      g_object_remove_weak_pointer(G_OBJECT(m_view), reinterpret_cast<gpointer*>(&m_view));
+    for (GtkWidget** widget : {&m_view, &m_frame}) {
+      if (!*widget) continue;
+      g_signal_handlers_disconnect_by_data(*widget, this);
+      g_object_remove_weak_pointer(G_OBJECT(*widget), reinterpret_cast<gpointer*>(widget));
     }
     if (m_leave_timer) g_source_remove(m_leave_timer);
     if (m_read_timer) g_source_remove(m_read_timer);
@@ -63,6 +73,20 @@ class GtkWindowDrag final : public WindowDrag {
   }
 
  private:
+  void listen_to_drops(GtkWidget* widget) {
+    g_signal_connect(widget, "drag-motion", G_CALLBACK(on_motion), this);
+    g_signal_connect(widget, "drag-leave", G_CALLBACK(on_leave), this);
+    g_signal_connect(widget, "drag-drop", G_CALLBACK(on_drop), this);
+  }
+
+  // A point of the view's frame in page coordinates.
+  void set_position(GtkWidget* widget, gint x, gint y) {
+    gint px = x, py = y;
+    if (widget != m_view && m_view) gtk_widget_translate_coordinates(widget, m_view, x, y, &px, &py);
+    m_x = px;
+    m_y = py;
+  }
+
   // Drags that start inside the page stay the web view's own.
   bool is_own(GdkDragContext* context) const {
     GtkWidget* source = gtk_drag_get_source_widget(context);
@@ -130,11 +154,12 @@ class GtkWindowDrag final : public WindowDrag {
 
   void emit(const char* event) { m_events.emit(event, window_drag_payload(m_paths, m_x, m_y)); }
 
-  static gboolean on_motion(GtkWidget*, GdkDragContext* context, gint x, gint y, guint time, gpointer data) {
+  static gboolean on_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time,
+                            gpointer data) {
     auto* self = static_cast<GtkWindowDrag*>(data);
     if (self->is_own(context)) return FALSE;
-    self->m_x = x;
-    self->m_y = y;
+    self->set_position(widget, x, y);
+    self->m_over = widget;
     if (self->m_leave_timer) {  // came back before "left" went out
       g_source_remove(self->m_leave_timer);
       self->m_leave_timer = 0;
@@ -152,6 +177,8 @@ class GtkWindowDrag final : public WindowDrag {
     auto* self = static_cast<GtkWindowDrag*>(data);
     if (self->is_own(context)) return;
     g_signal_stop_emission_by_name(widget, "drag-leave");
+    // Moving between the view and its frame, GTK tells the new site first.
+    if (widget != self->m_over) return;
     if (context != self->m_context || self->m_leave_timer) return;
     self->m_leave_timer = g_timeout_add(LEAVE_GRACE_MS, on_leave_timeout, self);
   }
@@ -164,7 +191,7 @@ class GtkWindowDrag final : public WindowDrag {
     return G_SOURCE_REMOVE;
   }
 
-  static gboolean on_drop(GtkWidget*, GdkDragContext* context, gint x, gint y, guint time, gpointer data) {
+  static gboolean on_drop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time, gpointer data) {
     auto* self = static_cast<GtkWindowDrag*>(data);
     if (self->is_own(context)) return FALSE;
     if (self->m_leave_timer) {
@@ -172,8 +199,7 @@ class GtkWindowDrag final : public WindowDrag {
       self->m_leave_timer = 0;
     }
     if (context != self->m_context) self->start(context, time);
-    self->m_x = x;
-    self->m_y = y;
+    self->set_position(widget, x, y);
     self->m_drop_time = time;
     self->m_dropping = true;
     if (self->m_pending == 0 && self->m_context) self->finish_drop();
@@ -207,6 +233,8 @@ class GtkWindowDrag final : public WindowDrag {
   }
 
   GtkWidget* m_view;
+  GtkWidget* m_frame = nullptr;  // the view's parent, under the window buttons
+  GtkWidget* m_over = nullptr;   // the site that saw the last motion
   EventSink& m_events;
   GdkDragContext* m_context = nullptr;  // the drag being received, held
   std::vector<OfferedData> m_offered;
