@@ -196,6 +196,18 @@ describe('drags from another application into the window', () => {
     assert.deepEqual(again.value.value.duplicates, [added[0].id]);
   });
 
+  test('a file dropped on the window buttons laid over the page is still a drop on the page', async () => {
+    const file = path.join(home.root, 'on the buttons.png');
+    fs.writeFileSync(file, png(2, 2, [9, 9, 9]));
+    // Back and forth between the page and the buttons at its top left corner.
+    const at = [30, 31];
+    const { seen, source } = await drag(['uri', pathToFileURL(file).href], [[300, 200], [30, 30], [200, 150], at],
+      'drag-drop');
+    assertDropped(seen, [file], at, source);
+    assert.ok(source.includes('end') && !source.some((l) => l.startsWith('failed')), source.join(' | '));
+    await assertStayed();
+  });
+
   test('a drag that goes back out without dropping: "left" once, no drop', async () => {
     const file = path.join(home.root, 'not dropped.png');
     fs.writeFileSync(file, png(2, 2, [0, 0, 0]));
