@@ -1,8 +1,9 @@
 #pragma once
-// Drags from other applications into the window. External drag-and-drop is
-// taken away from the web view (the page's own drags use pointer events) and
-// turned into the four page events, and what the drag offers is kept as the
-// drag pasteboard's snapshot, also after the drop.
+// Drags from other applications into the window. Their drag-and-drop is
+// taken away from the web view (drags that start in the page stay WebKit's)
+// and turned into the four page events, and what the drag offers is kept as
+// the drag pasteboard's snapshot, also after the drop. A drop never reaches
+// the web view, so it never navigates the page.
 #include <gtk/gtk.h>
 
 #include <memory>
