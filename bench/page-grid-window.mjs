@@ -98,7 +98,9 @@ for (const n of SIZES) {
   try {
     const count = await buildFixture(home, n);
     await withApp(home, async (s) => {
-      await until(s, `typeof Grid !== 'undefined' && Grid.tiles.size === ${count}`);
+      // A large library takes longer than WebDriver's 30 s script limit to scroll.
+      await s.cmd('POST', '/timeouts', { script: 600_000 });
+      await until(s, `typeof Grid !== 'undefined' && Grid.tiles.size === ${count}`, 600_000);
       await pause(2000);
       const draws = [];
       for (let r = 0; r < REPS; r++) {

@@ -407,6 +407,14 @@ describe('workspaces', () => {
     assert.deepEqual(titles.slice(0, 2), ['Created workspace “Moodboards <b>&</b>”', 'Switched to “Moodboards <b>&</b>”']);
     assert.equal(await page.evaluate(() => S.libraries.find((l) => l.current).name), 'Moodboards <b>&</b>');
     assert.equal(await page.evaluate(() => document.querySelector('#toasts b:not(.note-title)')), null);
+    // The new name is text in the menu too.
+    await page.click('#btn-settings');
+    await page.waitForSelector('#menu.ws-menu:not([hidden])');
+    assert.deepEqual(await page.evaluate(() => ({
+      head: document.querySelector('#menu .ws-head b').textContent,
+      rows: [...document.querySelectorAll('#menu .ws-name')].map((n) => n.textContent),
+      markup: document.querySelectorAll('#menu .ws-name *, #menu .ws-head b *').length,
+    })), { head: 'Moodboards <b>&</b>', rows: ['Library', 'Photo gallery', 'Moodboards <b>&</b>'], markup: 0 });
     assert.deepEqual(errors, []);
     await context.close();
   });
