@@ -94,6 +94,6 @@ function sliderTip(cols, trackW) {
 // 2 · shift on one side moves it by shift.
 function emptyPadding(head, winH, top, titleTop, height) {
   const shift = (head + winH) / 2 + EMPTY_TITLE_Y - (top + titleTop);
-  if (shift > 0) return { top: Math.min(2 * shift, 0.8 * height), bottom: 0 };
+  if (shift >= 0) return { top: Math.min(2 * shift, 0.8 * height), bottom: 0 };
   return { top: 0, bottom: Math.min(-2 * shift, 0.8 * height) };
 }
