@@ -340,6 +340,98 @@ describe('columns', () => {
   });
 });
 
+describe('tiles', () => {
+  test('clicks open, toggle and select ranges; the menu acts on the selection', async () => {
+    // Stand-ins for the selection actions and the viewer, recording their calls.
+    const stubs = () => {
+      window.__t = [];
+      const rec = (name) => (...a) => { window.__t.push([name, ...a]); };
+      window.toggleSelect = (id) => { window.__t.push(['toggle', id]); if (!S.selected.delete(id)) S.selected.add(id); };
+      window.rangeSelect = rec('range');
+      window.clearSelection = () => { window.__t.push(['clear']); S.selected.clear(); };
+      window.Viewer = { isOpen: false, open: (list, i, src) => window.__t.push(['open', list[i].id, src(list[i]) === Grid.tiles.get(list[i].id)]), close() {} };
+      window.addToCollection = rec('addToCollection');
+      window.trashItems = rec('trashItems');
+      window.exportItems = rec('exportItems');
+      window.restoreItems = rec('restoreItems');
+      window.deleteForever = rec('deleteForever');
+    };
+    const { page, context } = await openGallery({ init: stubs });
+    await page.waitForTimeout(1300);
+    const ids = await page.evaluate(() => S.items.slice(0, 4).map((it) => it.id));
+    const tile = (i) => `#view .tile[data-id="${ids[i]}"]`;
+    const calls = () => page.evaluate(() => window.__t.splice(0));
+    await page.click(tile(0));
+    assert.deepEqual(await calls(), [['open', ids[0], true]]);
+    await page.click(tile(1), { modifiers: ['Control'] });
+    assert.deepEqual(await calls(), [['toggle', ids[1]]]);
+    // With something selected a plain click toggles instead of opening.
+    await page.click(tile(2));
+    assert.deepEqual(await calls(), [['toggle', ids[2]]]);
+    await page.click(tile(3), { modifiers: ['Shift'] });
+    assert.deepEqual(await calls(), [['range', ids[3]]]);
+    await page.hover(tile(0));
+    await page.click(tile(0) + ' .tile-check');
+    assert.deepEqual(await calls(), [['toggle', ids[0]]]);
+    // Right-clicking an unselected tile puts the selection on it alone.
+    await page.click(tile(3), { button: 'right' });
+    assert.deepEqual(await calls(), [['clear']]);
+    assert.deepEqual(await page.evaluate(() => [...S.selected]), [ids[3]]);
+    assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#menu > *')].map((e) => e.textContent || '-')),
+      ['Add to collection…', '-', 'Export…', '-', 'Move to Trash']);
+    await page.click('#menu .menu-item:has-text("Move to Trash")');
+    assert.deepEqual(await calls(), [['trashItems', [ids[3]]]]);
+    // In Trash, for two saves.
+    await page.evaluate(async () => {
+      await api.call('trash_items', { ids: S.items.slice(0, 2).map((it) => it.id) });
+      await setView({ kind: 'trash' });
+      S.selected.add(S.items[0].id);
+      S.selected.add(S.items[1].id);
+    });
+    await calls();
+    const first = await page.evaluate(() => S.items[0].id);
+    await page.click(`#view .tile[data-id="${first}"]`, { button: 'right' });
+    assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#menu > *')].map((e) => e.textContent || '-')),
+      ['Restore 2 saves', '-', 'Delete forever…']);
+    await page.click('#menu .menu-item:has-text("Restore 2 saves")');
+    assert.equal((await calls())[0][0], 'restoreItems');
+    await context.close();
+  });
+
+  test('the add button opens its menu above itself and says how to close it', async () => {
+    const stubs = () => {
+      window.importFromDialog = () => { window.__imp = 'dialog'; };
+      window.importFromLink = () => { window.__imp = 'link'; };
+    };
+    const { page, context } = await openGallery({ init: stubs });
+    await page.click('#fab');
+    const open = await page.evaluate(() => {
+      for (const a of document.getAnimations()) if (a.effect.getComputedTiming().endTime !== Infinity) a.finish();
+      const el = document.querySelector('#fab');
+      const fab = { top: el.offsetTop, right: el.offsetLeft + el.offsetWidth };
+      const menu = document.querySelector('#menu').getBoundingClientRect();
+      return {
+        cls: document.querySelector('#fab').classList.contains('open'),
+        label: document.querySelector('#fab').getAttribute('aria-label'),
+        entries: [...document.querySelectorAll('#menu .menu-item')].map((b) => b.textContent),
+        above: Math.round(fab.top - menu.bottom),
+        right: Math.round(fab.right - menu.right),
+      };
+    });
+    assert.deepEqual(open, { cls: true, label: 'Close menu', entries: ['Import files…', 'Add from link…'], above: 8, right: 0 });
+    await page.click('#fab');
+    assert.deepEqual(await page.evaluate(() => [document.querySelector('#menu').hidden, document.querySelector('#fab').classList.contains('open'),
+      document.querySelector('#fab').getAttribute('aria-label')]), [true, false, 'Add saves']);
+    await page.evaluate(() => setView({ kind: 'collection', id: 1, name: 'Concepts' }));
+    await page.click('#fab');
+    assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#menu .menu-item')].map((b) => b.textContent)),
+      ['Import into “Concepts”…', 'Add from link…']);
+    await page.click('#menu .menu-item:has-text("Add from link")');
+    assert.equal(await page.evaluate(() => window.__imp), 'link');
+    await context.close();
+  });
+});
+
 describe('workspaces', () => {
   test('the gear menu lists workspaces; switching and creating show their cards in order', async () => {
     const { page, context, errors } = await openGallery();

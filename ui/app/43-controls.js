@@ -118,9 +118,12 @@ fabBtn.addEventListener('click', () => {
     },
   ].filter(Boolean);
   if (!entries.length) return;
-  const r = fabBtn.getBoundingClientRect();
+  // The button's own box, not its hover-scaled one.
+  const app = $('#app').getBoundingClientRect();
+  const right = app.left + fabBtn.offsetLeft + fabBtn.offsetWidth;
+  const top = app.top + fabBtn.offsetTop;
   setFabOpen(true);
-  Menu.open(r.right, r.top - 8, entries, { toggle: fabBtn, above: true, onClose: () => setFabOpen(false) });
+  Menu.open(right, top - 8, entries, { toggle: fabBtn, above: true, onClose: () => setFabOpen(false) });
 });
 
 $('#btn-explore').addEventListener('click', () => {
