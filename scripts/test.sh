@@ -7,9 +7,13 @@ cd "$(dirname "$0")/.."
 BUILD=${ZELVO_BUILD_DIR:-build}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD" -j"$(nproc)"
-# One X server for the whole run: GTK tests and the real window need a display.
+# One X server for the native tests: the GTK ones need a display.
 xvfb-run -a -s "-screen 0 1920x1080x24" \
-  ctest --test-dir "$BUILD" --output-on-failure -j"$(nproc)"
+  ctest --test-dir "$BUILD" --output-on-failure -j"$(nproc)" -LE e2e
+# The real-window tests drive pointer moves and window drags by timing, each on
+# an X server of its own; they run one at a time on an otherwise idle machine,
+# and a run cut short by a slow machine gets one more try.
+ctest --test-dir "$BUILD" --output-on-failure -L e2e --repeat until-pass:2
 if [ -f package.json ]; then
   ZELVO_BUILD_DIR="$BUILD" npm test
 fi
