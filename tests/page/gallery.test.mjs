@@ -97,6 +97,33 @@ describe('views', () => {
     await context.close();
   });
 
+  test('the section pill runs to its segment leading with the edge it travels to, and the underline follows the tab', async () => {
+    const { page, context } = await openGallery();
+    const seg = (sec) => page.evaluate((s) => { const b = document.querySelector(`#segments .seg[data-sec="${s}"]`); return [b.offsetLeft, b.offsetLeft + b.offsetWidth]; }, sec);
+    const [gl, gr] = await seg('library');
+    assert.deepEqual(await page.evaluate(() => [SegPill.L, SegPill.R]), [gl, gr]);
+    const [cl, cr] = await seg('collections');
+    await page.click('#segments .seg[data-sec="collections"]');
+    const moving = await page.evaluate(() => new Promise((res) => requestAnimationFrame(() => requestAnimationFrame(() => res({ ...SegPill })))));
+    assert.equal(moving.lead, 'R');
+    assert.deepEqual([moving.tL, moving.tR], [cl, cr]);
+    // The leading right edge has gone further towards its target than the left one.
+    assert.ok((moving.R - gr) / (cr - gr) > (moving.L - gl) / (cl - gl), JSON.stringify(moving));
+    await page.waitForFunction(() => SegPill.raf === 0, null, { timeout: 5000 });
+    const rest = await page.evaluate(() => ({ L: SegPill.L, R: SegPill.R, v: SegPill.vL + SegPill.vR, css: document.querySelector('#seg-pill').style.cssText }));
+    assert.deepEqual([rest.L, rest.R, rest.v], [cl, cr, 0]);
+    assert.equal(rest.css, `width: ${cr - cl}px; transform: translateX(${cl}px) scaleY(1);`);
+    // The tab underline sits under the active tab.
+    await page.evaluate(() => setView({ kind: 'unsorted' }));
+    const ink = await page.evaluate(() => {
+      const t = document.querySelector('#tabs .tab.active');
+      const i = document.querySelector('#tabs .tab-ink');
+      return [i.style.width, i.style.transform, t.offsetWidth + 'px', `translateX(${t.offsetLeft}px)`];
+    });
+    assert.deepEqual(ink.slice(0, 2), ink.slice(2));
+    await context.close();
+  });
+
   test('sorting redraws in the new order and is remembered', async () => {
     const { page, context } = await openGallery();
     await page.click('#sort-btn');
@@ -722,6 +749,15 @@ describe('header', () => {
     assert.deepEqual(await at(901), { compact: true, top: true, sub: 'translateY(-58px)', events: 'none' });
     await page.waitForTimeout(700);
     await shot(page, 'gallery-compact');
+    // On the whiteboards page scrolling never compacts it.
+    assert.equal(await page.evaluate(() => {
+      const v = S.view;
+      S.view = { kind: 'boards' };
+      Compact.update(2000);
+      const on = document.body.classList.contains('compact');
+      S.view = v;
+      return on;
+    }), false);
     // A change of view puts the header back.
     await page.evaluate(() => setView({ kind: 'unsorted' }));
     assert.deepEqual(await page.evaluate(() => [document.body.classList.contains('compact'), document.querySelector('.subbar').style.transform]), [false, '']);
