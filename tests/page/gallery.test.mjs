@@ -672,10 +672,11 @@ describe('empty states', () => {
       title: '#' + hostile + ' — zelvo',
       pwned: undefined,
     });
+    await page.waitForTimeout(600);
+    await shot(page, 'gallery-hostile-tag');
     await page.evaluate((name) => searchFor(name), hostile);
     assert.equal(await page.evaluate(() => document.querySelector('#tabs .crumb-text').textContent), `Results for “${hostile}”`);
     assert.equal(await page.evaluate(() => window.__pwned), undefined);
-    await shot(page, 'gallery-hostile-tag');
     assert.deepEqual(errors, []);
     await context.close();
   });
