@@ -1,5 +1,8 @@
 #include "commands/boards.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "commands/group_summaries_rows.h"
 #include "commands/item_record.h"
 #include "store/app_state.h"
@@ -23,6 +26,8 @@ constexpr const char* BOARD_LAYOUT_SQL =
     "SELECT i.id || '.' || i.thumb_ext, bi.x, bi.y, bi.w, i.width, i.height FROM board_items bi\n"
     "         JOIN items i ON i.id = bi.item_id\n"
     "         WHERE bi.board_id = ?1 AND i.deleted_at IS NULL ORDER BY bi.z ASC LIMIT 40";
+
+constexpr std::int64_t LAYOUT_MAX = 40;  // the layout statement's LIMIT
 
 constexpr const char* BOARD_PREVIEW_SQL =
     "SELECT i.id || '.' || i.thumb_ext, i.palette FROM board_items bi JOIN items i ON i.id = bi.item_id\n"
@@ -83,7 +88,7 @@ Answer list_boards(CommandContext& ctx) {
     auto db = ZELVO_TRY(lock_db(*ctx.state));
     groups = ZELVO_TRY(list_board_summaries(db.conn()));
   }
-  return serialize_groups(groups);
+  return serialize_groups(std::move(groups));
 }
 
 }  // namespace
@@ -99,6 +104,8 @@ Result<std::vector<GroupSummary>> list_board_summaries(db::Connection& conn) {
     for (auto& g : groups) {
       ZELVO_TRY(stmt.reset());
       stmt.bind(1, g.id);
+      // The layout takes the board's live pictures, as its count does.
+      g.layout.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(g.count, 0, LAYOUT_MAX)));
       while (ZELVO_TRY(stmt.step())) g.layout.push_back(ZELVO_TRY(map_layout_row(stmt)));
     }
   }

@@ -1,5 +1,7 @@
 #include "commands/collections.h"
 
+#include <utility>
+
 #include "commands/group_summaries.h"
 #include "commands/group_summaries_rows.h"
 #include "store/app_state.h"
@@ -92,7 +94,7 @@ Answer list_collections(CommandContext& ctx) {
     auto db = ZELVO_TRY(lock_db(*ctx.state));
     groups = ZELVO_TRY(list_collection_summaries(db.conn()));
   }
-  return serialize_groups(groups);
+  return serialize_groups(std::move(groups));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "commands/group_summaries.h"
 
+#include <utility>
+
 #include "commands/group_summaries_rows.h"
 #include "commands/item_record.h"
 #include "main/unicode.h"
@@ -38,6 +40,76 @@ std::optional<std::string_view> next_piece(std::string_view& text, bool& more) {
     text.remove_prefix(at + 1);
   }
   return piece;
+}
+
+// A field of a summary, moved out when the list is being consumed.
+template <bool Move, class T>
+decltype(auto) take(T& value) {
+  if constexpr (Move)
+    return std::move(value);
+  else
+    return std::as_const(value);
+}
+
+template <bool Move, class Strings>
+Json string_list(Strings& list) {
+  Json out(Json::value_t::array);
+  auto& items = out.get_ref<Json::array_t&>();
+  items.reserve(list.size());
+  for (auto& s : list) items.emplace_back(take<Move>(s));
+  return out;
+}
+
+template <bool Move, class Optional>
+Json opt_value(Optional& value) {
+  return value ? Json(take<Move>(*value)) : Json(nullptr);
+}
+
+// Members are appended straight to the object's list: the keys are known
+// to be distinct, and a board's layout alone is thousands of small objects.
+template <bool Move, class Tiles>
+Json layout_list(Tiles& tiles) {
+  Json out(Json::value_t::array);
+  auto& items = out.get_ref<Json::array_t&>();
+  items.reserve(tiles.size());
+  for (auto& t : tiles) {
+    Json tile(Json::value_t::object);
+    auto& m = tile.get_ref<Json::object_t&>();
+    m.reserve(5);
+    m.emplace_back("cover", take<Move>(t.cover));
+    m.emplace_back("x", t.x);
+    m.emplace_back("y", t.y);
+    m.emplace_back("w", t.w);
+    m.emplace_back("h", t.h);
+    items.push_back(std::move(tile));
+  }
+  return out;
+}
+
+template <bool Move, class Groups>
+Json write_groups(Groups& groups) {
+  Json out(Json::value_t::array);
+  auto& list = out.get_ref<Json::array_t&>();
+  list.reserve(groups.size());
+  for (auto& g : groups) {
+    Json o(Json::value_t::object);
+    auto& m = o.get_ref<Json::object_t&>();
+    m.reserve(12);
+    m.emplace_back("id", g.id);
+    m.emplace_back("name", take<Move>(g.name));
+    m.emplace_back("count", g.count);
+    m.emplace_back("covers", string_list<Move>(g.covers));
+    serialize_palettes(o, g.palettes);
+    m.emplace_back("parent", g.parent ? Json(*g.parent) : Json(nullptr));
+    m.emplace_back("subs", g.subs);
+    m.emplace_back("cover", opt_value<Move>(g.cover));
+    m.emplace_back("coverItem", opt_value<Move>(g.cover_item));
+    m.emplace_back("coverPalette", string_list<Move>(g.cover_palette));
+    m.emplace_back("stickers", string_list<Move>(g.stickers));
+    m.emplace_back("layout", layout_list<Move>(g.layout));
+    list.push_back(std::move(o));
+  }
+  return out;
 }
 
 }  // namespace
@@ -94,28 +166,9 @@ Status query_group_previews(db::Connection& conn, std::vector<GroupSummary>& gro
   return ok_status();
 }
 
-Json serialize_groups(const std::vector<GroupSummary>& groups) {
-  Json out = Json::array();
-  for (const auto& g : groups) {
-    Json o = Json::object();
-    o["id"] = g.id;
-    o["name"] = g.name;
-    o["count"] = g.count;
-    o["covers"] = g.covers;
-    serialize_palettes(o, g.palettes);
-    o["parent"] = g.parent ? Json(*g.parent) : Json(nullptr);
-    o["subs"] = g.subs;
-    o["cover"] = g.cover ? Json(*g.cover) : Json(nullptr);
-    o["coverItem"] = g.cover_item ? Json(*g.cover_item) : Json(nullptr);
-    o["coverPalette"] = g.cover_palette;
-    o["stickers"] = g.stickers;
-    Json layout = Json::array();
-    for (const auto& t : g.layout) layout.push_back(Json{{"cover", t.cover}, {"x", t.x}, {"y", t.y}, {"w", t.w}, {"h", t.h}});
-    o["layout"] = std::move(layout);
-    out.push_back(std::move(o));
-  }
-  return out;
-}
+Json serialize_groups(const std::vector<GroupSummary>& groups) { return write_groups<false>(groups); }
+
+Json serialize_groups(std::vector<GroupSummary>&& groups) { return write_groups<true>(groups); }
 
 Result<std::vector<GroupSummary>> list_collection_summaries(db::Connection& conn) {
   std::vector<GroupSummary> groups;

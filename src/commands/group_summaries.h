@@ -57,7 +57,9 @@ Result<GroupSummary> map_collection_row(const db::Statement& row);
 Status query_group_previews(db::Connection& conn, std::vector<GroupSummary>& groups, std::string_view preview_sql);
 
 // The JSON array of the summaries, twelve keys each, in the record's order.
+// The second form moves the summaries' texts into the answer.
 Json serialize_groups(const std::vector<GroupSummary>& groups);
+Json serialize_groups(std::vector<GroupSummary>&& groups);
 
 // Every collection, newest first, with covers and the cover fallback. The
 // caller holds the db lock.

@@ -45,6 +45,7 @@ TEST(SerializeGroups, WritesTwelveKeysInOrder) {
   collection.palettes = {{"#112233"}};
   collection.parent = 1;
   collection.cover = "a.jpg";
+  collection.cover_item = "a";
   collection.cover_palette = {"#112233"};
   GroupSummary board;
   board.id = 4;
@@ -52,13 +53,17 @@ TEST(SerializeGroups, WritesTwelveKeysInOrder) {
   board.stickers = {"\U0001F338"};
   board.layout = {{"b.png", 1.5, -2, 300, 150}};
 
-  Json out = serialize_groups({collection, board});
-  EXPECT_EQ(out.dump(),
-            R"([{"id":3,"name":"Trips","count":2,"covers":["a.jpg"],"palettes":[["#112233"]],"parent":1,"subs":0,)"
-            R"("cover":"a.jpg","coverItem":null,"coverPalette":["#112233"],"stickers":[],"layout":[]},)"
-            R"({"id":4,"name":"Wall","count":0,"covers":[],"palettes":[],"parent":null,"subs":0,"cover":null,)"
-            R"("coverItem":null,"coverPalette":[],"stickers":["🌸"],"layout":[{"cover":"b.png","x":1.5,"y":-2.0,)"
-            R"("w":300.0,"h":150.0}]}])");
+  const std::string want =
+      R"([{"id":3,"name":"Trips","count":2,"covers":["a.jpg"],"palettes":[["#112233"]],"parent":1,"subs":0,)"
+      R"("cover":"a.jpg","coverItem":"a","coverPalette":["#112233"],"stickers":[],"layout":[]},)"
+      R"({"id":4,"name":"Wall","count":0,"covers":[],"palettes":[],"parent":null,"subs":0,"cover":null,)"
+      R"("coverItem":null,"coverPalette":[],"stickers":["🌸"],"layout":[{"cover":"b.png","x":1.5,"y":-2.0,)"
+      R"("w":300.0,"h":150.0}]}])";
+  // Copied from a list that stays, or moved out of one that is consumed.
+  std::vector<GroupSummary> groups{collection, board};
+  EXPECT_EQ(serialize_groups(groups).dump(), want);
+  EXPECT_EQ(groups[1].layout[0].cover, "b.png");
+  EXPECT_EQ(serialize_groups(std::move(groups)).dump(), want);
   EXPECT_EQ(serialize_groups({}).dump(), "[]");
 }
 
