@@ -4,25 +4,12 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
-import { Driver, e2eBinary, tempHome } from './webdriver.mjs';
+import { appForSuite } from './lib/suite.mjs';
 
 describe('imports in the window', () => {
-  const home = tempHome();
-  let driver;
-  let s;
-
-  before(async () => {
-    driver = await Driver.start(home.env);
-    s = await driver.newSession(e2eBinary());
-    await s.ready();
-  });
-  after(async () => {
-    if (s) await s.close().catch(() => {});
-    if (driver) await driver.stop();
-    home.cleanup();
-  });
+  const { home, s } = appForSuite();
 
   test('import_bytes stores a pasted picture and its thumbnail loads through jorva://', async () => {
     const got = await s.run(`

@@ -2,25 +2,12 @@
 // a link and a save's picture on the GTK clipboard, and the clipboard readers
 // (clipboard_link, paste_clipboard) get them back.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
-import { Driver, e2eBinary, tempHome } from './webdriver.mjs';
+import { appForSuite } from './lib/suite.mjs';
 
 describe('clipboard round trip in the window', () => {
-  const home = tempHome();
-  let driver;
-  let s;
-
-  before(async () => {
-    driver = await Driver.start(home.env);
-    s = await driver.newSession(e2eBinary());
-    await s.ready();
-  });
-  after(async () => {
-    if (s) await s.close().catch(() => {});
-    if (driver) await driver.stop();
-    home.cleanup();
-  });
+  const { s } = appForSuite();
 
   test('copy_text puts a link on the clipboard that clipboard_link reads back', async () => {
     const got = await s.run(`

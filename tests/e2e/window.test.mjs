@@ -2,25 +2,13 @@
 // origin, the page interface (calls, raw bodies, events) and local storage.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
-import { Driver, e2eBinary, tempHome, withApp } from './webdriver.mjs';
+import { appForSuite } from './lib/suite.mjs';
+import { pageOrigin, tempHome, withApp, xdotool } from './webdriver.mjs';
 
 describe('zelvo window', () => {
-  const home = tempHome();
-  let driver;
-  let s;
-
-  before(async () => {
-    driver = await Driver.start(home.env);
-    s = await driver.newSession(e2eBinary());
-    await s.ready();
-  });
-  after(async () => {
-    if (s) await s.close().catch(() => {});
-    if (driver) await driver.stop();
-    home.cleanup();
-  });
+  const { s } = appForSuite();
 
   test('opens at 1320 x 860 and cannot be made smaller than 820 x 540', async () => {
     const rect = await s.windowRect();
@@ -145,39 +133,14 @@ function screenPixel(x, y) {
   const m = out.match(/\((\d+),(\d+),(\d+)/);
   return [Number(m[1]), Number(m[2]), Number(m[3])];
 }
-function xdotool(...args) {
-  return execFileSync('xdotool', args.map(String)).toString();
-}
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
 describe('zelvo window on the screen', () => {
-  const home = tempHome();
-  let driver;
-  let s;
-  before(async () => {
-    // Under WebDriver on Xvfb, WebKit's accelerated layers never reach the X
-    // screen (WebDriver's own screenshots still show them, and zelvo started
-    // without the driver paints normally), so these screen checks use
-    // WebKit's non-composited drawing.
-    driver = await Driver.start({ ...home.env, WEBKIT_DISABLE_COMPOSITING_MODE: '1' });
-    s = await driver.newSession(e2eBinary());
-    await s.ready();
-  });
-  after(async () => {
-    if (s) await s.close().catch(() => {});
-    if (driver) await driver.stop();
-    home.cleanup();
-  });
-
-  // Where page point (0, 0) is on the screen: inside the client-side frame.
-  async function pageOrigin() {
-    const rect = await s.windowRect();
-    const win = xdotool('search', '--onlyvisible', '--name', '^zelvo$').trim().split('\n')[0];
-    const geometry = xdotool('getwindowgeometry', win);
-    const [, gx, gy] = geometry.match(/Position: (\d+),(\d+)/);
-    const [, gw, gh] = geometry.match(/Geometry: (\d+)x(\d+)/);
-    return [Number(gx) + (Number(gw) - rect.width) / 2, Number(gy) + (Number(gh) - rect.height) / 2];
-  }
+  // Under WebDriver on Xvfb, WebKit's accelerated layers never reach the X
+  // screen (WebDriver's own screenshots still show them, and zelvo started
+  // without the driver paints normally), so these screen checks use WebKit's
+  // non-composited drawing.
+  const { s } = appForSuite({ WEBKIT_DISABLE_COMPOSITING_MODE: '1' });
 
   test('what the page paints reaches the screen', async () => {
     await s.eval(`(() => {
@@ -188,7 +151,7 @@ describe('zelvo window on the screen', () => {
       return true;
     })()`);
     await pause(500);
-    const [ox, oy] = await pageOrigin();
+    const [ox, oy] = await pageOrigin(s);
     assert.deepEqual(screenPixel(ox + 640, oy + 440), [10, 200, 90]);
   });
 
@@ -206,7 +169,7 @@ describe('zelvo window on the screen', () => {
     })()`);
     await pause(200);
     const drag = async (px, py, dx, dy) => {
-      const [ox, oy] = await pageOrigin();
+      const [ox, oy] = await pageOrigin(s);
       const x = Math.round(ox + px), y = Math.round(oy + py);
       // The button is held long enough for the page's message to arrive even
       // on a busy machine: a message that comes after the release moves nothing.
@@ -214,12 +177,12 @@ describe('zelvo window on the screen', () => {
         'sleep', 0.3, 'mousemove', x + dx, y + dy, 'sleep', 0.5, 'mouseup', 1);
       await pause(500);
     };
-    const before = await pageOrigin();
+    const before = await pageOrigin(s);
     await drag(330, 230, 60, 40);
-    const moved = await pageOrigin();
+    const moved = await pageOrigin(s);
     assert.deepEqual([moved[0] - before[0], moved[1] - before[1]], [60, 40]);
     await drag(630, 230, 60, 40);  // on the button
-    assert.deepEqual(await pageOrigin(), moved);
+    assert.deepEqual(await pageOrigin(s), moved);
   });
   test("WebKit's own context menu opens only in text fields", async () => {
     await s.eval(`(() => {
@@ -239,7 +202,7 @@ describe('zelvo window on the screen', () => {
         return 0;
       }
     };
-    const [ox, oy] = await pageOrigin();
+    const [ox, oy] = await pageOrigin(s);
     const before = shown();
     xdotool('mousemove', Math.round(ox + 400), Math.round(oy + 615), 'click', 3);
     await pause(1500);
