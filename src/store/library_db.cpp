@@ -82,16 +82,13 @@ CREATE INDEX IF NOT EXISTS idx_board_items_board ON board_items(board_id);
 const char* const EXTRA_INDEXES_SQL = R"SQL(
 CREATE INDEX IF NOT EXISTS idx_collection_items_item ON collection_items(item_id);
 CREATE INDEX IF NOT EXISTS idx_collection_items_added ON collection_items(collection_id, added_at, item_id);
-CREATE INDEX IF NOT EXISTS idx_board_items_order ON board_items(board_id, z, item_id);
 CREATE INDEX IF NOT EXISTS idx_collections_parent ON collections(parent_id);
-CREATE INDEX IF NOT EXISTS idx_items_live ON items(id, deleted_at);
 -- A board's layout tiles read from the indexes alone, without the rows.
 CREATE INDEX IF NOT EXISTS idx_items_tiles ON items(id, deleted_at, thumb_ext, width, height);
 CREATE INDEX IF NOT EXISTS idx_board_items_tiles ON board_items(board_id, z, item_id, x, y, w);
 )SQL";
 const char* const EXTRA_INDEX_NAMES[] = {"idx_collection_items_item", "idx_collection_items_added",
-                                         "idx_board_items_order", "idx_collections_parent", "idx_items_live",
-                                         "idx_items_tiles", "idx_board_items_tiles", nullptr};
+                                         "idx_collections_parent", "idx_items_tiles", "idx_board_items_tiles", nullptr};
 
 namespace {
 
