@@ -1,6 +1,6 @@
 #!/usr/bin/env node
 // Writes the served page tree into <outdir>: index.html, app.js and styles.css
-// (joined from their numbered section files), dev/mock.js, emoji-data.js when it
+// (joined from the numbered section files of their feature folders), dev/mock.js, emoji-data.js when it
 // exists, and assets/ (with the Geist font and its licence from node_modules).
 // The native build embeds <outdir> as it is, so the output depends on nothing
 // but the sources: no dates, no absolute paths, files in a fixed order.
@@ -12,28 +12,54 @@ import { fileURLToPath } from 'node:url';
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const UI = path.join(ROOT, 'ui');
 const PART_RE = /^(\d\d)-[a-z0-9-]+\.(js|css)$/;
+const FOLDER_RE = /^(\d\d)-[a-z0-9-]+$/;
+
+// The page's feature folders, joined in this order. The number leaves room for
+// the features still to come: 10-shell (bridge, state, the UI kit), 20-nav
+// (navigation chrome), 30-gallery, 40-viewer, 50-collections, 60-import,
+// 70-board, 80-rediscover, 85-search, 90-settings, and 99-boot, which runs
+// everything and so must stay last.
+
+// Throws when two names share their leading number: their order would be a
+// matter of spelling, not of intent.
+function uniqueNumbers(dir, names, what) {
+  const seen = new Map();
+  for (const n of names) {
+    const nn = n.slice(0, 2);
+    if (seen.has(nn)) throw new Error(`two ${what} share the number ${nn} in ${path.relative(ROOT, dir) || dir}: ${seen.get(nn)} and ${n}`);
+    seen.set(nn, n);
+  }
+  return names.sort();
+}
 
 // The numbered section files of a folder, in their order.
 export function partFiles(dir, ext) {
   if (!fs.existsSync(dir)) return [];
   const names = fs.readdirSync(dir).filter((n) => PART_RE.test(n) && n.endsWith('.' + ext));
-  const seen = new Map();
-  for (const n of names) {
-    const nn = n.slice(0, 2);
-    if (seen.has(nn)) throw new Error(`two section files share the number ${nn}: ${seen.get(nn)} and ${n}`);
-    seen.set(nn, n);
-  }
-  return names.sort().map((n) => path.join(dir, n));
+  return uniqueNumbers(dir, names, 'section files').map((n) => path.join(dir, n));
+}
+
+// The section files of a tree of numbered feature folders (ui/app, ui/styles):
+// folder by folder in number order, and inside each folder in file order.
+export function featureFiles(dir, ext) {
+  if (!fs.existsSync(dir)) return [];
+  const entries = fs.readdirSync(dir, { withFileTypes: true });
+  const loose = entries.filter((e) => e.isFile() && PART_RE.test(e.name));
+  if (loose.length) throw new Error(`section file outside a feature folder: ${path.relative(ROOT, path.join(dir, loose[0].name))}`);
+  const folders = entries.filter((e) => e.isDirectory() && FOLDER_RE.test(e.name)).map((e) => e.name);
+  return uniqueNumbers(dir, folders, 'feature folders').flatMap((f) => partFiles(path.join(dir, f), ext));
 }
 
 // Joins section files the way the page receives them. Scripts are joined as one
 // strict-mode script: the sections share its top level.
-export function joinParts(dir, ext) {
-  const files = partFiles(dir, ext);
-  if (!files.length) throw new Error(`no section files in ${path.relative(ROOT, dir)}`);
+function joinFiles(files, ext, where) {
+  if (!files.length) throw new Error(`no section files in ${path.relative(ROOT, where)}`);
   const body = files.map((f) => fs.readFileSync(f, 'utf8').replace(/\s*$/, '\n')).join('\n');
   return ext === 'js' ? "'use strict';\n\n" + body : body;
 }
+
+export const joinParts = (dir, ext) => joinFiles(partFiles(dir, ext), ext, dir);
+export const joinFeatures = (dir, ext) => joinFiles(featureFiles(dir, ext), ext, dir);
 
 export function mockSource() {
   const dir = path.join(UI, 'dev', 'mock');
@@ -54,8 +80,8 @@ function walk(dir, base = dir, out = []) {
 export function pageTree() {
   const files = new Map();
   files.set('index.html', fs.readFileSync(path.join(UI, 'index.html')));
-  files.set('app.js', Buffer.from(joinParts(path.join(UI, 'app'), 'js')));
-  files.set('styles.css', Buffer.from(joinParts(path.join(UI, 'styles'), 'css')));
+  files.set('app.js', Buffer.from(joinFeatures(path.join(UI, 'app'), 'js')));
+  files.set('styles.css', Buffer.from(joinFeatures(path.join(UI, 'styles'), 'css')));
   files.set('dev/mock.js', Buffer.from(mockSource()));
   const emoji = path.join(UI, 'emoji-data.js');
   if (fs.existsSync(emoji)) files.set('emoji-data.js', fs.readFileSync(emoji));

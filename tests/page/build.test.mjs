@@ -5,7 +5,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { describe, test } from 'node:test';
-import { partFiles } from '../../scripts/build-ui.mjs';
+import { featureFiles, partFiles } from '../../scripts/build-ui.mjs';
 import { ROOT } from './lib/paths.mjs';
 
 const SCRIPT = path.join(ROOT, 'scripts', 'build-ui.mjs');
@@ -52,13 +52,13 @@ describe('build-ui', () => {
     }
   });
 
-  test('joins sections in their number order, strict, each opening with its banner', () => {
+  test('joins sections in their folder and number order, strict, each opening with its banner', () => {
     const dir = tmp();
     try {
       assert.equal(run(dir).status, 0);
       const app = fs.readFileSync(path.join(dir, 'app.js'), 'utf8');
       assert.ok(app.startsWith("'use strict';"));
-      const parts = partFiles(path.join(ROOT, 'ui', 'app'), 'js');
+      const parts = featureFiles(path.join(ROOT, 'ui', 'app'), 'js');
       let at = 0;
       for (const f of parts) {
         const src = fs.readFileSync(f, 'utf8');
@@ -88,17 +88,42 @@ describe('build-ui', () => {
     }
   });
 
-  test('section numbers are unique', () => {
-    for (const [dir, ext] of [['app', 'js'], ['styles', 'css']]) {
-      const nums = partFiles(path.join(ROOT, 'ui', dir), ext).map((f) => path.basename(f).slice(0, 2));
-      assert.equal(new Set(nums).size, nums.length);
+  test('feature folders join in folder order, then file order; a shared number is refused', () => {
+    const dir = tmp();
+    const put = (rel, text) => {
+      fs.mkdirSync(path.dirname(path.join(dir, rel)), { recursive: true });
+      fs.writeFileSync(path.join(dir, rel), text);
+    };
+    try {
+      put('20-nav/05-late.js', 'c');
+      put('10-shell/30-b.js', 'b');
+      put('10-shell/12-a.js', 'a');
+      put('10-shell/12-a.css', 'other kind');
+      put('10-shell/notes.txt', 'not a section');
+      put('99-boot/01-boot.js', 'd');
+      put('99-boot/drafts/01-x.js', 'not a feature folder');
+      assert.deepEqual(featureFiles(dir, 'js').map((f) => path.relative(dir, f)),
+        ['10-shell/12-a.js', '10-shell/30-b.js', '20-nav/05-late.js', '99-boot/01-boot.js']);
+      put('20-nav/30-b.js', 'the same number in another folder is fine');
+      assert.equal(featureFiles(dir, 'js').length, 5);
+
+      put('10-shell/30-c.js', 'x');
+      assert.throws(() => featureFiles(dir, 'js'), /two section files share the number 30 .*30-b\.js and 30-c\.js/);
+      fs.rmSync(path.join(dir, '10-shell/30-c.js'));
+      put('10-other/01-x.js', 'x');
+      assert.throws(() => featureFiles(dir, 'js'), /two feature folders share the number 10/);
+      fs.rmSync(path.join(dir, '10-other'), { recursive: true });
+      put('50-loose.js', 'x');
+      assert.throws(() => featureFiles(dir, 'js'), /outside a feature folder/);
+    } finally {
+      fs.rmSync(dir, { recursive: true, force: true });
     }
   });
 });
 
 describe('style sheet', () => {
   test('the dark set followed from the system equals the chosen dark set', () => {
-    const css = fs.readFileSync(path.join(ROOT, 'ui', 'styles', '10-base.css'), 'utf8');
+    const css = fs.readFileSync(path.join(ROOT, 'ui', 'styles', '10-shell', '10-base.css'), 'utf8');
     const block = (start) => {
       const i = css.indexOf(start);
       assert.ok(i >= 0, start);

@@ -4,7 +4,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import vm from 'node:vm';
-import { partFiles } from '../../../scripts/build-ui.mjs';
+import { featureFiles, mockSource } from '../../../scripts/build-ui.mjs';
 import { ROOT } from './paths.mjs';
 
 export function memoryStorage(entries = {}) {
@@ -32,7 +32,7 @@ const inertDocument = {
 
 // names: section names without their number ("bridge", "helpers", ...).
 export function loadSections(names, { storage = memoryStorage(), window = {}, globals = {} } = {}) {
-  const files = partFiles(path.join(ROOT, 'ui', 'app'), 'js');
+  const files = featureFiles(path.join(ROOT, 'ui', 'app'), 'js');
   const ctx = vm.createContext({
     console,
     setTimeout,
@@ -56,6 +56,6 @@ export function loadSections(names, { storage = memoryStorage(), window = {}, gl
 
 export function loadMock() {
   const ctx = vm.createContext({ console, setTimeout, clearTimeout, structuredClone, navigator: {} });
-  vm.runInContext(fs.readFileSync(path.join(ROOT, 'ui', 'dev', 'mock.js'), 'utf8'), ctx);
+  vm.runInContext(mockSource(), ctx);
   return ctx.JorvaMock;
 }
