@@ -171,7 +171,7 @@ function notify(opts) {
     if (last > 0 && !gone) start(Math.max(1800, last / 2));
   });
 
-  if (o.error && typeof Sound !== 'undefined') Sound.play('error');
+  if (o.error) Sound.play('error');
   draw();
   $('#toasts').prepend(el);
   start(o.timeout);

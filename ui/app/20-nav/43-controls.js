@@ -62,7 +62,7 @@ function setColumns(n) {
   sizeSlider.value = String(10 - S.cols);
   store.set('cols', S.cols);
   updateSliderTip();
-  if (typeof Grid !== 'undefined') Grid.layout({ flip: true });
+  Grid.layout({ flip: true });
 }
 
 function updateSliderTip() {

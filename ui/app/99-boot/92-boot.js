@@ -15,8 +15,8 @@ async function boot() {
   const appIcon = store.get('app-icon', 'default');
   if (appIcon !== 'default') api.call('set_app_icon', { id: appIcon, bundle: false }).catch(() => {});
   try {
-    if (typeof refreshMeta === 'function') await refreshMeta();
-    if (typeof loadView === 'function') await loadView({ fresh: true });
+    await refreshMeta();
+    await loadView({ fresh: true });
     if (typeof sweepTrash === 'function') sweepTrash();
   } catch (err) {
     console.error(err);
