@@ -58,13 +58,14 @@ function joinFiles(files, ext, where) {
   return ext === 'js' ? "'use strict';\n\n" + body : body;
 }
 
-export const joinParts = (dir, ext) => joinFiles(partFiles(dir, ext), ext, dir);
 export const joinFeatures = (dir, ext) => joinFiles(featureFiles(dir, ext), ext, dir);
 
+// The mock's sections share one function scope instead of the top level, which
+// belongs to the page's app.js.
 export function mockSource() {
   const dir = path.join(UI, 'dev', 'mock');
-  if (fs.existsSync(dir)) return joinParts(dir, 'js');
-  return fs.readFileSync(path.join(UI, 'dev', 'mock.js'), 'utf8');
+  const body = joinFiles(partFiles(dir, 'js'), 'js', dir).replace(/^'use strict';\n\n/, '');
+  return "'use strict';\n\n(function () {\n" + body + '})();\n';
 }
 
 function walk(dir, base = dir, out = []) {

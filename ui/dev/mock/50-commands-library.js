@@ -1,0 +1,42 @@
+/* ==========================================================================
+   Commands: imports, the files outside, review marks and workspaces
+   ========================================================================== */
+
+Object.assign(COMMANDS, {
+  pick_and_import: importThree,
+  import_paths: importThree,
+  import_url: importThree,
+  paste_clipboard: importThree,
+  reveal_library: () => {},
+  reveal_item: () => {},
+  open_item: () => {},
+  open_url: () => {},
+  copy_image: () => {},
+  set_app_icon: () => {},
+  library_stats: () => ({ images: 7300000, thumbs: 510000, total: 7900000, path: '~/Library/Application Support/app.fyx.desktop/Library' }),
+  mark_reviewed: ({ ids, at }) => { const t = at == null ? Date.now() : at; each(ids, (it) => { it.reviewedAt = t; }); },
+  clear_reviewed: ({ id }) => each([id], (it) => { it.reviewedAt = null; }),
+  mark_viewed: ({ id }) => { db.views.set(id, (db.views.get(id) || 0) + 1); },
+  list_libraries: () => db.libraries.map((l) => ({
+    id: l.id,
+    name: l.name,
+    count: l.current ? liveItems().length : 9,
+    covers: l.current ? liveItems().slice(0, 3).map(coverName) : [],
+    current: l.current,
+  })),
+  create_library: ({ name }) => {
+    const id = 'lib' + newId();
+    db.libraries.push({ id, name, current: false });
+    return id;
+  },
+  switch_library: ({ id }) => { db.libraries.forEach((l) => { l.current = l.id === id; }); },
+  rename_library: ({ id, name }) => { const l = db.libraries.find((x) => x.id === id); if (l) l.name = name; },
+  delete_library: ({ id }) => { db.libraries = db.libraries.filter((l) => l.id !== id); },
+  export_items: ({ ids }) => (ids || []).length,
+  copy_text: ({ text }) => {
+    try {
+      const p = navigator.clipboard && navigator.clipboard.writeText(text);
+      if (p && p.catch) p.catch(() => {});
+    } catch (e) { /* no clipboard here */ }
+  },
+});

@@ -1,0 +1,43 @@
+/* ==========================================================================
+   JorvaMock: the bridge the page calls, and the hooks tests use
+   ========================================================================== */
+
+// Test hooks: a test may replace a command's answer and send events that the
+// native side would send. Nothing in the page uses them.
+const overrides = new Map();
+const listeners = new Map();
+const copy = (v) => (v === undefined || v === null ? null : structuredClone(v));
+const wait = (ms) => new Promise((r) => setTimeout(r, ms));
+
+const JorvaMock = {
+  async call(cmd, args = {}) {
+    await wait(20);
+    const fn = overrides.get(cmd) || COMMANDS[cmd];
+    if (!fn) throw new Error('mock: unknown command ' + cmd);
+    return copy(await fn(args || {}));
+  },
+  raw() {
+    return Promise.resolve(importThree());
+  },
+  on(event, handler) {
+    if (!listeners.has(event)) listeners.set(event, new Set());
+    listeners.get(event).add(handler);
+    return Promise.resolve(() => listeners.get(event).delete(handler));
+  },
+  thumb: (it) => pictures.get(it.id) || '',
+  orig: (it) => pictures.get(it.id) || '',
+  cover: (file) => pictures.get(String(file).replace(/\.[^.]*$/, '')) || '',
+  libCover: (libId, file) => pictures.get(String(file).replace(/\.[^.]*$/, '')) || '',
+
+  override(cmd, fn) {
+    if (fn) overrides.set(cmd, fn);
+    else overrides.delete(cmd);
+  },
+  emit(event, payload) {
+    for (const h of listeners.get(event) || []) h({ event, payload });
+  },
+  commands: () => Object.keys(COMMANDS),
+};
+
+globalThis.JorvaMock = JorvaMock;
+if (typeof globalThis.__mockReady === 'function') globalThis.__mockReady(JorvaMock);
