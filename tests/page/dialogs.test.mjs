@@ -319,7 +319,7 @@ describe('dialogs', () => {
       title: document.querySelector('.note.error .note-title').textContent,
       sub: document.querySelector('.note.error .note-sub').textContent,
     }));
-    assert.deepEqual(r, { answer: 'pending', open: true, title: 'Couldn’t create the whiteboard', sub: 'Check that your Mac has free space and try again.' });
+    assert.deepEqual(r, { answer: 'pending', open: true, title: 'Couldn’t create the whiteboard', sub: 'Check that your computer has free space and try again.' });
     await page.evaluate(() => JorvaMock.override('create_board', null));
     await page.keyboard.press('Enter');
     assert.equal(typeof await answer(), 'number');

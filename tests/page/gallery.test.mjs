@@ -554,7 +554,7 @@ describe('workspaces', () => {
     });
     assert.deepEqual(r, {
       failed: true,
-      card: [['Couldn’t open “Photo gallery”', 'Its folder may have been moved or deleted. Check that it’s still on your Mac.']],
+      card: [['Couldn’t open “Photo gallery”', 'Its folder may have been moved or deleted. Check that it’s still on your computer.']],
       same: true,
     });
     await context.close();

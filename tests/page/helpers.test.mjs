@@ -1,6 +1,10 @@
 // The page's pure helpers, shared state defaults and error words, run in Node.
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
 import { describe, test } from 'node:test';
+import { featureFiles } from '../../scripts/build-ui.mjs';
+import { ROOT } from './lib/paths.mjs';
 import { brokenStorage, loadSections, memoryStorage } from './lib/sections.mjs';
 
 const KIT = ['bridge', 'icons', 'helpers', 'errors', 'state'];
@@ -265,15 +269,28 @@ describe('showError and guard', () => {
     showError('No space left on device (os error 28)', 'Couldn’t move it', { sub: 'Its own line.' });
     showError('could not download the link (x: timed out)', 'Couldn’t add it', { cases: get('LINK_CASES') });
     showError('Permission denied (os error 13)', 'Couldn’t add it', { cases: get('IMPORT_CASES') });
+    showError('No space left on device (os error 28)', 'Couldn’t add it', { cases: get('IMPORT_CASES') });
+    showError('could not download: HTTP status 403', 'Couldn’t add it', { cases: get('LINK_CASES') });
     assert.deepEqual(shown.map((s) => [s.title, s.sub]), [
       ['Something went wrong', 'Try again. If it keeps happening, restart zelvo.'],
       ['Couldn’t move it', 'Try again.'],
       ['Couldn’t move it', 'Its own line.'],
-      ['Couldn’t move it', 'Check that your Mac has free space and try again.'],
+      ['Couldn’t move it', 'Check that your computer has free space and try again.'],
       ['This is taking too long', 'The site isn’t responding. Try again in a moment.'],
-      ['zelvo can’t access that folder', 'Allow access in System Settings, then try again.'],
+      ['zelvo can’t access that folder', 'Allow access in Settings, then try again.'],
+      ['Your computer is out of space', 'zelvo couldn’t add these saves. Free up some space and try again.'],
+      ['Couldn’t download from this link', 'The site didn’t allow it, or the page no longer exists. Save the image to your computer first, then add the file.'],
     ]);
     assert.ok(shown.every((s) => s.error === true && s.timeout === 6000 && s.action === undefined));
+  });
+  test('no text of the page names a Mac thing', () => {
+    // Comments may mention the Mac keyboard; the texts a user reads may not.
+    const code = featureFiles(path.join(ROOT, 'ui', 'app'), 'js')
+      .map((f) => fs.readFileSync(f, 'utf8').replace(/\/\*[\s\S]*?\*\//g, '').replace(/^\s*\/\/.*$/gm, ''))
+      .join('\n');
+    const strings = code.match(/'(?:[^'\\\n]|\\.)*'|`[^`]*`/g);
+    assert.ok(strings.length > 500);
+    assert.deepEqual(strings.filter((t) => /\bmac(os)?\b|system settings|finder\b/i.test(t) && t !== "'finder'"), []);
   });
   test('a retry becomes the action "Try again"', () => {
     const { get, shown } = kit();

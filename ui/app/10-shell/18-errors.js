@@ -3,18 +3,18 @@
    ========================================================================== */
 
 const FORMATS = 'JPG, PNG, GIF, WebP, HEIC, AVIF, BMP, and TIFF';
-const SAVE_FAIL = 'zelvo couldn’t save the change. Check that your Mac has free space and try again.';
+const SAVE_FAIL = 'zelvo couldn’t save the change. Check that your computer has free space and try again.';
 const TRY_AGAIN = 'Try again.';
 
 const IMPORT_CASES = {
-  space: { title: 'Your Mac is out of space', line: 'zelvo couldn’t add these saves. Free up some space and try again.' },
-  access: { title: 'zelvo can’t access that folder', line: 'Allow access in System Settings, then try again.' },
+  space: { title: 'Your computer is out of space', line: 'zelvo couldn’t add these saves. Free up some space and try again.' },
+  access: { title: 'zelvo can’t access that folder', line: 'Allow access in Settings, then try again.' },
 };
 
 const LINK_CASES = {
   offline: { title: 'You’re offline', line: 'zelvo needs an internet connection to download from a link. Connect and try again.' },
   timeout: { title: 'This is taking too long', line: 'The site isn’t responding. Try again in a moment.' },
-  refused: { title: 'Couldn’t download from this link', line: 'The site didn’t allow it, or the page no longer exists. Save the image to your Mac first, then add the file.' },
+  refused: { title: 'Couldn’t download from this link', line: 'The site didn’t allow it, or the page no longer exists. Save the image to your computer first, then add the file.' },
   noimage: { title: 'Couldn’t find an image at this link', line: 'Try opening the page, then drag the image into zelvo instead.' },
   notlink: { title: 'Couldn’t download from this link', line: 'That doesn’t look like a link. Check it and try again.' },
 };
@@ -68,7 +68,7 @@ function showError(err, title = DEFAULT_ERR_TITLE, { sub = '', retry = null, cas
     title = cases[kind].title;
     line = cases[kind].line;
   } else if (kind === 'space') {
-    line = 'Check that your Mac has free space and try again.';
+    line = 'Check that your computer has free space and try again.';
   } else if (sub) {
     line = sub;
   } else {

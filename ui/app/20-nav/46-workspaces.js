@@ -67,7 +67,7 @@ async function switchLibrary(lib) {
   if (board && typeof board.teardown === 'function') await board.teardown();
   try {
     await guard(api.call('switch_library', { id: lib.id }), `Couldn’t open “${lib.name}”`,
-      { sub: 'Its folder may have been moved or deleted. Check that it’s still on your Mac.' });
+      { sub: 'Its folder may have been moved or deleted. Check that it’s still on your computer.' });
   } catch (err) {
     if (S.view.kind === 'board') settle(loadView());
     throw err;
