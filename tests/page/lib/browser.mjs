@@ -104,4 +104,11 @@ export async function startPage() {
   return { url, open, close, browser };
 }
 
+// Opens the page and waits for the first view to be drawn.
+export async function openGallery(h, opts = {}) {
+  const r = await h.open(opts);
+  await r.page.waitForFunction(() => document.querySelector('#view > .scroller') && document.title !== 'zelvo');
+  return r;
+}
+
 export const shot = (page, name) => page.screenshot({ path: path.join(SHOTS, name + '.png') });

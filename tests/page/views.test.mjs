@@ -1,0 +1,331 @@
+// The navigation chrome in Chromium, on the mock: tabs, segments and the sub
+// bar by view, sorting, late and failed listings, searches, the tag menu and
+// the compact header.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { openGallery, shot, startPage } from './lib/browser.mjs';
+
+let h;
+before(async () => { h = await startPage(); });
+after(async () => { await h.close(); });
+
+const chrome = (page) => page.evaluate(() => ({
+  kind: S.view.kind,
+  title: document.title,
+  tabs: [...document.querySelectorAll('#tabs .tab')].map((t) => t.textContent + (t.classList.contains('active') ? '*' : '')),
+  crumb: document.querySelector('#tabs .crumb') ? document.querySelector('#tabs .crumb').textContent : null,
+  segment: document.querySelector('#segments .seg.active').dataset.sec,
+  slider: !document.querySelector('#size-slider').hidden,
+  sort: !document.querySelector('#sort-btn').hidden,
+  tagSort: !document.querySelector('#tag-sort-btn').hidden,
+  fabAway: document.querySelector('#fab').classList.contains('away'),
+  bare: document.querySelector('.subbar').classList.contains('bare'),
+  tiles: document.querySelectorAll('#view .tile:not(.leaving)').length,
+}));
+
+describe('views', () => {
+  test('tabs, segments and the sub bar follow the view', async () => {
+    const { page, context, errors } = await openGallery(h);
+    const all = await chrome(page);
+    const counts = await page.evaluate(() => S.counts);
+    assert.deepEqual(all, {
+      kind: 'all', title: 'Gallery — zelvo', tabs: ['All*', 'Unsorted', 'Tags', 'Trash'], crumb: null, segment: 'library',
+      slider: true, sort: true, tagSort: false, fabAway: false, bare: false, tiles: counts.all,
+    });
+    assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#tabs .tab')].map((t) => t.title)),
+      [`${counts.all} saves`, `${counts.unsorted} saves`, '4 tags', '0 saves']);
+    await shot(page, 'gallery-all');
+
+    await page.click('#tabs .tab[data-tab="unsorted"]');
+    await page.waitForFunction((n) => document.querySelectorAll('#view .tile:not(.leaving)').length === n, counts.unsorted);
+    assert.equal((await chrome(page)).title, 'Unsorted — zelvo');
+    // The row was not rebuilt, so the underline glides: same element, new place.
+    assert.equal(await page.evaluate(() => document.querySelector('#tabs').dataset.key), 'lib');
+
+    await page.click('#tabs .tab[data-tab="trash"]');
+    await page.waitForFunction(() => document.querySelector('#view .empty'));
+    const trash = await chrome(page);
+    assert.deepEqual([trash.title, trash.slider, trash.sort, trash.fabAway], ['Trash — zelvo', true, false, true]);
+
+    // The Gallery segment goes to All from Trash, and does nothing on All.
+    await page.click('#segments .seg[data-sec="library"]');
+    await page.waitForFunction(() => S.view.kind === 'all' && document.querySelectorAll('#view .tile').length);
+    const calls = await page.evaluate(async () => {
+      const seen = [];
+      JorvaMock.override('list_items', null);
+      const real = api.call;
+      api.call = (cmd, args) => { seen.push(cmd); return real.call(api, cmd, args); };
+      document.querySelector('#segments .seg[data-sec="library"]').click();
+      await new Promise((r) => setTimeout(r, 100));
+      api.call = real;
+      return seen;
+    });
+    assert.deepEqual(calls, []);
+
+    await page.click('#tabs .tab[data-tab="tags"]');
+    await page.waitForFunction(() => S.view.kind === 'tags' && document.querySelector('#view .cards-page'));
+    const tags = await chrome(page);
+    assert.deepEqual([tags.title, tags.slider, tags.sort, tags.tagSort], ['Tags — zelvo', false, false, true]);
+
+    await page.click('#segments .seg[data-sec="collections"]');
+    await page.waitForFunction(() => S.view.kind === 'collections');
+    const cols = await chrome(page);
+    assert.deepEqual([cols.title, cols.crumb, cols.segment, cols.bare, cols.slider],
+      ['Collections — zelvo', 'All collections2', 'collections', true, false]);
+    assert.equal(await page.evaluate(() => document.body.classList.contains('cf-mode')), true);
+
+    await page.click('#segments .seg[data-sec="mindmap"]');
+    await page.waitForFunction(() => S.view.kind === 'boards');
+    const boards = await chrome(page);
+    assert.deepEqual([boards.title, boards.crumb, boards.segment, boards.bare], ['Whiteboard — zelvo', 'All whiteboards', 'mindmap', true]);
+    assert.equal(await page.evaluate(() => document.body.classList.contains('cf-mode')), false);
+    assert.equal(await page.evaluate(() => document.querySelector('#tabs .crumb').title), '1 whiteboard');
+
+    await page.evaluate(() => setView({ kind: 'collection', id: 1, name: 'Concepts' }));
+    const col = await chrome(page);
+    assert.deepEqual([col.title, col.crumb, col.tiles], ['Concepts — zelvo', 'Collections/Concepts6', 6]);
+    assert.deepEqual(await page.evaluate(() => currentQuery()),
+      { view: 'collection', collectionId: 1, tag: null, search: null, color: null, sort: 'newest' });
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('the section pill runs to its segment leading with the edge it travels to, and the underline follows the tab', async () => {
+    const { page, context } = await openGallery(h);
+    const seg = (sec) => page.evaluate((s) => { const b = document.querySelector(`#segments .seg[data-sec="${s}"]`); return [b.offsetLeft, b.offsetLeft + b.offsetWidth]; }, sec);
+    const [gl, gr] = await seg('library');
+    assert.deepEqual(await page.evaluate(() => [SegPill.L, SegPill.R]), [gl, gr]);
+    const [cl, cr] = await seg('collections');
+    await page.click('#segments .seg[data-sec="collections"]');
+    const moving = await page.evaluate(() => new Promise((res) => requestAnimationFrame(() => requestAnimationFrame(() => res({ ...SegPill })))));
+    assert.equal(moving.lead, 'R');
+    assert.deepEqual([moving.tL, moving.tR], [cl, cr]);
+    // The leading right edge has gone further towards its target than the left one.
+    assert.ok((moving.R - gr) / (cr - gr) > (moving.L - gl) / (cl - gl), JSON.stringify(moving));
+    await page.waitForFunction(() => SegPill.raf === 0, null, { timeout: 5000 });
+    const rest = await page.evaluate(() => ({ L: SegPill.L, R: SegPill.R, v: SegPill.vL + SegPill.vR, css: document.querySelector('#seg-pill').style.cssText }));
+    assert.deepEqual([rest.L, rest.R, rest.v], [cl, cr, 0]);
+    assert.equal(rest.css, `width: ${cr - cl}px; transform: translateX(${cl}px) scaleY(1);`);
+    // The tab underline sits under the active tab.
+    await page.evaluate(() => setView({ kind: 'unsorted' }));
+    const ink = await page.evaluate(() => {
+      const t = document.querySelector('#tabs .tab.active');
+      const i = document.querySelector('#tabs .tab-ink');
+      return [i.style.width, i.style.transform, t.offsetWidth + 'px', `translateX(${t.offsetLeft}px)`];
+    });
+    assert.deepEqual(ink.slice(0, 2), ink.slice(2));
+    await context.close();
+  });
+
+  test('sorting redraws in the new order and is remembered', async () => {
+    const { page, context } = await openGallery(h);
+    await page.click('#sort-btn');
+    assert.ok(await page.evaluate(() => document.querySelector('#sort-btn').classList.contains('open')));
+    const entries = await page.evaluate(() => [...document.querySelectorAll('#menu.sort-menu .menu-item')]
+      .map((b) => b.textContent + (b.querySelector('.menu-check') ? '✓' : '')));
+    assert.deepEqual(entries, ['Newest first✓', 'Oldest first', 'Most viewed', 'A to Z', 'Z to A']);
+    await shot(page, 'gallery-sort-menu');
+    await page.click('#menu .menu-item:has-text("A to Z")');
+    await page.waitForFunction(() => S.sort === 'title' && document.querySelector('#sort-label').textContent === 'A to Z');
+    await page.waitForFunction(() => {
+      const titles = S.items.map((it) => it.title);
+      return titles.join() === titles.slice().sort((a, b) => a.localeCompare(b)).join();
+    });
+    const r = await page.evaluate(() => ({
+      stored: localStorage.getItem('sort'),
+      open: document.querySelector('#sort-btn').classList.contains('open'),
+      // the first save in the list stands top left
+      first: Grid.tiles.get(S.items[0].id).style.transform,
+      icon: document.querySelector('#sort-ico').dataset.name,
+    }));
+    assert.deepEqual(r, { stored: 'title', open: false, first: 'translate(0px, 0px)', icon: 'sortAZ' });
+    await page.reload();
+    await page.waitForFunction(() => document.querySelectorAll('#view .tile').length);
+    assert.equal(await page.evaluate(() => document.querySelector('#sort-label').textContent), 'A to Z');
+    await context.close();
+  });
+
+  test('only the newest loadView draws: a late answer never shows under a newer view', async () => {
+    const { page, context } = await openGallery(h);
+    const r = await page.evaluate(async () => {
+      // The first answer (Unsorted) comes late; the second (Trash) at once.
+      let n = 0;
+      JorvaMock.override('list_items', async ({ query }) => {
+        n += 1;
+        if (n === 1) await new Promise((res) => setTimeout(res, 300));
+        return query.view === 'trash' ? [] : [{ id: 'late', title: 'Late', ext: 'jpg', thumbExt: 'jpg', width: 10, height: 10, palette: [], tags: [] }];
+      });
+      const a = setView({ kind: 'unsorted' });
+      const b = setView({ kind: 'collection', id: 1, name: 'Concepts' });
+      await Promise.all([a, b]);
+      return { kind: S.view.kind, ids: S.items.map((it) => it.id), tiles: document.querySelectorAll('#view .tile:not(.leaving)').length };
+    });
+    // Both are grid views of another kind than each other, but the same rule
+    // holds for two collections or two sorts: the last call wins.
+    assert.deepEqual(r, { kind: 'collection', ids: ['late'], tiles: 1 });
+    const sameKind = await page.evaluate(async () => {
+      let n = 0;
+      JorvaMock.override('list_items', async ({ query }) => {
+        n += 1;
+        if (n === 1) await new Promise((res) => setTimeout(res, 300));
+        return [{ id: 'sort-' + query.sort, title: query.sort, ext: 'jpg', thumbExt: 'jpg', width: 10, height: 10, palette: [], tags: [] }];
+      });
+      S.sort = 'oldest';
+      const a = loadView();
+      S.sort = 'title';
+      const b = loadView();
+      await Promise.all([a, b]);
+      await new Promise((res) => setTimeout(res, 350));
+      return S.items.map((it) => it.id);
+    });
+    assert.deepEqual(sameKind, ['sort-title']);
+    await context.close();
+  });
+
+  test('a failed listing shows the error card and leaves the view as it was', async () => {
+    const { page, context } = await openGallery(h);
+    const before = await page.evaluate(() => document.querySelectorAll('#view .tile').length);
+    const r = await page.evaluate(async () => {
+      JorvaMock.override('list_items', () => { throw new Error('database disk image is malformed'); });
+      let rejected = false;
+      await setView({ kind: 'unsorted' }).catch(() => { rejected = true; });
+      const n = document.querySelector('.note');
+      return { rejected, title: n.querySelector('.note-title').textContent, sub: n.querySelector('.note-sub').textContent };
+    });
+    assert.deepEqual(r, { rejected: true, title: 'Couldn’t load your saves', sub: 'Try again. If it keeps happening, restart zelvo.' });
+    assert.equal(await page.evaluate(() => document.querySelectorAll('#view .tile:not(.leaving)').length), before);
+    await context.close();
+  });
+});
+
+describe('search', () => {
+  test('a search moves off card pages and Trash, stays inside a collection, and shows its breadcrumb', async () => {
+    const { page, context } = await openGallery(h);
+    await page.evaluate(() => setView({ kind: 'tags' }));
+    await page.evaluate(() => searchFor('  #ui '));
+    let c = await chrome(page);
+    assert.equal(c.kind, 'all');
+    assert.equal(await page.evaluate(() => document.querySelector('#tabs .crumb-text').innerHTML), 'Tagged <b>#ui</b>');
+    assert.equal(await page.evaluate(() => [S.search, document.querySelector('#search').value]).then((x) => x.join('|')), '#ui|#ui');
+    assert.ok(await page.evaluate(() => document.querySelector('#search-pill').classList.contains('filled')));
+    const n = await page.evaluate(() => S.items.length);
+    assert.ok(n > 0 && c.tiles === n);
+    assert.equal(await page.evaluate(() => document.querySelector('#tabs .crumb-count').textContent), String(n));
+
+    await page.evaluate(() => searchFor('#ui print'));
+    assert.equal(await page.evaluate(() => document.querySelector('#tabs .crumb-text').textContent), 'Results for “#ui print”');
+
+    // Inside a tag view the search stays there and its breadcrumb replaces the tag's.
+    await page.evaluate(() => setView({ kind: 'tag', name: 'ui' }));
+    await page.evaluate(() => searchFor('zzz-nothing'));
+    assert.deepEqual(await page.evaluate(() => [S.view.kind, currentQuery().tag, currentQuery().search]), ['tag', 'ui', 'zzz-nothing']);
+    assert.equal(await page.evaluate(() => document.querySelector('#tabs .crumb-text').textContent), 'Results for “zzz-nothing”');
+    assert.equal(await page.evaluate(() => document.querySelector('#view .empty h2').textContent), 'No matches');
+    await shot(page, 'gallery-no-matches');
+    await page.click('#tabs .crumb-btn[data-crumb="clear"]');
+    await page.waitForFunction(() => S.search === '' && document.querySelector('#tabs .crumb-title'));
+
+    // Inside a collection too; the tab row keeps the collection's breadcrumb.
+    await page.evaluate(() => setView({ kind: 'collection', id: 1, name: 'Concepts' }));
+    await page.evaluate(() => searchFor('zzz-nothing'));
+    c = await chrome(page);
+    assert.deepEqual([c.kind, c.crumb], ['collection', 'Collections/Concepts']);
+    assert.equal(await page.evaluate(() => document.querySelector('#view .empty h2').textContent), 'No matches');
+    await page.evaluate(() => searchFor(''));
+    await page.waitForFunction(() => document.querySelectorAll('#view .tile:not(.leaving)').length === 6);
+    assert.equal(await page.evaluate(() => document.querySelector('#view .empty')), null);
+    await context.close();
+  });
+});
+
+describe('tag menu', () => {
+  test('renaming refuses another tag’s name in any case and ignores its own; deleting confirms', async () => {
+    const { page, context } = await openGallery(h);
+    await page.evaluate(() => setView({ kind: 'tag', name: 'ui' }));
+    const calls = await page.evaluate(() => {
+      window.__calls = [];
+      const real = api.call;
+      api.call = (cmd, args) => { if (/tag/.test(cmd) && cmd !== 'list_tags') window.__calls.push([cmd, args]); return real.call(api, cmd, args); };
+      return true;
+    });
+    assert.ok(calls);
+    const rename = async (text) => {
+      await page.click('#tabs .crumb-btn[data-crumb="more"]');
+      await page.click('#menu .menu-item:has-text("Rename…")');
+      await page.fill('#modal .dialog-field', text);
+      await page.click('#modal .dialog-btn.primary');
+      await page.waitForTimeout(150);
+    };
+    await rename('  #ui ');
+    assert.deepEqual(await page.evaluate(() => window.__calls), []);
+    await rename('PRINT');
+    assert.deepEqual(await page.evaluate(() => window.__calls), []);
+    assert.deepEqual(await page.evaluate(() => [document.querySelector('.note-title').textContent, document.querySelector('.note-sub').textContent]),
+      ['A tag called #PRINT already exists', 'Choose a different name.']);
+    await rename('#interface');
+    await page.waitForFunction(() => S.view.kind === 'tag' && S.view.name === 'interface');
+    assert.deepEqual(await page.evaluate(() => window.__calls.map((c) => c[0] + ' ' + c[1].name)), ['rename_tag interface']);
+    assert.equal(await page.evaluate(() => document.title), '#interface — zelvo');
+
+    await page.click('#tabs .crumb-btn[data-crumb="more"]');
+    await page.click('#menu .menu-item:has-text("Delete tag…")');
+    const ask = await page.evaluate(() => [document.querySelector('#modal .dialog-title').textContent, document.querySelector('#modal .dialog-msg').textContent]);
+    assert.equal(ask[0], 'Delete #interface?');
+    assert.match(ask[1], /^It’ll be removed from \d+ saves?\. The saves themselves stay\.$/);
+    await page.click('#modal .dialog-btn.confirm');
+    await page.waitForFunction(() => S.view.kind === 'tags');
+    assert.deepEqual(await page.evaluate(() => [document.querySelector('.note-title').textContent, !!document.querySelector('.note .art-bin-empty')]),
+      ['Deleted #interface', true]);
+    assert.equal(await page.evaluate(() => S.tags.some((t) => t.name === 'interface')), false);
+    await context.close();
+  });
+});
+
+describe('header', () => {
+  test('scrolling past the sub bar turns the header compact; back to top shows after 900 px', async () => {
+    const many = () => {
+      window.__mockReady = (m) => m.override('list_items', () => Array.from({ length: 150 }, (_, i) => ({
+        id: 'h' + i, title: 'H', ext: 'jpg', thumbExt: 'jpg', width: 800, height: 1000, palette: ['#aa8866'], tags: [],
+      })));
+    };
+    const { page, context } = await openGallery(h, { init: many });
+    const at = async (y) => {
+      await page.evaluate((v) => { const s = document.querySelector('#view .scroller'); s.scrollTop = v; s.dispatchEvent(new Event('scroll')); }, y);
+      return page.evaluate(() => ({
+        compact: document.body.classList.contains('compact'),
+        top: document.querySelector('.to-top').classList.contains('on'),
+        sub: document.querySelector('.subbar').style.transform,
+        events: document.querySelector('.subbar').style.pointerEvents,
+      }));
+    };
+    assert.deepEqual(await at(64), { compact: false, top: false, sub: 'translateY(-58px)', events: 'none' });
+    assert.deepEqual(await at(20), { compact: false, top: false, sub: 'translateY(-20px)', events: '' });
+    assert.equal((await at(35)).events, 'none');
+    assert.equal((await at(65)).compact, true);
+    assert.equal((await at(64)).compact, false);
+    assert.deepEqual(await at(901), { compact: true, top: true, sub: 'translateY(-58px)', events: 'none' });
+    await page.waitForTimeout(700);
+    await shot(page, 'gallery-compact');
+    // On the whiteboards page scrolling never compacts it.
+    assert.equal(await page.evaluate(() => {
+      const v = S.view;
+      S.view = { kind: 'boards' };
+      Compact.update(2000);
+      const on = document.body.classList.contains('compact');
+      S.view = v;
+      return on;
+    }), false);
+    // A change of view puts the header back.
+    await page.evaluate(() => setView({ kind: 'unsorted' }));
+    assert.deepEqual(await page.evaluate(() => [document.body.classList.contains('compact'), document.querySelector('.subbar').style.transform]), [false, '']);
+    await context.close();
+  });
+
+  test('the dark theme', async () => {
+    const { page, context } = await openGallery(h, { colorScheme: 'dark' });
+    await page.waitForTimeout(900);
+    await shot(page, 'gallery-dark');
+    assert.equal(await page.evaluate(() => getComputedStyle(document.querySelector('.topbar')).backgroundColor), 'rgb(18, 18, 18)');
+    await context.close();
+  });
+});

@@ -1,0 +1,111 @@
+// The workspace menu in Chromium, on the mock: listing, switching, creating
+// and a failed switch.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { openGallery, shot, startPage } from './lib/browser.mjs';
+
+let h;
+before(async () => { h = await startPage(); });
+after(async () => { await h.close(); });
+
+describe('workspaces', () => {
+  test('the gear menu lists workspaces; switching and creating show their cards in order', async () => {
+    const { page, context, errors } = await openGallery(h);
+    await page.click('#btn-settings');
+    await page.waitForSelector('#menu.ws-menu:not([hidden])');
+    const menu = await page.evaluate(() => ({
+      open: document.querySelector('#btn-settings').classList.contains('open'),
+      head: document.querySelector('#menu .ws-head').textContent,
+      rows: [...document.querySelectorAll('#menu .ws-row')].map((r) => r.textContent + (r.querySelector('.ico') ? '✓' : '')),
+      heading: document.querySelector('#menu .menu-heading').textContent,
+      last: document.querySelector('#menu > :last-child').textContent,
+      stacks: [...document.querySelectorAll('#menu .lib-stack')].map((s) => [s.classList.contains('blank'), s.querySelectorAll('img').length]),
+    }));
+    const n = await page.evaluate(() => S.counts.all);
+    assert.deepEqual(menu, {
+      open: true, head: `Library${n} saves`, rows: ['Library✓', 'Photo gallery'], heading: 'Workspaces', last: 'Create workspace',
+      stacks: [[false, 3], [false, 3], [true, 0]],
+    });
+    await shot(page, 'gallery-workspace-menu');
+    // A second click closes it.
+    await page.click('#btn-settings');
+    assert.equal(await page.evaluate(() => document.querySelector('#menu').hidden), true);
+    assert.equal(await page.evaluate(() => document.querySelector('#btn-settings').classList.contains('open')), false);
+
+    // Switching: a whiteboard's teardown is awaited before the switch is asked.
+    await page.evaluate(() => {
+      window.__order = [];
+      window.Board = {
+        items: [],
+        teardown: () => new Promise((res) => setTimeout(() => { window.__order.push('teardown'); res(); }, 80)),
+      };
+      JorvaMock.override('switch_library', ({ id }) => { window.__order.push('switch ' + id); });
+      S.search = 'x';
+    });
+    await page.click('#btn-settings');
+    await page.waitForSelector('#menu.ws-menu:not([hidden])');
+    await page.click('#menu .ws-row:has-text("Photo gallery")');
+    await page.waitForFunction(() => document.querySelector('.note-title') && S.view.kind === 'all' && S.search === '');
+    assert.deepEqual(await page.evaluate(() => window.__order.slice(0, 2)), ['teardown', 'switch photos']);
+    assert.equal(await page.evaluate(() => document.querySelector('.note-title').textContent), 'Switched to “Photo gallery”');
+    await page.evaluate(() => { JorvaMock.override('switch_library', null); delete window.Board; });
+
+    // Creating: a name, then the switch card and then the creation card.
+    await page.click('#btn-settings');
+    await page.waitForSelector('#menu.ws-menu:not([hidden])');
+    await page.click('#menu .menu-item:has-text("Create workspace")');
+    await page.waitForSelector('#modal .dialog-field');
+    const dlg = await page.evaluate(() => ({
+      title: document.querySelector('#modal .dialog-title').textContent,
+      note: document.querySelector('#modal .dialog-note').textContent,
+      max: document.querySelector('#modal .dialog-field').maxLength,
+      placeholder: document.querySelector('#modal .dialog-field').placeholder,
+    }));
+    assert.deepEqual(dlg, {
+      title: 'Create workspace',
+      note: 'Up to 60 characters. Each workspace keeps its own saves, collections, and whiteboards.',
+      max: 60,
+      placeholder: 'Name',
+    });
+    await page.fill('#modal .dialog-field', 'Moodboards <b>&</b>');
+    await page.click('#modal .dialog-btn.primary');
+    await page.waitForFunction(() => document.querySelectorAll('.note-title').length >= 3);
+    const titles = await page.evaluate(() => [...document.querySelectorAll('.note-title')].map((t) => t.textContent));
+    // The newest card is first in the stack.
+    assert.deepEqual(titles.slice(0, 2), ['Created workspace “Moodboards <b>&</b>”', 'Switched to “Moodboards <b>&</b>”']);
+    assert.equal(await page.evaluate(() => S.libraries.find((l) => l.current).name), 'Moodboards <b>&</b>');
+    assert.equal(await page.evaluate(() => document.querySelector('#toasts b:not(.note-title)')), null);
+    // The new name is text in the menu too.
+    await page.click('#btn-settings');
+    await page.waitForSelector('#menu.ws-menu:not([hidden])');
+    assert.deepEqual(await page.evaluate(() => ({
+      head: document.querySelector('#menu .ws-head b').textContent,
+      rows: [...document.querySelectorAll('#menu .ws-name')].map((n) => n.textContent),
+      markup: document.querySelectorAll('#menu .ws-name *, #menu .ws-head b *').length,
+    })), { head: 'Moodboards <b>&</b>', rows: ['Library', 'Photo gallery', 'Moodboards <b>&</b>'], markup: 0 });
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('a failed switch shows its card and changes nothing', async () => {
+    const { page, context } = await openGallery(h);
+    const r = await page.evaluate(async () => {
+      JorvaMock.override('switch_library', () => { throw new Error('library not found'); });
+      await refreshMeta();
+      const before = JSON.stringify(S.libraries);
+      let failed = false;
+      await switchLibrary(S.libraries[1]).catch(() => { failed = true; });
+      return {
+        failed,
+        card: [...document.querySelectorAll('.note')].map((n) => [n.querySelector('.note-title').textContent, n.querySelector('.note-sub').textContent]),
+        same: JSON.stringify(S.libraries) === before,
+      };
+    });
+    assert.deepEqual(r, {
+      failed: true,
+      card: [['Couldn’t open “Photo gallery”', 'Its folder may have been moved or deleted. Check that it’s still on your computer.']],
+      same: true,
+    });
+    await context.close();
+  });
+});
