@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // Writes the served page tree into <outdir>: index.html, app.js and styles.css
-// (joined from the numbered section files of their feature folders), dev/mock.js, emoji-data.js when it
-// exists, and assets/ (with the Geist font and its licence from node_modules).
+// (joined from the numbered section files of their feature folders),
+// dev/mock.js (joined from ui/dev/mock/), emoji-data.js when it exists, and
+// assets/ (with the Geist font and its licence from node_modules).
 // The native build embeds <outdir> as it is, so the output depends on nothing
 // but the sources: no dates, no absolute paths, files in a fixed order.
 // Prints nothing on success.
