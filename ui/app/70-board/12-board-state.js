@@ -1,0 +1,114 @@
+/* ==========================================================================
+   Board: the whiteboard's state, and its per-machine settings in local
+   storage (view, locks, corner radii, frames, the connector look)
+   ========================================================================== */
+
+const Board = {
+  id: null,
+  // The board whose content (document and local settings) is loaded; null
+  // after a teardown or an opening whose picture list failed.
+  loadedId: null,
+  root: null,
+  canvas: null,
+  items: [],
+  nodes: [],
+  els: new Map(),
+  pan: { x: 80, y: 60 },
+  zoom: 1,
+  selected: new Set(),
+  saveQueue: new Map(),
+  tool: 'select',
+  opts: { color: NOTE_DEFAULT, shape: 'rect', stamp: '👍' },
+  undoStack: [],
+  redoStack: [],
+  locks: new Set(),
+  radii: {},
+  frames: new Set(),
+  docDirty: false,
+  saveErr: false,
+  // false while the stored document could not be read: nothing may replace it.
+  docLoaded: false,
+  // Parts of the whiteboard that later sections add (selection box, context
+  // bar, tools, input) hook in here; each is called when present.
+  hooks: { mount: [], unmount: [], render: [], view: [] },
+
+  key: (b) => picKey(b),
+  item(k) {
+    if (!isPicKey(k)) return null;
+    const id = Number(k.slice(1));
+    return this.items.find((b) => b.id === id) || null;
+  },
+  node(k) {
+    return this.nodes.find((n) => n.id === k) || null;
+  },
+  runHooks(kind, ...args) {
+    for (const fn of this.hooks[kind]) {
+      try {
+        fn.apply(this, args);
+      } catch (e) {
+        console.error(e);
+      }
+    }
+  },
+};
+
+function readJson(key, fallback, test) {
+  try {
+    const v = JSON.parse(store.get(key, 'null'));
+    return test(v) ? v : fallback;
+  } catch (e) {
+    return fallback;
+  }
+}
+
+const isPlainObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+
+Object.assign(Board, {
+  readLocal(id) {
+    this.locks = new Set(readJson(`board-locks:${id}`, [], Array.isArray).filter((k) => typeof k === 'string'));
+    const radii = readJson(`board-radius:${id}`, {}, isPlainObject);
+    this.radii = {};
+    for (const [k, v] of Object.entries(radii)) if (Number.isFinite(v)) this.radii[k] = v;
+    this.frames = new Set(readJson(`board-frames:${id}`, [], Array.isArray).filter((k) => typeof k === 'string'));
+  },
+  storedView(id) {
+    const v = readJson(`board:${id}`, null, (x) => isPlainObject(x) && isPlainObject(x.pan)
+      && Number.isFinite(x.pan.x) && Number.isFinite(x.pan.y) && Number.isFinite(x.zoom) && x.zoom > 0);
+    return v ? { pan: { x: v.pan.x, y: v.pan.y }, zoom: v.zoom } : null;
+  },
+  saveLocks() {
+    if (this.id != null) store.set(`board-locks:${this.id}`, JSON.stringify([...this.locks]));
+  },
+  saveRadii() {
+    if (this.id != null) store.set(`board-radius:${this.id}`, JSON.stringify(this.radii));
+  },
+  saveFrames() {
+    if (this.id != null) store.set(`board-frames:${this.id}`, JSON.stringify([...this.frames]));
+  },
+  isLocked(k) {
+    return this.locks.has(k);
+  },
+  radiusOf(k) {
+    if (isPicKey(k)) return Object.prototype.hasOwnProperty.call(this.radii, k) ? this.radii[k] : 12;
+    const n = this.node(k);
+    return n ? num(n.radius) : 0;
+  },
+
+  // The connector look, read once in the page's life.
+  lineLook: null,
+  lineDefaults() {
+    if (!this.lineLook) this.lineLook = readJson('board-line-style', {}, isPlainObject);
+    return this.lineLook;
+  },
+  storeLineLook(patch) {
+    const look = this.lineDefaults();
+    for (const k of ['color', 'dash', 'sw', 'cap0', 'cap1']) {
+      if (!(k in patch)) continue;
+      if (patch[k] === undefined || patch[k] === false) delete look[k];
+      else look[k] = patch[k];
+    }
+    store.set('board-line-style', JSON.stringify(look));
+  },
+  lineRoute: (n) => lineRouteOf(n),
+  lineCaps: (n) => lineCapsOf(n),
+});
