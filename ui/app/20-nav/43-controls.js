@@ -111,7 +111,7 @@ fabBtn.addEventListener('click', () => {
       action: () => settle(importFromDialog()),
     },
     typeof importFromLink === 'function' && { label: 'Add from link…', icon: 'link', action: () => settle(importFromLink()) },
-    inCol && typeof createSubCollection === 'function' && {
+    inCol && {
       label: 'Create subcollection…',
       icon: 'folderPlus',
       action: () => settle(createSubCollection(S.collections.find((c) => c.id === v.id) || { id: v.id, name: v.name })),

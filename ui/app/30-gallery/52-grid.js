@@ -45,8 +45,8 @@ const Grid = {
     this.el.addEventListener('pointerdown', (e) => {
       if (typeof TileDrag !== 'undefined') TileDrag.down(e);
     });
-    this.shelf.addEventListener('click', (e) => { if (typeof onCardClick === 'function') onCardClick(e); });
-    this.shelf.addEventListener('contextmenu', (e) => { if (typeof onCardContext === 'function') onCardContext(e); });
+    this.shelf.addEventListener('click', onCardClick);
+    this.shelf.addEventListener('contextmenu', onCardContext);
     this.shelf.addEventListener('scroll', () => this.shelfEdges(), { passive: true });
     this.shelfRo = new ResizeObserver(() => this.shelfEdges());
     this.shelfRo.observe(this.shelf);
@@ -233,10 +233,10 @@ const Grid = {
     const shown = plain && ((v.kind === 'all' && ((S.counts.all || 0) > 0 || tops.length > 0)) || subs.length > 0);
     wrap.hidden = !shown;
     if (!shown) return;
-    const card = typeof folderCard === 'function' ? (c, i) => folderCard(c, i + 1) : () => '';
+    const card = (c, i) => folderCard(c, i + 1);
     let html = '';
     if (v.kind === 'all') {
-      if (typeof newCard === 'function') html += newCard('Create collection', 'data-new="collection"');
+      html += newCard('Create collection', 'data-new="collection"');
       html += tops.map(card).join('');
     } else {
       html += subs.map(card).join('');

@@ -2,6 +2,19 @@
    Commands: collections and whiteboards
    ========================================================================== */
 
+// Names as the database keeps them: trimmed, at most 60 characters.
+const cleanName = (name) => Array.from(String(name == null ? '' : name).trim()).slice(0, 60).join('').trimEnd();
+
+// A collection and every collection inside it, at any depth.
+function withSubs(id) {
+  const out = new Set([id]);
+  for (let grew = true; grew;) {
+    grew = false;
+    for (const c of db.collections) if (c.parent != null && out.has(c.parent) && !out.has(c.id)) { out.add(c.id); grew = true; }
+  }
+  return out;
+}
+
 Object.assign(COMMANDS, {
   list_collections: () => db.collections.map((c) => {
     const members = newestMembers(c);
@@ -24,15 +37,15 @@ Object.assign(COMMANDS, {
   }),
   create_collection: ({ name, parent }) => {
     const id = newId();
-    db.collections.push({ id, name, parent: parent == null ? null : parent, coverItem: null, members: [] });
+    db.collections.push({ id, name: cleanName(name), parent: parent == null ? null : parent, coverItem: null, members: [] });
     return id;
   },
   set_collection_cover: ({ id, itemId }) => {
     const c = db.collections.find((x) => x.id === id);
     if (c) c.coverItem = itemId || null;
   },
-  rename_collection: ({ id, name }) => { const c = db.collections.find((x) => x.id === id); if (c) c.name = name; },
-  delete_collection: ({ id }) => { db.collections = db.collections.filter((x) => x.id !== id); },
+  rename_collection: ({ id, name }) => { const c = db.collections.find((x) => x.id === id); if (c) c.name = cleanName(name); },
+  delete_collection: ({ id }) => { const gone = withSubs(id); db.collections = db.collections.filter((x) => !gone.has(x.id)); },
   add_to_collection: ({ id, itemIds }) => {
     const c = db.collections.find((x) => x.id === id);
     if (c) for (const itemId of itemIds) if (!c.members.some((m) => m.id === itemId)) c.members.push({ id: itemId, seq: ++db.addSeq });
@@ -70,8 +83,8 @@ Object.assign(COMMANDS, {
     return true;
   },
   set_board_stickers: ({ id, stickers }) => { const b = db.boards.find((x) => x.id === id); if (b) b.stickers = (stickers || []).slice(0, 2); },
-  create_board: ({ name }) => { const id = newId(); db.boards.push({ id, name, stickers: [] }); return id; },
-  rename_board: ({ id, name }) => { const b = db.boards.find((x) => x.id === id); if (b) b.name = name; },
+  create_board: ({ name }) => { const id = newId(); db.boards.push({ id, name: cleanName(name), stickers: [] }); return id; },
+  rename_board: ({ id, name }) => { const b = db.boards.find((x) => x.id === id); if (b) b.name = cleanName(name); },
   delete_board: ({ id }) => {
     db.boards = db.boards.filter((x) => x.id !== id);
     db.placements = db.placements.filter((p) => p.boardId !== id);

@@ -1,0 +1,102 @@
+/* ==========================================================================
+   Group actions: createGroup, renameGroup, deleteGroup, createSubCollection,
+   and storedGroupName (the name the database kept)
+   ========================================================================== */
+
+const GROUP_WORDS = {
+  collection: { noun: 'collection', list: () => S.collections, make: 'create_collection', rename: 'rename_collection', del: 'delete_collection' },
+  board: { noun: 'whiteboard', list: () => S.boards, make: 'create_board', rename: 'rename_board', del: 'delete_board' },
+};
+const groupWords = (kind) => (kind === 'board' ? GROUP_WORDS.board : GROUP_WORDS.collection);
+
+// The name as the lists hold it after a refresh: the database trims names and
+// keeps 60 characters, so what was typed may not be what is shown.
+function storedGroupName(kind, id, fallback) {
+  const g = groupWords(kind).list().find((x) => x.id === id);
+  return g ? g.name : fallback;
+}
+
+// True when the open view is this group or lies inside it (deleting a
+// collection deletes its subcollections with it).
+function viewIsIn(kind, id) {
+  const v = S.view;
+  if (v.kind !== kind) return false;
+  if (v.id === id) return true;
+  if (kind !== 'collection') return false;
+  const seen = new Set();
+  let c = S.collections.find((x) => x.id === v.id);
+  while (c && c.parent != null && !seen.has(c.id)) {
+    if (c.parent === id) return true;
+    seen.add(c.id);
+    c = S.collections.find((x) => x.id === c.parent);
+  }
+  return false;
+}
+
+async function createGroup(kind) {
+  const w = groupWords(kind);
+  const name = await askText({
+    title: kind === 'board' ? 'Create whiteboard' : 'Create collection',
+    placeholder: 'Name',
+    confirm: 'Create',
+    max: NAME_MAX,
+  });
+  if (!name) return;
+  const id = await guard(api.call(w.make, { name }), 'Couldn’t create the ' + w.noun, { sub: SAVE_FAIL });
+  await refreshMeta();
+  const shown = storedGroupName(kind, id, name);
+  await setView({ kind: kind === 'board' ? 'board' : 'collection', id, name: shown });
+  toast(`Created “${shown}”`, { art: 'none' });
+}
+
+async function renameGroup(kind, g) {
+  const w = groupWords(kind);
+  const name = await askText({ title: 'Rename ' + w.noun, value: g.name, max: NAME_MAX });
+  if (!name) return;
+  await guard(api.call(w.rename, { id: g.id, name }), 'Couldn’t rename the ' + w.noun);
+  const open = () => S.view.kind === kind && S.view.id === g.id;
+  if (open()) S.view.name = name;
+  await refreshMeta();
+  if (open()) {
+    S.view.name = storedGroupName(kind, g.id, name);
+    renderChrome();
+  }
+  await loadView();
+}
+
+async function deleteGroup(kind, g) {
+  const w = groupWords(kind);
+  const ok = await askConfirm({
+    title: `Delete “${g.name}”?`,
+    message: `The ${w.noun} will be removed. Your saves stay in your gallery.`,
+    confirm: 'Delete ' + w.noun,
+  });
+  if (ok !== true) return;
+  await guard(api.call(w.del, { id: g.id }), 'Couldn’t delete the ' + w.noun);
+  Sound.play('delete');
+  toast(`Deleted “${g.name}”`, { sub: 'Your saves stay in your gallery.', art: 'binEmpty' });
+  if (viewIsIn(kind, g.id)) {
+    // The lists first, so the page we go to no longer shows the deleted group.
+    await refreshMeta();
+    await setView({ kind: kind === 'board' ? 'boards' : 'collections' });
+  } else {
+    await refreshAll();
+  }
+}
+
+async function createSubCollection(parent) {
+  const name = await askText({
+    title: 'Create subcollection',
+    message: `Inside “${parent.name}”`,
+    placeholder: 'Name',
+    confirm: 'Create',
+    max: NAME_MAX,
+  });
+  if (!name) return;
+  await guard(api.call('create_collection', { name, parent: parent.id }), 'Couldn’t create the collection', { sub: SAVE_FAIL });
+  await refreshMeta();
+  if (Grid.el) {
+    Grid.shelfHtml = null;
+    Grid.renderShelf();
+  }
+}
