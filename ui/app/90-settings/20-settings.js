@@ -1,0 +1,218 @@
+/* ==========================================================================
+   Settings: the sheet over the page, its sidebar and its page card
+   Settings.open(page) / close() / go(page); each page registers a builder
+   (content after its data has loaded) and a wiring step in Settings.pages.
+   ========================================================================== */
+
+const SETTINGS_NAV = [
+  { group: 'Workspace', rows: [['general', 'Workspaces', 'grid'], ['tags', 'Tags', 'hash'], ['data', 'Storage and data', 'database']] },
+  {
+    group: 'App',
+    rows: [['appearance', 'Appearance', 'paletteLine'], ['sounds', 'Sounds', 'speaker'], ['rediscover', 'Rediscover', 'compassLine'],
+      ['shortcuts', 'Keyboard shortcuts', 'keyboard'], ['updates', 'Updates', 'download']],
+  },
+  { group: '', rows: [['about', 'About', 'info']] },
+];
+
+// Outside links by name. Empty ones are not ready yet and say so.
+const LINKS = { updates: '' };
+
+const appVersion = (() => {
+  const v = window.__ZELVO__ && window.__ZELVO__.version;
+  return typeof v === 'string' && /^\d+(\.\d+)*$/.test(v) ? v : '0.1.0';
+})();
+
+function openLink(name) {
+  const url = LINKS[name];
+  if (!url) {
+    toast('Link coming soon', { art: 'none' });
+    return;
+  }
+  settle(api.call('open_url', { url }));
+}
+
+// A pill button that opens a menu of choices under itself; the same button
+// closes it again. options: {value, label} rows and '-' separators.
+function setSelect(btn, options, current, onPick) {
+  btn.addEventListener('click', () => {
+    const cur = current();
+    btn.classList.add('open');
+    Menu.open(0, 0, options.map((o) => (o === '-' ? '-' : {
+      label: o.label,
+      icon: false,
+      checked: o.value === cur,
+      action: () => onPick(o.value),
+    })), { anchor: btn, cls: 'set-menu', onClose: () => btn.classList.remove('open') });
+    if (Menu.owner !== btn) btn.classList.remove('open');
+  });
+}
+
+const setHead = (title, desc) =>
+  `<h2 class="set-title">${esc(title)}</h2>` + (desc ? `<p class="set-desc">${esc(desc)}</p>` : '');
+
+// One labelled row: text on the left, controls on the right.
+const setRow = (label, sub, right, cls = '') =>
+  `<div class="set-row${cls ? ' ' + cls : ''}"><div class="set-row-text"><div class="set-label">${esc(label)}</div>`
+  + (sub != null ? `<div class="set-sub">${esc(sub)}</div>` : '') + `</div><div class="set-row-end">${right}</div></div>`;
+
+const setChevron = () => icon('chevronDown').replace('class="ico"', 'class="ico sm"');
+
+const Settings = {
+  el: null,
+  page: 'general',
+  body: null,
+  card: null,
+  seq: 0,
+  tags: [],
+  rdItems: [],
+  customOpen: false,
+  pages: {},
+
+  async open(page) {
+    Menu.close();
+    if (typeof Palette !== 'undefined' && Palette.close) Palette.close();
+    if (this.el) {
+      this.go(page || this.page);
+      return;
+    }
+    const libs = await guard(api.call('list_libraries'), 'Couldn’t open settings');
+    S.libraries = libs;
+    // A second opening may have finished while this one waited.
+    if (!this.el) this.build();
+    this.go(page || this.page);
+  },
+
+  build() {
+    const wrap = document.createElement('div');
+    wrap.className = 'set-backdrop';
+    let nav = '';
+    SETTINGS_NAV.forEach((g, i) => {
+      if (i) nav += '<hr class="set-rule">';
+      if (g.group) nav += `<div class="set-group">${esc(g.group)}</div>`;
+      for (const [id, label, ico] of g.rows) {
+        nav += `<button type="button" class="set-nav-row" data-page="${id}">${icon(ico)}<span>${esc(label)}</span></button>`;
+      }
+    });
+    wrap.innerHTML = '<div class="set-sheet" role="dialog" aria-modal="true" aria-label="Settings">'
+      + `<aside class="set-side"><div class="set-ws"></div><nav class="set-nav">${nav}</nav></aside>`
+      + '<main class="set-card"><button type="button" class="set-close" title="Close" aria-label="Close">' + icon('x') + '</button>'
+      + '<div class="set-scroll"><div class="set-page"></div></div></main></div>';
+    wrap.addEventListener('pointerdown', (e) => { if (e.target === wrap) this.close(); });
+    $('.set-close', wrap).addEventListener('click', () => this.close());
+    for (const b of $$('.set-nav-row', wrap)) b.addEventListener('click', () => this.go(b.dataset.page));
+    document.body.append(wrap);
+    this.el = wrap;
+    this.card = $('.set-scroll', wrap);
+    this.body = $('.set-page', wrap);
+    window.addEventListener('keydown', this.onKey, true);
+  },
+
+  // Ahead of every other key handling while the sheet is open: only Escape
+  // counts, and a dialog over the sheet keeps its own keys.
+  onKey: (e) => {
+    const modal = $('#modal');
+    if (!modal.hidden && !modal.classList.contains('closing')) return;
+    if (e.key !== 'Escape') return;
+    if (e.target && e.target.classList && e.target.classList.contains('set-rename') && Menu.el.hidden) return;
+    e.preventDefault();
+    e.stopImmediatePropagation();
+    if (!Menu.el.hidden) Menu.close();
+    else Settings.close();
+  },
+
+  close() {
+    if (!this.el) return;
+    Menu.close();
+    window.removeEventListener('keydown', this.onKey, true);
+    const el = this.el;
+    this.el = null;
+    this.body = null;
+    this.card = null;
+    el.classList.add('closing');
+    setTimeout(() => el.remove(), 200);
+    settle(this.afterClose());
+  },
+
+  // Tags may have been renamed, deleted or ordered differently meanwhile.
+  async afterClose() {
+    const v = S.view;
+    if (v.kind === 'tags') {
+      await refreshAll();
+    } else if (v.kind === 'tag') {
+      await refreshMeta();
+      if (S.tags.some((t) => t.name === v.name)) await loadView();
+      else await setView({ kind: 'tags' });
+    }
+  },
+
+  // True while the sheet is open on this page.
+  showing(page) {
+    return !!this.el && this.page === page;
+  },
+
+  go(page) {
+    if (!this.el) return;
+    if (!this.pages[page]) page = 'general';
+    this.page = page;
+    for (const r of $$('.set-nav-row', this.el)) r.classList.toggle('active', r.dataset.page === page);
+    this.drawHead();
+    this.tint();
+    const n = ++this.seq;
+    const def = this.pages[page];
+    Promise.resolve()
+      .then(() => def.build.call(this))
+      .then((content) => {
+        if (n !== this.seq || !this.el) return;
+        const fresh = document.createElement('div');
+        fresh.className = 'set-page';
+        fresh.dataset.page = page;
+        fresh.innerHTML = content;
+        this.body.replaceWith(fresh);
+        this.body = fresh;
+        this.card.scrollTop = 0;
+        restart(fresh, 'set-page-in');
+        if (def.wire) def.wire.call(this, fresh);
+      })
+      .catch((err) => console.error('settings page', page, err));
+  },
+
+  // Shows the current page again with fresh data.
+  redraw() {
+    if (this.el) this.go(this.page);
+  },
+
+  drawHead() {
+    const box = $('.set-ws', this.el);
+    const lib = S.libraries.find((l) => l.current) || S.libraries[0];
+    box.innerHTML = lib
+      ? libStack(lib) + `<span class="set-ws-text"><b>${esc(lib.name)}</b><span>${esc(plural(lib.count || 0, 'save'))}</span></span>`
+      : '';
+  },
+
+  // The card takes the mean tint of the saves in view.
+  tint() {
+    if (typeof tintOf !== 'function' || typeof hexRgb !== 'function') return;
+    const picks = S.items.filter((it) => !it.deletedAt && it.palette && it.palette.length).slice(0, 24);
+    if (!picks.length) return;
+    const sum = [0, 0, 0];
+    for (const it of picks) {
+      const rgb = hexRgb(tintOf(it.palette));
+      for (let i = 0; i < 3; i++) sum[i] += rgb[i];
+    }
+    const c = sum.map((v) => Math.round(v / picks.length));
+    this.el.style.setProperty('--s-c', `rgb(${c.join(',')})`);
+  },
+};
+
+// Until the page's one keyboard router lands: Ctrl+, opens settings and
+// Ctrl+/ its shortcuts page, unless a dialog is up.
+document.addEventListener('keydown', (e) => {
+  if (!isMod(e) || e.altKey || !$('#modal').hidden) return;
+  if (e.key === ',') {
+    e.preventDefault();
+    if (!Settings.el) settle(Settings.open());
+  } else if (e.key === '/' && !Settings.el) {
+    e.preventDefault();
+    settle(showShortcuts());
+  }
+});

@@ -1,0 +1,90 @@
+/* ==========================================================================
+   Settings page: Storage and data (size, automatic trash emptying, the
+   Trash, export) and sweepTrash, which empties the Trash by age
+   ========================================================================== */
+
+const TRASH_DAYS = [
+  { value: '0', label: 'Never' },
+  { value: '7', label: 'After 7 days' },
+  { value: '30', label: 'After 30 days' },
+  { value: '90', label: 'After 90 days' },
+];
+
+// The stored choice, or "0" (never) for anything that is not one of them.
+function trashDays() {
+  const v = store.get('trash-days', '0');
+  return TRASH_DAYS.some((d) => d.value === v) ? v : '0';
+}
+
+// Deletes for good the saves that have been in the Trash longer than the
+// chosen number of days. Quiet: a failure only reaches the console.
+async function sweepTrash() {
+  try {
+    const days = Number(store.get('trash-days', '0'));
+    if (!days || !Number.isFinite(days)) return 0;
+    const items = await api.call('list_items', { query: { view: 'trash', sort: 'newest' } });
+    const cut = Date.now() - days * DAY;
+    const ids = items.filter((it) => it.deletedAt && it.deletedAt < cut).map((it) => it.id);
+    if (!ids.length) return 0;
+    await api.call('delete_forever', { ids });
+    await refreshMeta();
+    return ids.length;
+  } catch (err) {
+    console.error('trash sweep', err);
+    return 0;
+  }
+}
+
+Settings.pages.data = {
+  async build() {
+    const [st, counts] = await Promise.all([
+      api.call('library_stats').catch(() => null),
+      api.call('counts').catch(() => null),
+    ]);
+    const trash = counts && Number.isFinite(counts.trash) ? counts.trash : (S.counts && S.counts.trash) || 0;
+    const sizeSub = st ? `Saves ${fmtBytes(st.images)} · thumbnails ${fmtBytes(st.thumbs)}` : '';
+    const days = TRASH_DAYS.find((d) => d.value === trashDays());
+    return setHead('Storage and data', 'Everything lives in one folder on this computer, and nothing is uploaded anywhere.')
+      + '<div class="set-section">'
+      + setRow('Workspace size', sizeSub,
+        `<span class="set-figure">${esc(st ? fmtBytes(st.total) : '—')}</span>`
+        + `<button type="button" class="set-btn sm" data-act="reveal">${icon('finder')}<span>Show in Files</span></button>`)
+      + '</div><div class="set-section">'
+      + setRow('Empty Trash automatically', 'Saves in Trash are deleted for good after this time, when zelvo opens.',
+        `<button type="button" class="set-select" data-act="trash-days"><span>${esc(days.label)}</span>${setChevron()}</button>`)
+      + (trash > 0
+        ? `<div><button type="button" class="set-btn" data-act="empty">${icon('trash')}<span>${esc(`Empty Trash (${plural(trash, 'save')})`)}</span></button></div>`
+        : `<div class="set-note">${icon('info')}<span>Trash is empty.</span></div>`)
+      + '</div><div class="set-section">'
+      + setRow('Export all saves', 'Copy every save in this workspace to a folder you choose, as regular files.',
+        `<button type="button" class="set-btn sm" data-act="export">${icon('upload')}<span>Export…</span></button>`)
+      + '</div>';
+  },
+
+  wire(page) {
+    $('[data-act="reveal"]', page).addEventListener('click', () => settle(api.call('reveal_library')));
+    const sel = $('[data-act="trash-days"]', page);
+    setSelect(sel, TRASH_DAYS, trashDays, (v) => {
+      store.set('trash-days', v);
+      $('span', sel).textContent = TRASH_DAYS.find((d) => d.value === v).label;
+      settle(sweepTrash());
+    });
+    const empty = $('[data-act="empty"]', page);
+    if (empty) {
+      empty.addEventListener('click', () => {
+        if (typeof emptyTrash !== 'function') return;
+        settle(Promise.resolve(emptyTrash()).then(() => { if (this.showing('data')) this.go('data'); }));
+      });
+    }
+    $('[data-act="export"]', page).addEventListener('click', () => settle(this.exportAll()));
+  },
+};
+
+Settings.exportAll = async function exportAll() {
+  const items = await guard(api.call('list_items', { query: { view: 'all', sort: 'newest' } }), 'Couldn’t load your saves');
+  if (!items.length) {
+    toast('Nothing to export yet', { art: 'none' });
+    return;
+  }
+  if (typeof exportItems === 'function') await exportItems(items.map((it) => it.id));
+};
