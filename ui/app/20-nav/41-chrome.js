@@ -15,7 +15,7 @@ function viewTitle(v = S.view) {
 
 // The big components of other sections, or null while they are not on the
 // page. (typeof is the one look-up that is safe for a name never declared.)
-const boardPart = () => (typeof Board !== 'undefined' ? Board : null);
+const boardPart = () => Board;
 const viewerPart = () => (typeof Viewer !== 'undefined' ? Viewer : null);
 const settingsPart = () => (typeof Settings !== 'undefined' ? Settings : null);
 
@@ -25,7 +25,7 @@ function renderChrome() {
   for (const b of $$('#segments .seg')) b.classList.toggle('active', b.dataset.sec === section());
   moveSegPill();
   renderTabs();
-  wireCrumbTitle();
+  if (typeof wireCrumbTitle === 'function') wireCrumbTitle();
 
   $('#size-slider').hidden = !grid;
   $('#sort-btn').hidden = !grid || kind === 'trash';
@@ -133,8 +133,7 @@ function tabsKey() {
     if (v.kind === 'tag') return 'tag:' + v.name + ':' + S.items.length;
     return 'lib';
   }
-  const board = boardPart();
-  const placed = board && Array.isArray(board.items) ? board.items.length : 0;
+  const placed = Board.items.length;
   return [v.kind, v.id == null ? '' : v.id, v.name == null ? '' : v.name,
     JSON.stringify(S.collections.map((c) => [c.id, c.name, c.parent])),
     S.items.length, placed, S.collections.length, S.boards.length].join(':');
@@ -155,7 +154,7 @@ function tabsHtml() {
   }
   if (v.kind === 'tag') {
     return '<div class="crumb"><button type="button" class="crumb-link" data-go="tags">Tags</button>' + crumbSep
-      + `<span class="crumb-box"><span class="crumb-hash">#</span><span class="crumb-title crumb-cur" contenteditable="plaintext-only" spellcheck="false" title="Rename">${esc(v.name)}</span></span>`
+      + `<span class="crumb-hash">#</span><span class="crumb-title" title="Rename">${esc(v.name)}</span>`
       + `<span class="crumb-count">${countText(S.items.length)}</span>` + crumbBtn('more', 'More', 'more') + '</div>';
   }
   if (section() === 'library') {
@@ -183,11 +182,10 @@ function tabsHtml() {
   if (parent) html += `<button type="button" class="crumb-link" data-parent="${esc(parent.id)}">${esc(parent.name)}</button>` + crumbSep;
   let count = S.items.length;
   if (!isCol) {
-    const board = boardPart();
     const summary = S.boards.find((b) => b.id === v.id);
-    count = board && board.id === v.id && Array.isArray(board.items) ? board.items.length : (summary ? summary.count : 0);
+    count = Board.id === v.id && Board.root ? Board.items.length : (summary ? summary.count : 0);
   }
-  return html + `<span class="crumb-title crumb-cur" contenteditable="plaintext-only" spellcheck="false" title="Rename">${esc(v.name)}</span><span class="crumb-count">${countText(count)}</span>`
+  return html + `<span class="crumb-title" title="Rename">${esc(v.name)}</span><span class="crumb-count">${countText(count)}</span>`
     + crumbBtn('more', 'More', 'more') + '</div>';
 }
 

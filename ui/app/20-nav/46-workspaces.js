@@ -63,8 +63,7 @@ async function switchLibrary(lib) {
   if (lib.current || (cur && cur.id === lib.id)) return;
   // A whiteboard writes its pending changes when it is torn down; they must
   // reach the library they belong to, so this happens before the switch.
-  const board = boardPart();
-  if (board && typeof board.teardown === 'function') await board.teardown();
+  await Board.teardown();
   try {
     await guard(api.call('switch_library', { id: lib.id }), `Couldn’t open “${lib.name}”`,
       { sub: 'Its folder may have been moved or deleted. Check that it’s still on your computer.' });

@@ -30,7 +30,7 @@ const Board = {
   docLoaded: false,
   // Parts of the whiteboard that later sections add (selection box, context
   // bar, tools, input) hook in here; each is called when present.
-  hooks: { mount: [], unmount: [], render: [], view: [] },
+  hooks: { mount: [], unmount: [], render: [], view: [], tool: [], keyup: [], libchecks: [] },
 
   key: (b) => picKey(b),
   item(k) {
@@ -42,7 +42,7 @@ const Board = {
     return this.nodes.find((n) => n.id === k) || null;
   },
   runHooks(kind, ...args) {
-    for (const fn of this.hooks[kind]) {
+    for (const fn of this.hooks[kind] || []) {
       try {
         fn.apply(this, args);
       } catch (e) {

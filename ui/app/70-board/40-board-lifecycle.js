@@ -1,0 +1,143 @@
+/* ==========================================================================
+   Whiteboard lifecycle: opening a board (pictures and document), tearing it
+   down (pending saves written first), and bringing the canvas in line with
+   the model
+   ========================================================================== */
+
+const settledCall = (p) => p.then((v) => ({ ok: true, v }), (e) => ({ ok: false, e }));
+
+Object.assign(Board, {
+  openSeq: 0,
+  readOnly: false,
+
+  async open(id) {
+    const switching = id !== this.loadedId;
+    if (switching) await this.teardown();
+    const seq = ++this.openSeq;
+    this.id = id;
+    const [items, doc] = await Promise.all([
+      settledCall(api.call('board_items', { id })),
+      switching || !this.docLoaded ? settledCall(api.call('board_doc', { id })) : Promise.resolve(null),
+    ]);
+    if (seq !== this.openSeq || this.id !== id) return;
+    if (!items.ok) {
+      console.error(items.e);
+      showError(items.e, 'Couldn’t open this whiteboard', { sub: 'Close it and open it again.' });
+      this.loadedId = null;
+      return;
+    }
+    this.mount();
+    this.items = Array.isArray(items.v) ? items.v : [];
+    if (switching) {
+      this.readLocal(id);
+      this.loadedId = id;
+      this.selected = new Set();
+    }
+    if (doc) this.loadDoc(id, doc);
+    this.entering = !switching;
+    this.renderAll();
+    this.entering = false;
+    if (switching) {
+      const v = this.storedView(id);
+      if (v) {
+        this.pan = v.pan;
+        this.zoom = clamp(v.zoom, ZOOM_MIN, ZOOM_MAX);
+      } else this.fit(false);
+    }
+    this.apply(false);
+    this.renderTitle();
+  },
+
+  // Takes the answer of board_doc. A failed read leaves the board read-only so
+  // that nothing replaces the stored document; text that does not parse is
+  // kept aside in local storage before the next save writes over it.
+  loadDoc(id, doc) {
+    if (!doc.ok) {
+      console.error(doc.e);
+      this.nodes = [];
+      this.docLoaded = false;
+      this.setReadOnly(true);
+      return;
+    }
+    const text = typeof doc.v === 'string' ? doc.v : 'null';
+    const parsed = parseBoardDoc(text);
+    if (!parsed.ok && text.trim() !== 'null') keepDocAside(id, text);
+    this.nodes = parsed.nodes;
+    this.docLoaded = true;
+    this.docDirty = false;
+    this.setReadOnly(false);
+  },
+
+  setReadOnly(on) {
+    this.readOnly = on;
+    if (this.root) this.root.classList.toggle('readonly', on);
+    const card = this.root && $('.berror', this.root);
+    if (!on) {
+      if (card) card.remove();
+      return;
+    }
+    if (!this.root || card) return;
+    const el = document.createElement('div');
+    el.className = 'berror bglass';
+    el.setAttribute('role', 'alert');
+    el.innerHTML = `<span class="berror-ico">${icon('info')}</span><div><b></b><p></p></div>`;
+    $('b', el).textContent = 'Couldn’t read this whiteboard';
+    $('p', el).textContent = 'Its notes, shapes and lines are kept as they are. Close it and open it again.';
+    this.root.appendChild(el);
+  },
+
+  async teardown() {
+    this.openSeq++;
+    clearTimeout(this.viewTimer);
+    if (this.viewTimer) this.storeView();
+    this.viewTimer = 0;
+    const pending = this.root || this.id != null ? [this.flush(), this.saveDocNow()] : [];
+    pending.push(...this.inflight());
+    if (this.root) this.unmount();
+    this.items = [];
+    this.nodes = [];
+    this.els = new Map();
+    this.selected = new Set();
+    this.undoStack = [];
+    this.redoStack = [];
+    this.id = null;
+    this.loadedId = null;
+    this.docDirty = false;
+    this.docLoaded = false;
+    this.readOnly = false;
+    await Promise.allSettled(pending);
+  },
+
+  // Brings the canvas in line with items and nodes.
+  renderAll() {
+    if (!this.canvas) return;
+    const keep = new Set(this.items.map(picKey));
+    for (const n of this.nodes) if (n.t !== 'line') keep.add(n.id);
+    for (const [k, el] of this.els) {
+      if (!keep.has(k)) {
+        el.remove();
+        this.els.delete(k);
+      }
+    }
+    for (const b of this.items) {
+      const k = picKey(b);
+      if (!this.els.has(k)) {
+        const el = this.makeItemEl(b);
+        if (this.entering) el.classList.add('entering');
+        this.canvas.appendChild(el);
+        this.els.set(k, el);
+      }
+      this.placeItem(b);
+    }
+    for (const n of this.nodes) if (n.t !== 'line') this.drawNode(n);
+    this.drawLines();
+    this.runHooks('render');
+  },
+});
+
+function keepDocAside(id, text) {
+  const key = `board-doc-backup:${id}`;
+  const old = store.get(key, null);
+  if (old === null || old === text) store.set(key, text);
+  else store.set(`${key}:${Date.now()}`, text);
+}

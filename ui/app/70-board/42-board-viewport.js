@@ -1,0 +1,145 @@
+/* ==========================================================================
+   Whiteboard view: pan and zoom, the remembered view per board, fitting,
+   the wheel, and panning by drag
+   ========================================================================== */
+
+Object.assign(Board, {
+  viewTimer: 0,
+
+  // Shows the current view.
+  apply(persist = true) {
+    if (!this.canvas) return;
+    this.canvas.style.transform = `translate(${this.pan.x}px, ${this.pan.y}px) scale(${this.zoom})`;
+    this.drawGrid();
+    this.root.style.setProperty('--z', String(this.zoom));
+    const label = Math.round(this.zoom * 100) + '%';
+    if (this.zoomLabel.textContent !== label) this.zoomLabel.textContent = label;
+    if (this.root.querySelector('.bl-handles')) this.drawLineHandles();
+    if (this.root.querySelector('.bports')) this.showPorts(this.root.querySelector('.bports').dataset.k);
+    this.runHooks('view');
+    if (persist) this.persistView();
+  },
+
+  persistView() {
+    clearTimeout(this.viewTimer);
+    this.viewTimer = setTimeout(() => this.storeView(), 300);
+  },
+
+  storeView() {
+    this.viewTimer = 0;
+    if (this.id != null && this.root) store.set(`board:${this.id}`, JSON.stringify({ pan: this.pan, zoom: this.zoom }));
+  },
+
+  rect() {
+    return this.root ? this.root.getBoundingClientRect() : { left: 0, top: 0, width: 0, height: 0 };
+  },
+
+  toCanvas(cx, cy) {
+    const r = this.rect();
+    return { x: (cx - r.left - this.pan.x) / this.zoom, y: (cy - r.top - this.pan.y) / this.zoom };
+  },
+
+  viewCenter() {
+    const r = this.rect();
+    return this.toCanvas(r.left + r.width / 2, r.top + r.height / 2);
+  },
+
+  zoomAt(cx, cy, z, animate = false) {
+    const r = this.rect();
+    const v = zoomAbout(this.pan, this.zoom, { x: cx - r.left, y: cy - r.top }, z);
+    this.pan = v.pan;
+    this.zoom = v.zoom;
+    this.smooth(animate);
+    this.apply();
+  },
+
+  zoomBy(f) {
+    const r = this.rect();
+    this.zoomAt(r.left + r.width / 2, r.top + r.height / 2, this.zoom * f, true);
+  },
+
+  smooth(on) {
+    if (!this.canvas) return;
+    clearTimeout(this.smoothTimer);
+    if (!on) {
+      this.canvas.classList.remove('smooth');
+      return;
+    }
+    this.canvas.classList.add('smooth');
+    this.smoothTimer = setTimeout(() => this.canvas && this.canvas.classList.remove('smooth'), 520);
+  },
+
+  // Boxes of every picture and node, connectors by the box of their ends.
+  contentBoxes() {
+    const keys = this.items.map(picKey).concat(this.nodes.map((n) => n.id));
+    return keys.map((k) => this.boxOf(k)).filter((b) => b && [b.x, b.y, b.w, b.h].every(Number.isFinite));
+  },
+
+  fit(animate = true) {
+    if (!this.root) return;
+    const r = this.rect();
+    const v = fitView(this.contentBoxes(), r.width, r.height);
+    this.pan = v.pan;
+    this.zoom = v.zoom;
+    this.smooth(animate);
+    this.apply();
+  },
+
+  /* ---- wheel and drag panning ---- */
+
+  bindViewport() {
+    const root = this.root;
+    this.onWheel = (e) => {
+      if (e.target.closest('.bpop, .blib')) return;
+      e.preventDefault();
+      const unitPx = e.deltaMode === 1 ? 16 : e.deltaMode === 2 ? this.rect().height : 1;
+      const dx = e.deltaX * unitPx;
+      const dy = e.deltaY * unitPx;
+      if (e.ctrlKey || e.metaKey) this.zoomAt(e.clientX, e.clientY, this.zoom * Math.exp(-0.01 * dy), false);
+      else {
+        this.smooth(false);
+        this.pan = { x: this.pan.x - dx, y: this.pan.y - dy };
+        this.apply();
+      }
+    };
+    root.addEventListener('wheel', this.onWheel, { passive: false });
+    this.onPanDown = (e) => {
+      const hand = e.button === 0 && (this.tool === 'hand' || this.spaceHand);
+      if (e.button !== 1 && !hand) return;
+      if (e.target.closest('.bglass, .bhead, .bdrag, .bpop, .blib')) return;
+      e.preventDefault();
+      e.stopImmediatePropagation();
+      this.startPan(e);
+    };
+    root.addEventListener('pointerdown', this.onPanDown, true);
+  },
+
+  unbindViewport() {
+    if (!this.root) return;
+    this.root.removeEventListener('wheel', this.onWheel);
+    this.root.removeEventListener('pointerdown', this.onPanDown, true);
+  },
+
+  // Drags the view with the pointer until release.
+  startPan(e) {
+    const root = this.root;
+    const start = { x: e.clientX, y: e.clientY, pan: { ...this.pan } };
+    root.setPointerCapture(e.pointerId);
+    root.classList.add('panning');
+    this.smooth(false);
+    const move = (ev) => {
+      this.pan = { x: start.pan.x + ev.clientX - start.x, y: start.pan.y + ev.clientY - start.y };
+      this.apply(false);
+    };
+    const up = () => {
+      root.removeEventListener('pointermove', move);
+      root.removeEventListener('pointerup', up);
+      root.removeEventListener('pointercancel', up);
+      root.classList.remove('panning');
+      this.persistView();
+    };
+    root.addEventListener('pointermove', move);
+    root.addEventListener('pointerup', up);
+    root.addEventListener('pointercancel', up);
+  },
+});

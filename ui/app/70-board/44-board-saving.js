@@ -1,0 +1,131 @@
+/* ==========================================================================
+   Whiteboard saving: picture placements batched into update_board_items,
+   the document debounced into save_board_doc with at most one save per
+   board in flight, one notice per run of failures, and the flush that runs
+   when the page goes away
+   ========================================================================== */
+
+Object.assign(Board, {
+  flushTimer: 0,
+  docTimer: 0,
+  // Per board id: {busy: the running save loop, next: the newest text not sent}.
+  docSlots: new Map(),
+  flushing: new Set(),
+
+  queueSave(b) {
+    this.saveQueue.set(b.id, { id: b.id, x: num(b.x), y: num(b.y), w: num(b.w), z: Math.round(num(b.z)), r: num(b.r) });
+    clearTimeout(this.flushTimer);
+    this.flushTimer = setTimeout(() => this.flush(), 250);
+  },
+
+  flush() {
+    clearTimeout(this.flushTimer);
+    if (!this.saveQueue.size) return Promise.resolve();
+    const updates = [...this.saveQueue.values()];
+    this.saveQueue.clear();
+    const p = api.call('update_board_items', { updates }).then(() => {
+      this.saveErr = false;
+    }, (e) => this.saveFailed(e));
+    this.flushing.add(p);
+    p.finally(() => this.flushing.delete(p));
+    return p;
+  },
+
+  saveDoc() {
+    if (!this.docLoaded || this.id == null) return;
+    this.docDirty = true;
+    clearTimeout(this.docTimer);
+    this.docTimer = setTimeout(() => this.saveDocNow(), 400);
+  },
+
+  // Sends the document now when it has changes; resolves once every save of
+  // this board that is under way has landed.
+  saveDocNow() {
+    clearTimeout(this.docTimer);
+    const id = this.id;
+    if (id == null) return Promise.resolve();
+    if (!this.docDirty || !this.docLoaded) {
+      const slot = this.docSlots.get(id);
+      return slot && slot.busy ? slot.busy : Promise.resolve();
+    }
+    this.docDirty = false;
+    return this.sendDoc(id, JSON.stringify(this.nodes));
+  },
+
+  sendDoc(id, text) {
+    let slot = this.docSlots.get(id);
+    if (!slot) {
+      slot = { busy: null, next: null };
+      this.docSlots.set(id, slot);
+    }
+    slot.next = text;
+    if (!slot.busy) {
+      slot.busy = this.pumpDoc(id, slot).finally(() => {
+        slot.busy = null;
+      });
+    }
+    return slot.busy;
+  },
+
+  // One save_board_doc at a time for a board; edits made meanwhile go in the
+  // next one, so an older document never lands after a newer one.
+  async pumpDoc(id, slot) {
+    while (slot.next !== null) {
+      const text = slot.next;
+      slot.next = null;
+      try {
+        await api.call('save_board_doc', { id, doc: text });
+        this.saveErr = false;
+      } catch (e) {
+        if (slot.next === null && this.id === id && this.docLoaded) this.docDirty = true;
+        this.saveFailed(e);
+      }
+    }
+  },
+
+  // Saves of any board still travelling (placements and documents).
+  inflight() {
+    const out = [...this.flushing];
+    for (const slot of this.docSlots.values()) if (slot.busy) out.push(slot.busy);
+    return out;
+  },
+
+  // Writes whatever is pending now and resolves when it has landed.
+  flushAll() {
+    const pending = [this.flush(), this.saveDocNow(), ...this.inflight()];
+    if (this.viewTimer) {
+      clearTimeout(this.viewTimer);
+      this.storeView();
+    }
+    return Promise.allSettled(pending).then(() => undefined);
+  },
+
+  saveFailed(e) {
+    console.error(e);
+    if (this.saveErr) return;
+    this.saveErr = true;
+    toast('Couldn’t save your changes', {
+      error: true,
+      timeout: 12000,
+      sub: 'Your latest changes may not be saved. Check that your computer has free space, then try again.',
+      action: {
+        label: 'Try again',
+        fn: () => {
+          this.saveErr = false;
+          this.saveDocNow();
+        },
+      },
+    });
+  },
+});
+
+// The window is closing or the page going away: pending saves leave now. The
+// shell awaits __zelvoBeforeClose before it lets the window close.
+window.addEventListener('pagehide', () => {
+  Board.flushAll();
+});
+// Other parts of the page may chain their own flush in front of this one.
+{
+  const before = window.__zelvoBeforeClose;
+  window.__zelvoBeforeClose = () => Promise.allSettled([Board.flushAll(), typeof before === 'function' ? before() : null]);
+}

@@ -1,0 +1,86 @@
+/* ==========================================================================
+   Whiteboard history: undo and redo steps as snapshots of the document,
+   the pictures' geometry and their corner radii; the stacking top
+   ========================================================================== */
+
+const HISTORY_MAX = 80;
+
+Object.assign(Board, {
+  snapshot() {
+    return {
+      nodes: JSON.stringify(this.nodes),
+      items: this.items.map((b) => ({ id: b.id, x: num(b.x), y: num(b.y), w: num(b.w), z: num(b.z), r: num(b.r) })),
+      radii: JSON.stringify(this.radii),
+    };
+  },
+
+  // Called before each change that is one step.
+  remember() {
+    this.undoStack.push(this.snapshot());
+    if (this.undoStack.length > HISTORY_MAX) this.undoStack.splice(0, this.undoStack.length - HISTORY_MAX);
+    this.redoStack = [];
+    this.syncHist();
+  },
+
+  // Takes back the step just remembered (a move or turn that did not move).
+  forget() {
+    this.undoStack.pop();
+    this.syncHist();
+  },
+
+  undo() {
+    if (!this.undoStack.length || this.readOnly) return;
+    this.redoStack.push(this.snapshot());
+    this.restore(this.undoStack.pop());
+    this.syncHist();
+  },
+
+  redo() {
+    if (!this.redoStack.length || this.readOnly) return;
+    this.undoStack.push(this.snapshot());
+    this.restore(this.redoStack.pop());
+    this.syncHist();
+  },
+
+  syncHist() {
+    if (!this.root) return;
+    $('[data-act="undo"]', this.root).disabled = !this.undoStack.length;
+    $('[data-act="redo"]', this.root).disabled = !this.redoStack.length;
+  },
+
+  restore(s) {
+    this.nodes = parseBoardDoc(s.nodes).nodes;
+    if (s.radii !== JSON.stringify(this.radii)) {
+      try {
+        this.radii = JSON.parse(s.radii) || {};
+      } catch (e) {
+        this.radii = {};
+      }
+      this.saveRadii();
+    }
+    const known = new Map(s.items.map((b) => [b.id, b]));
+    const gone = this.items.filter((b) => !known.has(b.id)).map((b) => b.id);
+    if (gone.length) {
+      this.items = this.items.filter((b) => known.has(b.id));
+      api.call('remove_board_items', { ids: gone }).then(() => refreshMeta(), () => {}).then(() => this.runHooks('libchecks'));
+    }
+    for (const b of this.items) {
+      const o = known.get(b.id);
+      if (o.x !== num(b.x) || o.y !== num(b.y) || o.w !== num(b.w) || o.z !== num(b.z) || o.r !== num(b.r)) {
+        Object.assign(b, { x: o.x, y: o.y, w: o.w, z: o.z, r: o.r });
+        this.queueSave(b);
+      }
+    }
+    const exists = (k) => (isPicKey(k) ? !!this.item(k) : !!this.node(k));
+    this.selected = new Set([...this.selected].filter(exists));
+    this.renderAll();
+    this.saveDoc();
+  },
+
+  topZ() {
+    let z = 0;
+    for (const b of this.items) z = Math.max(z, num(b.z));
+    for (const n of this.nodes) z = Math.max(z, num(n.z));
+    return z;
+  },
+});
