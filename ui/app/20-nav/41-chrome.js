@@ -25,7 +25,7 @@ function renderChrome() {
   for (const b of $$('#segments .seg')) b.classList.toggle('active', b.dataset.sec === section());
   moveSegPill();
   renderTabs();
-  if (typeof wireCrumbTitle === 'function') wireCrumbTitle();
+  wireCrumbTitle();
 
   $('#size-slider').hidden = !grid;
   $('#sort-btn').hidden = !grid || kind === 'trash';
@@ -154,7 +154,7 @@ function tabsHtml() {
   }
   if (v.kind === 'tag') {
     return '<div class="crumb"><button type="button" class="crumb-link" data-go="tags">Tags</button>' + crumbSep
-      + `<span class="crumb-hash">#</span><span class="crumb-title" title="Rename">${esc(v.name)}</span>`
+      + `<span class="crumb-box"><span class="crumb-hash">#</span><span class="crumb-title crumb-cur" contenteditable="plaintext-only" spellcheck="false" title="Rename">${esc(v.name)}</span></span>`
       + `<span class="crumb-count">${countText(S.items.length)}</span>` + crumbBtn('more', 'More', 'more') + '</div>';
   }
   if (section() === 'library') {
@@ -185,7 +185,7 @@ function tabsHtml() {
     const summary = S.boards.find((b) => b.id === v.id);
     count = Board.id === v.id && Board.root ? Board.items.length : (summary ? summary.count : 0);
   }
-  return html + `<span class="crumb-title" title="Rename">${esc(v.name)}</span><span class="crumb-count">${countText(count)}</span>`
+  return html + `<span class="crumb-title crumb-cur" contenteditable="plaintext-only" spellcheck="false" title="Rename">${esc(v.name)}</span><span class="crumb-count">${countText(count)}</span>`
     + crumbBtn('more', 'More', 'more') + '</div>';
 }
 

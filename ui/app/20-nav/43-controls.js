@@ -40,10 +40,7 @@ $('#tag-sort-btn').addEventListener('click', (e) => {
   })), { align: 'right', cls: 'sort-menu' });
 });
 
-$('#manage-tags').addEventListener('click', () => {
-  const st = settingsPart();
-  if (st) settle(st.open('tags'));
-});
+$('#manage-tags').addEventListener('click', () => settle(Settings.open('tags')));
 
 $('#color-chip').addEventListener('click', () => {
   S.color = null;

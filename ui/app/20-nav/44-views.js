@@ -82,8 +82,7 @@ async function loadView({ fresh = false } = {}) {
     Grid.teardown();
     if (v.kind === 'collections') {
       view._groups = null;
-      if (typeof Coverflow !== 'undefined') Coverflow.render();
-      else view.textContent = '';
+      Coverflow.render();
     } else {
       renderGroupsPage();
     }
@@ -123,10 +122,8 @@ function drawCardPage(kind, sig, html) {
   scroller.className = 'scroller cards-page' + (same ? '' : ' fade-in');
   scroller.innerHTML = html;
   for (const card of $$('.card-grid > *', scroller)) if (seen.has(cardKey(card))) card.style.animation = 'none';
-  const onClick = (e) => { if (typeof onCardClick === 'function') onCardClick(e); };
-  const onContext = (e) => { if (typeof onCardContext === 'function') onCardContext(e); };
-  scroller.addEventListener('click', onClick);
-  scroller.addEventListener('contextmenu', onContext);
+  scroller.addEventListener('click', onCardClick);
+  scroller.addEventListener('contextmenu', onCardContext);
   view.replaceChildren(scroller);
   scroller.scrollTop = top;
   view._groups = { kind, sig };
@@ -140,11 +137,10 @@ function renderTagsPage() {
   const sig = 'tags:' + order + ':' + JSON.stringify(tags);
   let html;
   if (tags.length) {
-    const card = typeof folderCard === 'function'
-      ? (t, i) => folderCard(t, i, `data-tag="${esc(t.name)}"`, '#' + t.name) : () => '';
+    const card = (t, i) => folderCard(t, i, `data-tag="${esc(t.name)}"`, '#' + t.name);
     html = '<div class="card-grid">' + tags.map(card).join('') + '</div>';
   } else {
-    html = '<div class="empty">' + (typeof emptyFolder === 'function' ? emptyFolder() : '')
+    html = '<div class="empty">' + emptyFolder()
       + '<h2>No tags yet</h2><p>Tag a save and it gets a folder here. Select saves and choose <b>Add tag</b>, or add one in the image info.</p></div>';
   }
   drawCardPage('tags', sig, html);
@@ -155,11 +151,11 @@ function renderGroupsPage(kind = 'boards') {
   let html;
   if (S.boards.length) {
     html = '<div class="card-grid">'
-      + (typeof newCard === 'function' ? newCard('Create whiteboard', 'data-new="board"') : '')
-      + (typeof boardCard === 'function' ? S.boards.map((b, i) => boardCard(b, i + 1)).join('') : '')
+      + newCard('Create whiteboard', 'data-new="board"')
+      + S.boards.map((b, i) => boardCard(b, i + 1)).join('')
       + '</div>';
   } else {
-    html = '<div class="empty">' + (typeof emptyNote === 'function' ? emptyNote() : '')
+    html = '<div class="empty">' + emptyNote()
       + '<h2>Lay ideas out freely</h2><p>A whiteboard is an open canvas. Drop saves onto it, move them around, and zoom in and out.</p>'
       + `<button type="button" class="btn-primary empty-btn" data-new="board">${icon('plus')}<span>Create whiteboard</span></button></div>`;
   }
@@ -215,14 +211,13 @@ function groupMenu(kind, id) {
   // Each entry acts on the group as it is when chosen; a vanished one does nothing.
   const act = (fn) => () => { const g = find(); if (g) settle(fn(g)); };
   return [
-    typeof renameGroup === 'function' && { label: 'Rename…', icon: 'edit', action: act((g) => renameGroup(kind, g)) },
-    isCol && typeof chooseCover === 'function' && { label: 'Change cover…', icon: 'image', action: act((g) => chooseCover(g)) },
-    isCol && typeof createSubCollection === 'function'
-      && { label: 'Create subcollection…', icon: 'folderPlus', action: act((g) => createSubCollection(g)) },
+    { label: 'Rename…', icon: 'edit', action: act((g) => renameGroup(kind, g)) },
+    isCol && { label: 'Change cover…', icon: 'image', action: act((g) => chooseCover(g)) },
+    isCol && { label: 'Create subcollection…', icon: 'folderPlus', action: act((g) => createSubCollection(g)) },
     !isCol && typeof chooseStickers === 'function' && { label: 'Stickers…', icon: 'smile', action: act((g) => chooseStickers(g)) },
     !isCol && { label: 'Fit to screen', icon: 'fit', action: act(() => Board.fit(true)) },
-    typeof deleteGroup === 'function' && '-',
-    typeof deleteGroup === 'function' && {
+    '-',
+    {
       label: isCol ? 'Delete collection' : 'Delete whiteboard',
       icon: 'trash',
       danger: true,

@@ -29,20 +29,15 @@ async function openWorkspaceMenu() {
   }
   const libs = S.libraries;
   const cur = libs.find((l) => l.current) || libs[0];
-  const st = settingsPart();
   const entries = [
     cur && {
       raw: libStack(cur) + `<span class="ws-head-text"><b>${esc(cur.name)}</b><span>${esc(plural(cur.count || 0, 'save'))}</span></span>`,
       cls: 'ws-head',
-      action: () => { if (st) settle(st.open('general')); },
+      action: () => settle(Settings.open('general')),
     },
-    st && '-',
-    st && { label: 'Settings', icon: 'gear', action: () => settle(st.open()) },
-    st && {
-      label: 'Keyboard shortcuts',
-      icon: 'keyboard',
-      action: () => settle(typeof showShortcuts === 'function' ? showShortcuts() : st.open('shortcuts')),
-    },
+    '-',
+    { label: 'Settings', icon: 'gear', action: () => settle(Settings.open()) },
+    { label: 'Keyboard shortcuts', icon: 'keyboard', action: () => settle(showShortcuts()) },
     '-',
     { heading: 'Workspaces' },
     ...libs.map((l) => ({

@@ -12,12 +12,12 @@ window.addEventListener('drop', (e) => e.preventDefault());
 async function boot() {
   hydrateIcons();
   syncThemeIcon();
-  const appIcon = store.get('app-icon', 'default');
+  const appIcon = AppIcon.current();
   if (appIcon !== 'default') api.call('set_app_icon', { id: appIcon, bundle: false }).catch(() => {});
   try {
     await refreshMeta();
     await loadView({ fresh: true });
-    if (typeof sweepTrash === 'function') sweepTrash();
+    sweepTrash();
   } catch (err) {
     console.error(err);
     toast('Couldn’t read this workspace', {
