@@ -44,11 +44,10 @@ function setSearchText(text) {
 }
 
 async function setView(view) {
-  const viewer = viewerPart();
-  if (viewer && viewer.isOpen) viewer.close(true);
+  if (Viewer.isOpen) Viewer.close(true);
   Compact.update(0);
   Menu.close();
-  if (typeof clearSelection === 'function') clearSelection();
+  clearSelection();
   S.view = view;
   S.color = null;
   if (!isGridView(view.kind) && S.search) setSearchText('');
@@ -100,7 +99,7 @@ async function loadView({ fresh = false } = {}) {
 
 async function searchFor(q) {
   setSearchText(String(q == null ? '' : q).trim());
-  if (typeof clearSelection === 'function') clearSelection();
+  clearSelection();
   if (!isGridView() || S.view.kind === 'trash') S.view = { kind: 'all' };
   renderChrome();
   await loadView({ fresh: true });
@@ -166,10 +165,9 @@ function renderGroupsPage(kind = 'boards') {
 
 function tagMenu(name) {
   const find = () => S.tags.find((t) => t.name === name);
-  const st = settingsPart();
   return [
     { label: 'Rename…', icon: 'edit', action: () => settle(renameTag(find())) },
-    st && { label: 'Manage tags…', icon: 'gear', action: () => settle(st.open('tags')) },
+    { label: 'Manage tags…', icon: 'gear', action: () => settle(Settings.open('tags')) },
     '-',
     { label: 'Delete tag…', icon: 'trash', danger: true, action: () => settle(deleteTag(find())) },
   ];
@@ -214,7 +212,7 @@ function groupMenu(kind, id) {
     { label: 'Rename…', icon: 'edit', action: act((g) => renameGroup(kind, g)) },
     isCol && { label: 'Change cover…', icon: 'image', action: act((g) => chooseCover(g)) },
     isCol && { label: 'Create subcollection…', icon: 'folderPlus', action: act((g) => createSubCollection(g)) },
-    !isCol && typeof chooseStickers === 'function' && { label: 'Stickers…', icon: 'smile', action: act((g) => chooseStickers(g)) },
+    !isCol && { label: 'Stickers…', icon: 'smile', action: act((g) => chooseStickers(g)) },
     !isCol && { label: 'Fit to screen', icon: 'fit', action: act(() => Board.fit(true)) },
     '-',
     {
