@@ -44,10 +44,11 @@ function setSearchText(text) {
 }
 
 async function setView(view) {
-  if (Viewer.isOpen) Viewer.close(true);
+  const viewer = viewerPart();
+  if (viewer && viewer.isOpen) viewer.close(true);
   Compact.update(0);
   Menu.close();
-  clearSelection();
+  if (typeof clearSelection === 'function') clearSelection();
   S.view = view;
   S.color = null;
   if (!isGridView(view.kind) && S.search) setSearchText('');
@@ -99,7 +100,7 @@ async function loadView({ fresh = false } = {}) {
 
 async function searchFor(q) {
   setSearchText(String(q == null ? '' : q).trim());
-  clearSelection();
+  if (typeof clearSelection === 'function') clearSelection();
   if (!isGridView() || S.view.kind === 'trash') S.view = { kind: 'all' };
   renderChrome();
   await loadView({ fresh: true });
@@ -165,9 +166,10 @@ function renderGroupsPage(kind = 'boards') {
 
 function tagMenu(name) {
   const find = () => S.tags.find((t) => t.name === name);
+  const st = settingsPart();
   return [
     { label: 'Rename…', icon: 'edit', action: () => settle(renameTag(find())) },
-    { label: 'Manage tags…', icon: 'gear', action: () => settle(Settings.open('tags')) },
+    st && { label: 'Manage tags…', icon: 'gear', action: () => settle(st.open('tags')) },
     '-',
     { label: 'Delete tag…', icon: 'trash', danger: true, action: () => settle(deleteTag(find())) },
   ];
