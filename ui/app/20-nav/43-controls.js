@@ -102,12 +102,12 @@ fabBtn.addEventListener('click', () => {
   const v = S.view;
   const inCol = v.kind === 'collection';
   const entries = [
-    typeof importFromDialog === 'function' && {
+    {
       label: inCol ? `Import into “${v.name}”…` : 'Import files…',
       icon: 'image',
       action: () => settle(importFromDialog()),
     },
-    typeof importFromLink === 'function' && { label: 'Add from link…', icon: 'link', action: () => settle(importFromLink()) },
+    { label: 'Add from link…', icon: 'link', action: () => settle(importFromLink()) },
     inCol && {
       label: 'Create subcollection…',
       icon: 'folderPlus',

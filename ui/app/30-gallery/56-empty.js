@@ -69,13 +69,13 @@ Grid.renderEmpty = function renderEmpty() {
   const el = document.createElement('div');
   el.className = 'empty' + (c.art === 'search' ? ' es-filtered' : '');
   el.dataset.key = key;
-  const add = c.add && typeof importFromDialog === 'function';
+  const add = c.add;
   el.innerHTML = EMPTY_ART[c.art] + `<h2>${esc(c.title)}</h2><p>${c.text}</p>`
     + (add ? `<button type="button" class="btn-primary empty-btn" data-empty="add">${icon('plus')}<span>Add saves</span></button>` : '');
   el.addEventListener('click', (e) => {
     const b = e.target.closest('[data-empty]');
     if (!b) return;
-    if (b.dataset.empty === 'add' && typeof importFromDialog === 'function') settle(importFromDialog());
+    if (b.dataset.empty === 'add') settle(importFromDialog());
     if (b.dataset.empty === 'all') settle(setView({ kind: 'all' }));
   });
   this.scroller.append(el);

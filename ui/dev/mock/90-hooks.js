@@ -16,8 +16,13 @@ const JorvaMock = {
     if (!fn) throw new Error('mock: unknown command ' + cmd);
     return copy(await fn(args || {}));
   },
-  raw() {
-    return Promise.resolve(importThree());
+  // Headers go through the browser's own check, so a value a real request
+  // could not carry fails here as it would in the window.
+  async raw(cmd, bytes, headers = {}) {
+    new Headers(headers);
+    await wait(20);
+    const fn = overrides.get(cmd);
+    return copy(fn ? await fn({ bytes, headers }) : importThree());
   },
   on(event, handler) {
     if (!listeners.has(event)) listeners.set(event, new Set());

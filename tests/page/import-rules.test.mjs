@@ -1,0 +1,85 @@
+// The import section's pure rules in Node: made-up titles, link names, how a
+// failure text splits, the result card's words, and a paste's headers.
+import assert from 'node:assert/strict';
+import { describe, test } from 'node:test';
+import { loadSections } from './lib/sections.mjs';
+
+const { get } = loadSections(['bridge', 'helpers', 'errors', 'state', 'import', 'paste'], { globals: { URL } });
+
+describe('machineName', () => {
+  const cases = [
+    ['', true], ['   ', true], [null, true],
+    ['20240101_123456', true], // digits once the separators go
+    ['IMG_20240101_123456', false], // letters, and a separator
+    ['3f2a9c4be1d07788', true], ['3F2A-9C4B-E1D0-7788', true],
+    ['12345678', true], ['1234567', false],
+    ['a1b2c3d4e5f6g7h8i9j0', true], ['Screenshot2024abcdefghij', false],
+    ['Sunset over the bay', false], ['Poster 12', false], ['DSC 0001', false],
+  ];
+  for (const [text, want] of cases) {
+    test(JSON.stringify(text) + ' → ' + want, () => assert.equal(get('machineName')(text), want));
+  }
+  test('shownTitle hides a machine-made title only', () => {
+    assert.equal(get('shownTitle')({ title: '8f3e2a1b9c0d4e5f' }), '');
+    assert.equal(get('shownTitle')({ title: 'Spring poster' }), 'Spring poster');
+  });
+});
+
+describe('linkName', () => {
+  const cases = [
+    ['https://x.example/a/photo%20one.jpg', 'photo one.jpg'],
+    ['https://x.example/a/b/', 'b'],
+    ['https://x.example:8080/', 'x.example:8080'],
+    ['https://x.example/' + 'a'.repeat(61), 'x.example'],
+    ['https://x.example/%E0%A4%A', 'https://x.example/%E0%A4%A'],
+    ['not a link', 'not a link'],
+  ];
+  for (const [link, want] of cases) test(link, () => assert.equal(get('linkName')(link), want));
+});
+
+describe('the result card with failures', () => {
+  const card = (failed, added = 0, dup = 0) =>
+    get('(f, a, d) => failureCard(f.map(splitFailure), a, d)')(failed, added, dup);
+
+  test('a file name is split from its reason; a link failure has none', () => {
+    assert.deepEqual({ ...get('splitFailure')('my: file.pdf: unsupported type') },
+      { name: 'my: file.pdf', reason: 'unsupported type', kind: 'unsupported' });
+    assert.equal(get('splitFailure')('this page has no image to save').name, null);
+  });
+
+  test('table of titles and sub-lines', () => {
+    const rows = [
+      [['a.pdf: unsupported type'], 3, 0, 'Couldn’t add 1 of 4 files', 'The other 3 were added. The rest isn’t a type zelvo can read.'],
+      [['a.pdf: unsupported type', 'b.jpg: decode failed'], 1, 0, 'Couldn’t add 2 of 3 files', 'The other 1 was added.'],
+      [['a.pdf: unsupported type', 'b.txt: unsupported type'], 0, 0, 'Couldn’t add 2 files', /can’t read these types of files/],
+      [['a.jpg: decode failed', 'b.jpg: decode failed'], 0, 0, 'Couldn’t add 2 files', 'Try again.'],
+      [['<b>x</b>.pdf: unsupported type'], 0, 0, 'Couldn’t add “<b>x</b>.pdf”', /can’t read this type of file/],
+      [['gone.png: No such file or directory (os error 2)'], 0, 0, 'Couldn’t find “gone.png”', 'It may have been moved or deleted. Choose the file again.'],
+      [['bad.png: The image format could not be determined'], 0, 0, 'Couldn’t open “bad.png”', /may be damaged/],
+      [['this page has no image to save'], 0, 0, 'Couldn’t find an image at this link', /drag the image/],
+      [['enter a link that starts with https://'], 0, 0, 'Couldn’t download from this link', /doesn’t look like a link/],
+      [['a.jpg: No space left on device (os error 28)'], 0, 0, 'Your computer is out of space', /Free up some space/],
+      [['something odd'], 0, 0, 'Couldn’t add this save', 'Try again.'],
+    ];
+    for (const [failed, added, dup, title, sub] of rows) {
+      const c = card(failed, added, dup);
+      assert.equal(c.title, title, failed.join());
+      if (sub instanceof RegExp) assert.match(c.sub, sub);
+      else assert.equal(c.sub, sub);
+    }
+    assert.equal(card(['gone.png: No such file or directory (os error 2)']).action.label, 'Choose file…');
+  });
+});
+
+describe('a pasted file', () => {
+  const headers = (name, type) => ({ ...get('pasteHeaders')({ name, type }) });
+  test('extension, title and the headers a request can carry', () => {
+    assert.deepEqual(headers('image.png', 'image/png'), { 'x-ext': 'png', 'x-title': 'Pasted image' });
+    assert.deepEqual(headers('', 'image/png'), { 'x-ext': 'png', 'x-title': 'Pasted image' });
+    assert.deepEqual(headers('Beach day.jpeg', 'image/jpeg'), { 'x-ext': 'jpg', 'x-title': 'Beach day' });
+    assert.deepEqual(headers('Ohne', 'image/'), { 'x-ext': 'png', 'x-title': 'Ohne' });
+    // Not printable ASCII: left out, so the native side names it "Pasted image".
+    assert.deepEqual(headers('фото.jpg', 'image/jpeg'), { 'x-ext': 'jpg' });
+    assert.deepEqual(headers('café.png', 'image/png'), { 'x-ext': 'png' });
+  });
+});

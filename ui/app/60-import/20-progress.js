@@ -1,0 +1,22 @@
+/* ==========================================================================
+   Import progress: the batch card and the top bar's #progress line while
+   two or more files come in
+   ========================================================================== */
+
+function onImportProgress({ payload }) {
+  const { done = 0, total = 0 } = payload || {};
+  if (!(total >= 2)) return;
+  const line = $('#progress');
+  if (done >= total) {
+    // The last event: afterImport turns the card into the result.
+    hideImportProgress();
+    return;
+  }
+  const fields = { title: `Adding ${plural(total, 'save')}…`, sub: `${done} of ${total}`, progress: done / total };
+  if (importNote) importNote.update(fields);
+  else importNote = notify({ ...fields, timeout: 0, glyph: 'download' });
+  line.classList.add('on');
+  line.firstElementChild.style.width = (done / total) * 100 + '%';
+}
+
+settle(api.on('import-progress', onImportProgress));
