@@ -16,10 +16,10 @@
 #include <future>
 #include <random>
 
-#include "commands/boards.h"
-#include "commands/group_commands.h"
-#include "commands/group_summaries.h"
-#include "main/command_table.h"
+#include "commands/groups/boards.h"
+#include "commands/groups/group_summaries.h"
+#include "commands/groups/register.h"
+#include "core/command_table.h"
 #include "store/app_state.h"
 #include "store/setup.h"
 
@@ -87,7 +87,7 @@ Library& library() {
     l->state = must(setup_app_in(l->root / "data"), "setup");
     l->slot.set(l->state);
     l->services.state = &l->slot;
-    register_group_commands(l->table);
+    register_groups_commands(l->table);
 
     auto db = must(lock_db(*l->state), "lock");
     auto& conn = db.conn();

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/import_batch.h"
+#include "commands/imports/import_batch.h"
 #include "store/setup.h"
 
 namespace {

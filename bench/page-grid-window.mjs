@@ -5,7 +5,7 @@
 // and the memory of the web process.
 //
 //   xvfb-run -a -s "-screen 0 1920x1200x24" \
-//     env ZELVO_E2E_BINARY=build-x/src/app/zelvo-e2e node bench/page-grid-window.mjs [--sizes 2000,10000] [--reps 3]
+//     env ZELVO_E2E_BINARY=build-x/src/main/zelvo-e2e node bench/page-grid-window.mjs [--sizes 2000,10000] [--reps 3]
 //
 // The fixture: the program imports seven real pictures of our own (the page's
 // assets) through import_paths, which writes its database, originals and

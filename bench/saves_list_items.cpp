@@ -25,11 +25,12 @@
 #include <sstream>
 #include <thread>
 
-#include "commands/item_record.h"
-#include "commands/items.h"
-#include "commands/listing.h"
-#include "main/command_table.h"
-#include "main/runtime.h"
+#include "commands/saves/item_record.h"
+#include "commands/saves/items.h"
+#include "commands/saves/listing.h"
+#include "commands/saves/register.h"
+#include "core/command_table.h"
+#include "core/runtime.h"
 #include "store/app_state.h"
 #include "store/library_db.h"
 #include "store/setup.h"

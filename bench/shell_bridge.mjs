@@ -4,7 +4,7 @@
 // of 20-call batches) and with 100 in flight (calls per second), and the
 // throughput of 10 MB raw bodies. e2e_echo runs as a task on a worker thread,
 // e2e_seq is answered at once on the main thread.
-// Usage (under Xvfb): ZELVO_E2E_BINARY=<build>/src/app/zelvo-e2e xvfb-run -a node bench/shell_bridge.mjs
+// Usage (under Xvfb): ZELVO_E2E_BINARY=<build>/src/main/zelvo-e2e xvfb-run -a node bench/shell_bridge.mjs
 import { tempHome, withApp } from '../tests/e2e/webdriver.mjs';
 
 const home = tempHome();

@@ -9,7 +9,7 @@ if [ -z "${ZELVO_IN_XVFB:-}" ]; then
   ZELVO_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1600x1000x24" "$0" "$BUILD" "$RUNS"
 fi
 PROBE=$BUILD/bench/bench_first_paint_probe
-ZELVO=$BUILD/src/app/zelvo
+ZELVO=$BUILD/src/main/zelvo
 MINI=/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser
 PAGE=$BUILD/page/index.html
 HOME=$(mktemp -d /tmp/zelvo-bench-XXXXXX)

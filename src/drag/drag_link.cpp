@@ -1,6 +1,6 @@
 #include "drag/drag_link.h"
 
-#include "main/unicode.h"
+#include "core/unicode.h"
 #include "web/image_link.h"
 #include "web/links.h"
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "drag/drag_contents.h"
+#include "platform/drag_contents.h"
 
 namespace zelvo {
 

@@ -3,7 +3,7 @@
 #include <future>
 #include <memory>
 
-#include "main/runtime.h"
+#include "core/runtime.h"
 #include "platform/drag_pasteboard.h"
 
 namespace zelvo {

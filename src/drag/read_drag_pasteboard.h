@@ -1,9 +1,9 @@
 #pragma once
 // The drag pasteboard may only be read on the main thread: a command hands the
 // read to it and waits on its worker thread for the one answer.
-#include "drag/drag_contents.h"
-#include "main/result.h"
-#include "main/services.h"
+#include "core/result.h"
+#include "core/services.h"
+#include "platform/drag_contents.h"
 
 namespace zelvo {
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "main/context.h"
+#include "main/registrars.h"
 #include "platform/shell.h"
 #include "sound/sound_player.h"
 #include "store/picture_server.h"
@@ -20,6 +21,11 @@ constexpr std::size_t CONTEXT_STACK_BYTES = 8 * 1024 * 1024;
 
 [[noreturn]] void die(const char* text) {
   std::fprintf(stderr, "%s\n", text);
+  std::exit(1);
+}
+
+[[noreturn]] void fail_to_run(const std::string& text) {
+  std::fprintf(stderr, "error while running zelvo: %s\n", text.c_str());
   std::exit(1);
 }
 
@@ -55,6 +61,22 @@ platform::SchemeResponse picture_response(const StateSlot& slot, std::string_vie
   return response;
 }
 
+// The shell's part of the context; the page files are unpacked as they are asked for.
+Result<platform::ShellConfig> shell_config(AppContext context) {
+  if (context.windows.empty()) return err("the application context configures no window");
+  if (!find_page_asset(context.assets, context.main_window().page))
+    return err("the page " + context.main_window().page + " is not among the embedded assets");
+  platform::PageFiles page_files = [assets = context.assets](std::string_view path)
+      -> Result<std::optional<platform::PageFile>> {
+    const PageAsset* asset = find_page_asset(assets, path);
+    if (!asset) return std::optional<platform::PageFile>{};
+    auto bytes = ZELVO_TRY(decompress_page_asset(*asset));
+    return std::optional<platform::PageFile>{platform::PageFile{std::string(content_type_for(asset->path)), std::move(bytes)}};
+  };
+  return platform::ShellConfig{std::move(context.identity), std::move(context.windows.front()),
+                               std::move(context.icon), std::move(page_files)};
+}
+
 }  // namespace
 
 void run_app(const AppOptions& options) {
@@ -80,11 +102,10 @@ void run_app(const AppOptions& options) {
 
   std::unique_ptr<AppContext> context = build_context_on_thread();
 
-  auto shell = builder.build(std::move(*context));
-  if (!shell) {
-    std::fprintf(stderr, "error while running zelvo: %s\n", shell.error().text.c_str());
-    std::exit(1);
-  }
+  auto config = shell_config(std::move(*context));
+  if (!config) fail_to_run(config.error().text);
+  auto shell = builder.build(std::move(*config));
+  if (!shell) fail_to_run(shell.error().text);
   std::exit((*shell)->run());
 }
 

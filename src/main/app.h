@@ -1,7 +1,7 @@
 #pragma once
 // The program's main routine: assembles the shell with the program's own
 // pieces, builds the compiled-in context and runs the event loop.
-#include "main/command_table.h"
+#include "core/command_table.h"
 
 namespace zelvo {
 

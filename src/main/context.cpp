@@ -12,8 +12,8 @@ constexpr int ICON_SIZE = 1024;
 
 // The default window icon: a dark rounded square with a soft top light, drawn
 // here rather than shipped as a file because the context carries raw pixels.
-WindowIcon draw_default_icon() {
-  WindowIcon icon{ICON_SIZE, ICON_SIZE, std::vector<std::uint8_t>(std::size_t(ICON_SIZE) * ICON_SIZE * 4)};
+platform::WindowIcon draw_default_icon() {
+  platform::WindowIcon icon{ICON_SIZE, ICON_SIZE, std::vector<std::uint8_t>(std::size_t(ICON_SIZE) * ICON_SIZE * 4)};
   constexpr double MARGIN = 100, RADIUS = 185;
   constexpr double LO = MARGIN, HI = ICON_SIZE - MARGIN;
   std::uint8_t* p = icon.rgba.data();
@@ -38,20 +38,18 @@ WindowIcon draw_default_icon() {
 AppContext build_context() {
   AppContext ctx;
   ctx.identity = {"zelvo", "0.1.0", "app.fyx.desktop", "A local-first library for visual inspiration"};
-  WindowConfig main;
+  platform::WindowConfig main;
   main.label = "main";
   main.page = "index.html";
   main.title = "zelvo";
   main.width = 1320, main.height = 860;
   main.min_width = 820, main.min_height = 540;
-  main.title_bar = TitleBarStyle::Overlay;
+  main.title_bar = platform::TitleBarStyle::Overlay;
   main.hidden_title = true;
   main.buttons_x = 22, main.buttons_y = 22;
   main.background = {0x0f, 0x0f, 0x11, 0xff};
   main.file_drop = true;
   ctx.windows.push_back(std::move(main));
-  ctx.capabilities.push_back(
-      {"default", {"main"}, {"core:default", "core:window:allow-start-dragging", "dialog:default"}});
   ctx.assets = embedded_page_assets();
   ctx.icon = draw_default_icon();
   return ctx;

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <span>
 
-#include "main/result.h"
+#include "core/result.h"
 #include "media/picture.h"
 #include "media/sniff.h"
 

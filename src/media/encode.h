@@ -2,7 +2,7 @@
 // Encoding pictures into memory. Failure texts contain "format".
 #include <span>
 
-#include "main/result.h"
+#include "core/result.h"
 #include "media/picture.h"
 
 namespace zelvo::media {

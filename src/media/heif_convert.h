@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "main/result.h"
+#include "core/result.h"
 #include "media/picture.h"
 
 namespace zelvo::media {

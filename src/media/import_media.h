@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "main/result.h"
+#include "core/result.h"
 #include "media/picture.h"
 
 namespace zelvo::media {

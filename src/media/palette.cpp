@@ -231,13 +231,4 @@ std::vector<std::string> image_palette(const Picture& picture) {
   return palette;
 }
 
-std::string palette_json(const std::vector<std::string>& palette) {
-  std::string json = "[";
-  for (std::size_t i = 0; i < palette.size(); ++i) {
-    if (i) json += ',';
-    json += '"' + palette[i] + '"';
-  }
-  return json + "]";
-}
-
 }  // namespace zelvo::media

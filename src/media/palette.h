@@ -19,7 +19,4 @@ std::vector<Lab> lab_pixels(std::span<const std::uint8_t> rgba);
 // Never fails; no counted pixel gives an empty palette.
 std::vector<std::string> image_palette(const Picture& picture);
 
-// Compact JSON array text of the palette, "[]" when empty.
-std::string palette_json(const std::vector<std::string>& palette);
-
 }  // namespace zelvo::media

@@ -1,6 +1,6 @@
 #pragma once
 // Sizes and the area-averaging resize to an exact size (shrinks and enlarges).
-#include "main/result.h"
+#include "core/result.h"
 #include "media/picture.h"
 
 namespace zelvo::media {

@@ -13,8 +13,8 @@
 #include <variant>
 #include <vector>
 
-#include "main/error_text.h"
-#include "main/result.h"
+#include "core/error_text.h"
+#include "core/result.h"
 
 namespace zelvo::platform {
 

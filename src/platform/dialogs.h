@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "main/result.h"
+#include "core/result.h"
 
 namespace zelvo::platform {
 

@@ -4,7 +4,7 @@
 // (drag/read_drag_pasteboard.h), which waits on a worker thread for the answer.
 #include <functional>
 
-#include "drag/drag_contents.h"
+#include "platform/drag_contents.h"
 
 namespace zelvo::platform {
 

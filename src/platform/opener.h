@@ -6,7 +6,7 @@
 #include <memory>
 #include <string_view>
 
-#include "main/result.h"
+#include "core/result.h"
 
 namespace zelvo::platform {
 

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "main/command_table.h"
-#include "main/context.h"
-#include "main/result.h"
-#include "main/services.h"
+#include "core/command_table.h"
+#include "core/result.h"
+#include "core/services.h"
+#include "platform/shell_config.h"
 
 namespace zelvo::platform {
 
@@ -72,8 +72,8 @@ class ShellBuilder {
     return *this;
   }
 
-  // Makes the application from the builder and the context.
-  Result<std::unique_ptr<Shell>> build(AppContext context);
+  // Makes the application from the builder and the program's configuration.
+  Result<std::unique_ptr<Shell>> build(ShellConfig config);
 
  private:
   ShellOptions m_options;

@@ -1,6 +1,6 @@
 #include "sound/sound_commands.h"
 
-#include "main/runtime.h"
+#include "core/runtime.h"
 #include "sound/sound_player.h"
 
 namespace zelvo {
@@ -29,8 +29,8 @@ Answer sound_play(CommandContext& ctx) {
 }  // namespace
 
 void register_sound_commands(CommandTable& table) {
-  table.add({"sound_load", Runs::MainJob, NeedsState::No, sound_load});
-  table.add({"sound_play", Runs::MainJob, NeedsState::No, sound_play});
+  table.add({"sound_load", Runs::AtOnce, NeedsState::No, sound_load});
+  table.add({"sound_play", Runs::AtOnce, NeedsState::No, sound_play});
 }
 
 }  // namespace zelvo

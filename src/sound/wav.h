@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "main/result.h"
+#include "core/result.h"
 
 namespace zelvo {
 

@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "main/result.h"
+#include "core/result.h"
 #include "store/poison_lock.h"
 #include "store/registry.h"
 #include "store/sqlite.h"

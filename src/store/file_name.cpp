@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "main/unicode.h"
+#include "core/unicode.h"
 #include "store/store_helpers.h"
 
 namespace zelvo {

@@ -9,9 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "main/error_text.h"
+#include "core/error_text.h"
 #include "media/decode.h"
 #include "media/palette.h"
+#include "media/palette_text.h"
 #include "store/app_state.h"
 #include "store/store_helpers.h"
 

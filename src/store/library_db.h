@@ -10,7 +10,7 @@
 // marks palettes computed by the current palette rule (0..2: a refresh is due).
 #include <filesystem>
 
-#include "main/result.h"
+#include "core/result.h"
 #include "store/sqlite.h"
 
 namespace zelvo {

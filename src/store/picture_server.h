@@ -18,7 +18,7 @@
 #include <string_view>
 #include <variant>
 
-#include "main/services.h"
+#include "core/services.h"
 
 namespace zelvo {
 

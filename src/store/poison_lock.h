@@ -9,7 +9,7 @@
 #include <shared_mutex>
 #include <utility>
 
-#include "main/result.h"
+#include "core/result.h"
 
 namespace zelvo {
 

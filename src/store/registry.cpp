@@ -11,8 +11,8 @@
 #include <sstream>
 #include <vector>
 
-#include "main/error_text.h"
-#include "main/json.h"
+#include "core/error_text.h"
+#include "core/json.h"
 #include "store/store_helpers.h"
 
 namespace zelvo {

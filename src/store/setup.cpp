@@ -8,7 +8,7 @@
 #include <system_error>
 #include <vector>
 
-#include "main/error_text.h"
+#include "core/error_text.h"
 #include "store/library_db.h"
 #include "store/registry.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "main/result.h"
+#include "core/result.h"
 #include "store/app_state.h"
 
 namespace zelvo {

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <utility>
 
-#include "main/error_text.h"
-#include "main/result.h"
+#include "core/error_text.h"
+#include "core/result.h"
 
 namespace zelvo::db {
 

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "main/error_text.h"
+#include "core/error_text.h"
 
 namespace zelvo {
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "main/result.h"
+#include "core/result.h"
 #include "store/sqlite.h"
 
 namespace zelvo {

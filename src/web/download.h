@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "main/result.h"
+#include "core/result.h"
 #include "web/http_client.h"
 
 namespace zelvo::web {

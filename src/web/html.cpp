@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "main/unicode.h"
+#include "core/unicode.h"
 #include "web/text.h"
 
 namespace zelvo::web {

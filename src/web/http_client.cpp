@@ -6,7 +6,7 @@
 #include <memory>
 #include <mutex>
 
-#include "main/unicode.h"
+#include "core/unicode.h"
 #include "web/text.h"
 
 namespace zelvo::web {

@@ -1,6 +1,6 @@
 #include "web/links.h"
 
-#include "main/unicode.h"
+#include "core/unicode.h"
 #include "web/text.h"
 
 namespace zelvo::web {

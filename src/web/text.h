@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/unicode.h"
+#include "core/unicode.h"
 
 namespace zelvo::web {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "main/runtime.h"
+#include "core/runtime.h"
 
 namespace zelvo::platform {
 namespace {

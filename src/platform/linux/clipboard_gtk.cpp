@@ -8,7 +8,7 @@
 #include <future>
 #include <memory>
 
-#include "main/runtime.h"
+#include "core/runtime.h"
 #include "platform/clipboard.h"
 
 namespace zelvo::platform {

@@ -7,8 +7,8 @@
 #include <future>
 #include <memory>
 
-#include "main/error_text.h"
-#include "main/runtime.h"
+#include "core/error_text.h"
+#include "core/runtime.h"
 #include "platform/dialogs.h"
 
 namespace zelvo::platform {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <thread>
 
-#include "main/runtime.h"
+#include "core/runtime.h"
 #include "platform/linux/gobject_ptr.h"
 #include "platform/linux/page_scheme.h"
 

@@ -5,7 +5,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "main/context.h"
+#include "platform/shell_config.h"
 
 namespace zelvo::platform {
 

@@ -3,7 +3,7 @@
 // No shell and no command line is ever built from a path or a link.
 #include <gio/gio.h>
 
-#include "main/error_text.h"
+#include "core/error_text.h"
 #include "platform/opener.h"
 
 namespace zelvo::platform {

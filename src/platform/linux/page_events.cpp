@@ -1,6 +1,6 @@
 #include "platform/linux/page_events.h"
 
-#include "main/runtime.h"
+#include "core/runtime.h"
 #include "platform/linux/bridge.h"
 
 namespace zelvo::platform {

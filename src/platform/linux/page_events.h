@@ -3,7 +3,7 @@
 // the order emitted, to the listeners the page registered with listen().
 #include <webkit2/webkit2.h>
 
-#include "main/events.h"
+#include "core/events.h"
 
 namespace zelvo::platform {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "main/runtime.h"
+#include "core/runtime.h"
 
 namespace zelvo::platform {
 namespace {
@@ -96,11 +96,10 @@ void PageScheme::on_request(WebKitURISchemeRequest* request, gpointer data) {
 }
 
 void PageScheme::serve_asset(WebKitURISchemeRequest* request, const char* path) {
-  const PageAsset* asset = find_page_asset(m_assets, path);
-  if (!asset) return finish_request(request, 404, nullptr, {}, {});
-  auto bytes = decompress_page_asset(*asset);
-  if (!bytes) return finish_request(request, 500, nullptr, {}, {});
-  finish_request(request, 200, std::string(content_type_for(asset->path)).c_str(), {}, std::move(*bytes));
+  auto file = m_files(path);
+  if (!file) return finish_request(request, 500, nullptr, {}, {});
+  if (!*file) return finish_request(request, 404, nullptr, {}, {});
+  finish_request(request, 200, (*file)->content_type.c_str(), {}, std::move((*file)->body));
 }
 
 void PageScheme::start_raw_call(WebKitURISchemeRequest* request, const char* command_path) {

@@ -3,12 +3,10 @@
 // and the raw calls of the page (POST /__zelvo__/invoke/<command>).
 #include <webkit2/webkit2.h>
 
-#include <span>
-
-#include "main/page_assets.h"
-#include "main/runtime.h"
+#include "core/runtime.h"
 #include "platform/linux/bridge.h"
 #include "platform/linux/gobject_ptr.h"
+#include "platform/shell_config.h"
 
 namespace zelvo::platform {
 
@@ -17,8 +15,8 @@ inline constexpr const char* PAGE_URI = "zelvo://localhost/";
 
 class PageScheme {
  public:
-  PageScheme(std::span<const PageAsset> assets, Bridge& bridge, Runtime& runtime)
-      : m_assets(assets), m_bridge(bridge), m_runtime(runtime) {}
+  PageScheme(const PageFiles& files, Bridge& bridge, Runtime& runtime)
+      : m_files(files), m_bridge(bridge), m_runtime(runtime) {}
   void register_on(WebKitWebContext* context);
 
  private:
@@ -26,7 +24,7 @@ class PageScheme {
   void serve_asset(WebKitURISchemeRequest* request, const char* path);
   void start_raw_call(WebKitURISchemeRequest* request, const char* command_path);
 
-  std::span<const PageAsset> m_assets;
+  const PageFiles& m_files;
   Bridge& m_bridge;
   Runtime& m_runtime;
 };

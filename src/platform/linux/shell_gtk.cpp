@@ -8,19 +8,19 @@
 #include <list>
 #include <memory>
 
-#include "main/runtime.h"
+#include "core/runtime.h"
 #include "platform/app_icon.h"
 #include "platform/clipboard.h"
 #include "platform/dialogs.h"
-#include "platform/opener.h"
 #include "platform/linux/bridge.h"
 #include "platform/linux/gobject_ptr.h"
 #include "platform/linux/handler_scheme.h"
 #include "platform/linux/main_window.h"
 #include "platform/linux/page_events.h"
-#include "platform/linux/window_drag.h"
 #include "platform/linux/page_scheme.h"
 #include "platform/linux/web_view.h"
+#include "platform/linux/window_drag.h"
+#include "platform/opener.h"
 #include "platform/shell.h"
 
 namespace zelvo::platform {
@@ -28,16 +28,16 @@ namespace {
 
 class GtkShell : public Shell {
  public:
-  GtkShell(ShellOptions options, bool file_dialogs, ServiceInstaller installer, AppContext context,
+  GtkShell(ShellOptions options, bool file_dialogs, ServiceInstaller installer, ShellConfig config,
            std::vector<std::pair<std::string, SchemeHandler>> schemes, SetupHook setup, InvokeHandler invoke)
       : m_options(options),
         m_file_dialogs(file_dialogs),
         m_installer(std::move(installer)),
-        m_context(std::move(context)),
+        m_config(std::move(config)),
         m_schemes(std::move(schemes)),
         m_setup(std::move(setup)),
         m_bridge(std::move(invoke), m_services),
-        m_page_scheme(m_context.assets, m_bridge, m_runtime) {
+        m_page_scheme(m_config.page_files, m_bridge, m_runtime) {
     m_services.state = &m_state;
     m_services.runtime = &m_runtime;
     m_services.events = &m_events;
@@ -45,10 +45,10 @@ class GtkShell : public Shell {
 
   int run() override {
     GApplicationFlags flags = m_options.unique ? G_APPLICATION_DEFAULT_FLAGS : G_APPLICATION_NON_UNIQUE;
-    m_app.reset(gtk_application_new(m_context.identity.identifier.c_str(), flags));
+    m_app.reset(gtk_application_new(m_config.identity.identifier.c_str(), flags));
     g_signal_connect(m_app.get(), "activate", G_CALLBACK(on_activate), this);
-    g_set_prgname(m_context.identity.product_name.c_str());
-    g_set_application_name(m_context.identity.product_name.c_str());
+    g_set_prgname(m_config.identity.product_name.c_str());
+    g_set_application_name(m_config.identity.product_name.c_str());
     // No command-line options: GApplication sees none of the arguments.
     return g_application_run(G_APPLICATION(m_app.get()), 0, nullptr);
   }
@@ -63,8 +63,8 @@ class GtkShell : public Shell {
   }
 
   void open_main_window() {
-    const WindowConfig& config = m_context.main_window();
-    m_web_context.reset(make_web_context(m_context.identity.identifier, m_options.automation));
+    const WindowConfig& config = m_config.window;
+    m_web_context.reset(make_web_context(m_config.identity.identifier, m_options.automation));
     m_page_scheme.register_on(m_web_context.get());
     for (auto& [scheme, handler] : m_schemes) {
       m_handler_schemes.emplace_back(scheme, handler, m_state);
@@ -74,11 +74,11 @@ class GtkShell : public Shell {
       g_signal_connect(m_web_context.get(), "automation-started", G_CALLBACK(on_automation_started), this);
 
     m_content.reset(webkit_user_content_manager_new());
-    WebViewOptions view_options{m_options.automation, m_context.identity.version, config.background};
+    WebViewOptions view_options{m_options.automation, m_config.identity.version, config.background};
     m_view = make_web_view(m_web_context.get(), m_content.get(), view_options);
     m_bridge.attach(m_content.get(), m_view);
     m_events.attach(m_view);
-    m_window = std::make_unique<MainWindow>(m_app.get(), config, m_context.icon, m_view, m_content.get());
+    m_window = std::make_unique<MainWindow>(m_app.get(), config, m_config.icon, m_view, m_content.get());
     webkit_web_view_load_uri(m_view, (std::string(PAGE_URI) + (config.page == "index.html" ? "" : config.page)).c_str());
     gtk_widget_show(GTK_WIDGET(m_window->window()));
   }
@@ -116,9 +116,9 @@ class GtkShell : public Shell {
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
     auto* self = static_cast<GtkShell*>(data);
     WebKitApplicationInfo* info = webkit_application_info_new();
-    webkit_application_info_set_name(info, self->m_context.identity.product_name.c_str());
+    webkit_application_info_set_name(info, self->m_config.identity.product_name.c_str());
     unsigned major = 0, minor = 0, micro = 0;
-    std::sscanf(self->m_context.identity.version.c_str(), "%u.%u.%u", &major, &minor, &micro);
+    std::sscanf(self->m_config.identity.version.c_str(), "%u.%u.%u", &major, &minor, &micro);
     webkit_application_info_set_version(info, guint64(major), guint64(minor), guint64(micro));
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
@@ -133,7 +133,7 @@ class GtkShell : public Shell {
   ShellOptions m_options;
   bool m_file_dialogs;
   ServiceInstaller m_installer;
-  AppContext m_context;
+  ShellConfig m_config;
   std::vector<std::pair<std::string, SchemeHandler>> m_schemes;
   SetupHook m_setup;
   StateSlot m_state;
@@ -157,13 +157,10 @@ class GtkShell : public Shell {
 
 }  // namespace
 
-Result<std::unique_ptr<Shell>> ShellBuilder::build(AppContext context) {
-  if (context.windows.empty()) return err("the application context configures no window");
-  if (!find_page_asset(context.assets, context.main_window().page))
-    return err("the page " + context.main_window().page + " is not among the embedded assets");
+Result<std::unique_ptr<Shell>> ShellBuilder::build(ShellConfig config) {
   if (!m_invoke) return err("no command handler is registered");
   return std::unique_ptr<Shell>(
-      new GtkShell(m_options, m_file_dialogs, std::move(m_installer), std::move(context), std::move(m_schemes), std::move(m_setup), std::move(m_invoke)));
+      new GtkShell(m_options, m_file_dialogs, std::move(m_installer), std::move(config), std::move(m_schemes), std::move(m_setup), std::move(m_invoke)));
 }
 
 }  // namespace zelvo::platform

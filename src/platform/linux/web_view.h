@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "main/context.h"
+#include "platform/shell_config.h"
 
 namespace zelvo::platform {
 

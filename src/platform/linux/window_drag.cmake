@@ -1,3 +1,6 @@
-# Drags into the window: the page's file-drag events and the drag pasteboard.
-target_sources(zelvo_platform PRIVATE ${CMAKE_CURRENT_LIST_DIR}/window_drag_gtk.cpp)
-target_link_libraries(zelvo_platform PUBLIC zelvo_drag)
+# Drags into the window: the page's file-drag events, the drag pasteboard and
+# the reading of what a drag offers.
+target_sources(zelvo_platform PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/drag_offer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/window_drag_gtk.cpp
+)

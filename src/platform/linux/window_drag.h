@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "main/events.h"
+#include "core/events.h"
 #include "platform/drag_pasteboard.h"
 
 namespace zelvo::platform {

@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "drag/drag_offer.h"
-#include "drag/window_drag_events.h"
+#include "platform/linux/drag_offer.h"
 #include "platform/linux/window_drag.h"
+#include "platform/window_drag_events.h"
 
 namespace zelvo::platform {
 namespace {

@@ -1,0 +1,92 @@
+#include "commands/imports/image_files.h"
+
+#include <dirent.h>
+#include <glib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+namespace zelvo {
+namespace {
+
+constexpr std::array<std::string_view, 11> IMPORTABLE_EXTS = {"jpg",  "png",  "gif",  "bmp",  "tif", "jpeg",
+                                                               "webp", "tiff", "heic", "heif", "avif"};
+
+bool is_utf8(std::string_view s) { return g_utf8_validate(s.data(), static_cast<gssize>(s.size()), nullptr); }
+
+std::string join(const std::string& dir, const std::string& name) {
+  if (!dir.empty() && dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+struct DirCloser {
+  void operator()(DIR* d) const { closedir(d); }
+};
+
+}  // namespace
+
+std::optional<std::string> path_file_name(std::string_view path) {
+  // Trailing slashes and "." parts name the same entry as the part before them.
+  for (;;) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    if (path.size() >= 2 && path.substr(path.size() - 2) == "/.") {
+      path.remove_suffix(2);
+      continue;
+    }
+    break;
+  }
+  const auto slash = path.rfind('/');
+  const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (last.empty() || last == "." || last == "..") return std::nullopt;
+  return std::string(last);
+}
+
+std::string lower_ext(std::string_view path) {
+  const auto name = path_file_name(path);
+  if (!name) return {};
+  const auto dot = name->rfind('.');
+  if (dot == std::string::npos || dot == 0) return {};
+  std::string ext = name->substr(dot + 1);
+  if (!is_utf8(ext)) return {};
+  for (char& c : ext)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return ext;
+}
+
+bool is_importable_ext(std::string_view path) {
+  const std::string ext = lower_ext(path);
+  return std::find(IMPORTABLE_EXTS.begin(), IMPORTABLE_EXTS.end(), ext) != IMPORTABLE_EXTS.end();
+}
+
+bool is_hidden_path(std::string_view path) {
+  const auto name = path_file_name(path);
+  return name && is_utf8(*name) && name->front() == '.';
+}
+
+void collect_image_files(const std::string& path, int depth, std::vector<std::string>& files) {
+  if (is_hidden_path(path)) return;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return;
+  if (!S_ISDIR(st.st_mode)) {
+    if (is_importable_ext(path)) files.push_back(path);
+    return;
+  }
+  // A link back to an ancestor is followed too; this depth bounds it.
+  if (depth > MAX_WALK_DEPTH) return;
+  std::unique_ptr<DIR, DirCloser> dir(::opendir(path.c_str()));
+  if (!dir) return;
+  std::vector<std::string> names;
+  while (const dirent* e = ::readdir(dir.get())) {
+    const std::string_view name = e->d_name;
+    if (name == "." || name == "..") continue;
+    names.emplace_back(name);
+  }
+  dir.reset();
+  // Byte order of the names: upper case before lower case.
+  std::stable_sort(names.begin(), names.end());
+  for (const std::string& name : names) collect_image_files(join(path, name), depth + 1, files);
+}
+
+}  // namespace zelvo

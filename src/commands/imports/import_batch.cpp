@@ -1,0 +1,96 @@
+#include "commands/imports/import_batch.h"
+
+#include <glib.h>
+#include <sys/stat.h>
+
+#include <new>
+
+#include "commands/imports/image_files.h"
+#include "commands/imports/import_image.h"
+#include "commands/imports/read_image_file.h"
+
+namespace zelvo {
+namespace {
+
+bool is_utf8(const std::string& s) { return g_utf8_validate(s.data(), static_cast<gssize>(s.size()), nullptr); }
+
+// The name a failure is reported under.
+std::string display_name(const std::string& path) {
+  auto name = path_file_name(path);
+  if (!name || !is_utf8(*name)) return "image";
+  return *name;
+}
+
+// The file's name without its last extension: the proposed title.
+std::string stem_title(const std::string& path) {
+  auto name = path_file_name(path);
+  if (!name) return {};
+  const auto dot = name->rfind('.');
+  std::string stem = (dot == std::string::npos || dot == 0) ? *name : name->substr(0, dot);
+  return is_utf8(stem) ? stem : std::string();
+}
+
+void emit_progress(EventSink* events, std::size_t done, std::size_t total) {
+  if (events) events->emit(IMPORT_PROGRESS_EVENT, progress_payload(done, total));
+}
+
+// A named file that is no picture is worth a word; missing paths, folders and
+// hidden files named directly are not.
+bool is_unsupported_direct_file(const std::string& path, const std::string& name) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (!name.empty() && name.front() == '.') return false;
+  return !is_importable_ext(path);
+}
+
+// Reads and imports one file into the batch's buffer; the failure text without the name.
+Status import_one(AppState& state, const std::string& path, std::optional<std::int64_t> collection_id,
+                  ImageFile& file, ImportResult& result) {
+  ZELVO_TRY(read_image_file_into(path, ReadPurpose::Import, file));
+  ImportInfo info{file.ext, stem_title(path), {}, collection_id};
+  return import_image(state, file.bytes, info, result);
+}
+
+}  // namespace
+
+Json progress_payload(std::size_t done, std::size_t total) {
+  Json p = Json::object();
+  p["done"] = done;
+  p["total"] = total;
+  return p;
+}
+
+ImportResult import_files(AppState& state, EventSink* events, const std::vector<std::string>& paths,
+                          std::optional<std::int64_t> collection_id) {
+  std::vector<std::string> files;
+  for (const auto& path : paths) collect_image_files(path, 0, files);
+
+  ImportResult result;
+  for (const auto& path : paths) {
+    auto name = path_file_name(path);
+    std::string shown = name && is_utf8(*name) ? *name : std::string();
+    if (is_unsupported_direct_file(path, shown)) result.failed.push_back(shown + ": " + UNSUPPORTED_TYPE_TEXT);
+  }
+
+  const std::size_t total = files.size();
+  // One buffer for the whole batch: it grows to the largest file and is not
+  // allocated, faulted in and freed again for every picture.
+  ImageFile file;
+  for (std::size_t done = 0; done < total; ++done) {
+    emit_progress(events, done, total);
+    const std::string& path = files[done];
+    Status imported = ok_status();
+    try {
+      imported = import_one(state, path, collection_id, file, result);
+    } catch (const std::bad_alloc&) {
+      // One oversized picture fails alone; the batch goes on.
+      file = ImageFile{};
+      imported = err("out of memory");
+    }
+    if (!imported.ok()) result.failed.push_back(display_name(path) + ": " + imported.error().text);
+  }
+  emit_progress(events, total, total);
+  return result;
+}
+
+}  // namespace zelvo

@@ -1,0 +1,31 @@
+#pragma once
+// Batch import of dropped or picked paths, files and folders alike: folders
+// are walked for pictures, each picture is read (converted when HEIC, HEIF or
+// AVIF) and imported one after the other, and "import-progress" tells the page
+// how far the batch has come. No single file stops the batch: its failure
+// becomes "name: reason" in the result.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands/imports/import_result.h"
+#include "core/events.h"
+#include "store/app_state.h"
+
+namespace zelvo {
+
+inline constexpr const char* IMPORT_PROGRESS_EVENT = "import-progress";
+inline constexpr const char* UNSUPPORTED_TYPE_TEXT = "unsupported type";
+
+// {"done": done, "total": total}
+Json progress_payload(std::size_t done, std::size_t total);
+
+// Sends import-progress before each file and once more at the end (done 0,
+// total 0 when nothing was found). events may be null. Runs on a blocking-pool
+// thread. `failed` lists the directly named files of an unsupported type
+// first, then the per-file failures in walk order.
+ImportResult import_files(AppState& state, EventSink* events, const std::vector<std::string>& paths,
+                          std::optional<std::int64_t> collection_id);
+
+}  // namespace zelvo

@@ -1,0 +1,116 @@
+#include "commands/imports/import_image.h"
+
+#include <uuid/uuid.h>
+
+#include "commands/imports/content_hash.h"
+#include "commands/imports/import_title.h"
+#include "commands/imports/pending_files.h"
+#include "commands/saves/item_record.h"
+#include "media/import_media.h"
+#include "store/store_helpers.h"
+
+namespace zelvo {
+namespace {
+
+// The library already holds these bytes: bring the save back from the Trash,
+// file it into the collection, report its id. Title, link and extension of
+// this import are dropped.
+Status take_duplicate(db::Connection& conn, const StoredCopy& existing, const ImportInfo& info,
+                      ImportResult& result) {
+  if (existing.trashed) {
+    auto restore = ZELVO_TRY(conn.prepare(RESTORE_ITEM_SQL));
+    restore.bind(1, existing.id);
+    ZELVO_TRY(restore.execute());
+  }
+  if (info.collection_id) {
+    ZELVO_TRY(link_item_to_collection(conn, *info.collection_id, std::span<const std::string>(&existing.id, 1)));
+  }
+  result.duplicates.push_back(existing.id);
+  return ok_status();
+}
+
+std::string new_item_id() {
+  uuid_t uuid;
+  uuid_generate_random(uuid);
+  char text[37];
+  uuid_unparse_lower(uuid, text);
+  return text;
+}
+
+// Runs fn inside one transaction: the row, its collection link and its read-back
+// stand or fall together, so a failure never leaves a save the page was not told of.
+template <class F>
+Status in_transaction(db::Connection& conn, F fn) {
+  ZELVO_TRY(conn.exec("BEGIN"));
+  Status done = fn();
+  if (done.ok()) done = conn.exec("COMMIT");
+  if (!done.ok()) (void)conn.exec("ROLLBACK");
+  return done;
+}
+
+}  // namespace
+
+std::string normalize_import_ext(std::string_view claimed) {
+  std::string ext(claimed);
+  for (char& c : ext)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (ext == "tif") return "tiff";
+  if (ext == "jpeg") return "jpg";
+  if (ext == "jpg" || ext == "png" || ext == "gif" || ext == "bmp" || ext == "webp" || ext == "tiff") return ext;
+  return "png";
+}
+
+Status import_image(AppState& state, std::span<const std::uint8_t> bytes, const ImportInfo& info,
+                    ImportResult& result) {
+  NewItem item;
+  item.title = clean_import_title(info.title);
+  item.hash = content_hash(bytes);
+
+  // The folder is read with the connection it belongs to; the generation tells
+  // at the insert whether another library was put in place meanwhile.
+  std::filesystem::path library_dir;
+  std::uint64_t generation = 0;
+  {
+    auto db = ZELVO_TRY(lock_db(state));
+    auto existing = ZELVO_TRY(find_item_by_hash(db.conn(), item.hash));
+    if (existing) return take_duplicate(db.conn(), *existing, info, result);
+    library_dir = db.library_dir();
+    generation = db.generation();
+  }
+
+  auto media = ZELVO_TRY(media::prepare_import(bytes));
+  item.id = new_item_id();
+  item.ext = normalize_import_ext(info.ext);
+  item.thumb_ext = media.thumb_ext;
+  item.width = media.width;
+  item.height = media.height;
+  item.size_bytes = static_cast<std::int64_t>(bytes.size());
+  item.palette = std::move(media.palette);
+  item.source_url = info.source_url;
+
+  PendingFiles files;
+  ZELVO_TRY(files.write(originals_dir(library_dir) / (item.id + "." + item.ext), bytes));
+  ZELVO_TRY(files.write(thumbs_dir(library_dir) / (item.id + "." + item.thumb_ext), media.thumb_bytes));
+  media.thumb_bytes = {};
+
+  auto db = ZELVO_TRY(lock_db(state));
+  if (db.generation() != generation) return err(WORKSPACE_SWITCHED_TEXT);
+  // An import of the same bytes may have finished since the first check.
+  auto existing = ZELVO_TRY(find_item_by_hash(db.conn(), item.hash));
+  if (existing) return take_duplicate(db.conn(), *existing, info, result);
+
+  std::optional<Item> added;
+  item.created_at = now_millis();
+  ZELVO_TRY(in_transaction(db.conn(), [&]() -> Status {
+    ZELVO_TRY(insert_item_row(db.conn(), item));
+    if (info.collection_id)
+      ZELVO_TRY(link_item_to_collection(db.conn(), *info.collection_id, std::span<const std::string>(&item.id, 1)));
+    added = ZELVO_TRY(load_item(db.conn(), item.id));
+    return ok_status();
+  }));
+  files.keep();
+  if (added) result.added.push_back(std::move(*added));
+  return ok_status();
+}
+
+}  // namespace zelvo

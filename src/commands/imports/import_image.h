@@ -1,0 +1,51 @@
+#pragma once
+// Import of one picture: the single road by which every picture enters a
+// library (files and folders, raw bytes, links, the clipboard, drags).
+//
+// Either the library already holds the same bytes (a duplicate: brought back
+// from the Trash, filed into the collection, its id reported), or a new save
+// is made: decoded with its orientation, thumbnail and palette made, files
+// written under a temporary name and renamed into place, and the row inserted.
+// The db lock is held only for the duplicate check and for the insert. At the
+// insert the hash is checked again (an overlapping import of the same bytes
+// makes this one a duplicate) and so is the library (a workspace switch in
+// between fails the picture); either way the files written are removed again,
+// as they are after any later failure.
+//
+// Runs on a blocking-pool thread.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands/imports/import_result.h"
+#include "core/result.h"
+#include "store/app_state.h"
+#include "store/sqlite.h"
+
+namespace zelvo {
+
+// Where a picture comes from, as the caller knows it.
+struct ImportInfo {
+  std::string ext;         // claimed extension; names the stored original only, never steers decoding
+  std::string title;       // proposed title; may be empty or machine-made (then none is stored)
+  std::string source_url;  // the link the picture came from, or empty
+  std::optional<std::int64_t> collection_id;  // file the save (new or duplicate) into this collection
+};
+
+// Adds at most one entry to result.added or result.duplicates. A failure is
+// answered as its text (codec, file system, database, "empty image", ...),
+// never put into result.failed: the caller does that in its own form.
+Status import_image(AppState& state, std::span<const std::uint8_t> bytes, const ImportInfo& info,
+                    ImportResult& result);
+
+// The picture failed because the current library changed while it was imported.
+inline constexpr const char* WORKSPACE_SWITCHED_TEXT = "the workspace was switched during the import";
+
+// The stored extension for a claimed one: lower case; tif → tiff, jpeg → jpg;
+// jpg, png, gif, bmp, webp and tiff kept; anything else (empty too) → png.
+std::string normalize_import_ext(std::string_view claimed);
+
+}  // namespace zelvo

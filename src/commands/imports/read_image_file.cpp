@@ -1,0 +1,63 @@
+#include "commands/imports/read_image_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "commands/imports/image_files.h"
+#include "core/error_text.h"
+#include "media/heif_convert.h"
+
+namespace zelvo {
+
+Status read_whole_file(const std::string& path, FileBytes& bytes) {
+  // Not blocking on open: a named pipe among the pictures must not stall the batch.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return err(io_error_text(errno));
+  struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return err(io_error_text(errno));
+  // A pipe or a device (a link to /dev/zero named like a picture) never ends.
+  if (!S_ISREG(st.st_mode)) return err(NOT_A_FILE_TEXT);
+  // One byte more than announced, so the end is seen without growing the buffer.
+  bytes.resize(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 1);
+  std::size_t used = 0;
+  for (;;) {
+    // The file may grow while it is read: keep reading until the end.
+    if (used == bytes.size()) bytes.resize(bytes.size() + 65536);
+    const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return err(io_error_text(errno));
+    }
+    if (n == 0) break;
+    used += static_cast<std::size_t>(n);
+  }
+  bytes.resize(used);
+  return ok_status();
+}
+
+Status read_image_file_into(const std::string& path, ReadPurpose purpose, ImageFile& file) {
+  file.ext = lower_ext(path);
+  if (media::is_converted_ext(file.ext)) {
+    const auto size = purpose == ReadPurpose::Preview ? media::ConvertSize::Preview : media::ConvertSize::Full;
+    auto jpeg = ZELVO_TRY(media::convert_heif_to_jpeg(path, file.ext, size));
+    file.bytes.assign(jpeg.begin(), jpeg.end());
+    file.ext = "jpg";
+    return ok_status();
+  }
+  return read_whole_file(path, file.bytes);
+}
+
+Result<ImageFile> read_image_file(const std::string& path, ReadPurpose purpose) {
+  ImageFile file;
+  ZELVO_TRY(read_image_file_into(path, purpose, file));
+  return file;
+}
+
+}  // namespace zelvo

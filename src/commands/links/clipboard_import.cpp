@@ -1,0 +1,74 @@
+#include "commands/links/clipboard_import.h"
+
+#include "commands/imports/import_batch.h"
+#include "commands/imports/import_commands.h"
+#include "commands/imports/import_image.h"
+#include "commands/links/import_url.h"
+#include "core/error_text.h"
+#include "core/unicode.h"
+#include "media/encode.h"
+#include "platform/clipboard.h"
+#include "web/links.h"
+
+namespace zelvo {
+
+Result<ImportResult> paste_clipboard_task(Services& services, std::optional<std::int64_t> collection_id) {
+  platform::Clipboard* clipboard = services.clipboard;
+  if (!clipboard) return err(clipboard_error_text({ClipboardErrorKind::ClipboardNotSupported, {}}));
+
+  auto files = clipboard->read_file_uris();
+  if (files.ok() && !files.value().empty()) {
+    auto state = ZELVO_TRY(library_state(services));
+    std::vector<std::string> paths;
+    for (const auto& p : files.value()) paths.push_back(p.string());
+    return import_files(*state, services.events, paths, collection_id);
+  }
+
+  auto state = ZELVO_TRY(library_state(services));
+
+  auto image = clipboard->read_image();
+  if (image.ok()) {
+    const platform::RgbaImage& rgba = image.value();
+    if (rgba.pixels.size() < std::uint64_t(rgba.width) * rgba.height * 4) return err(CLIPBOARD_IMAGE_DAMAGED_TEXT);
+    media::PixelBuffer pixels{rgba.width, rgba.height, 4, rgba.pixels};
+    pixels.data.resize(std::size_t(rgba.width) * rgba.height * 4);
+    auto png = media::encode_png_rgba(pixels);
+    if (!png.ok()) return err(image_error_text(png.error().text));
+    ImportResult result;
+    Status imported = import_image(*state, *png, {"png", PASTED_IMAGE_TITLE, "", collection_id}, result);
+    if (!imported.ok()) result.failed.push_back(imported.error().text);
+    return result;
+  }
+
+  auto text = clipboard->read_text();
+  if (text.ok() && web::is_web_link(text.value())) {
+    ImportResult result;
+    import_from_link(*state, text.value(), collection_id, result, ignore_progress);
+    return result;
+  }
+  return err(NO_IMAGE_ON_CLIPBOARD_TEXT);
+}
+
+Result<std::optional<std::string>> clipboard_link(Services& services, AppState& state) {
+  std::string text;
+  if (services.clipboard) {
+    auto read = services.clipboard->read_text();
+    if (read.ok()) text = std::string(trim_white_space(read.value()));
+  }
+  if (text.size() > CLIPBOARD_LINK_MAX_BYTES || !web::is_web_link(text)) return std::optional<std::string>();
+
+  bool saved = false;
+  {
+    DbGuard db = ZELVO_TRY(lock_db(state));
+    auto stmt = db.conn().prepare(CLIPBOARD_LINK_SQL);
+    if (!stmt.ok()) return err(stmt.error().text);
+    stmt->bind(1, std::string_view(text));
+    auto row = stmt->step();
+    if (!row.ok()) return err(row.error().text);
+    saved = *row;
+  }
+  if (saved) return std::optional<std::string>();
+  return std::optional<std::string>(text);
+}
+
+}  // namespace zelvo

@@ -1,0 +1,28 @@
+#include "commands/links/link_title.h"
+
+#include "commands/imports/import_title.h"
+#include "core/unicode.h"
+#include "web/links.h"
+
+namespace zelvo {
+
+namespace {
+constexpr std::size_t MAX_TITLE_BYTES = 80;
+}
+
+std::string title_from_url(std::string_view link) {
+  std::string_view rest = link.substr(0, link.find_first_of("?#"));
+  while (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
+  if (auto slash = rest.rfind('/'); slash != std::string_view::npos) rest = rest.substr(slash + 1);
+  std::string_view stem = rest.substr(0, rest.rfind('.'));
+  if (!stem.empty() && looks_generated(stem)) return "";
+  std::string spaced(stem);
+  for (char& c : spaced) {
+    if (c == '-' || c == '_') c = ' ';
+  }
+  std::string title(trim_white_space(spaced));
+  if (!title.empty() && title.size() <= MAX_TITLE_BYTES) return title;
+  return web::url_origin(link);
+}
+
+}  // namespace zelvo

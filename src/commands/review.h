@@ -1,8 +1,0 @@
-#pragma once
-// Review marks and view counts of saves.
-#include "main/command_table.h"
-
-namespace zelvo {
-// mark_reviewed, clear_reviewed, mark_viewed.
-void register_review_commands(CommandTable& table);
-}  // namespace zelvo

@@ -1,0 +1,108 @@
+#include "commands/saves/export_file.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <vector>
+
+#include "core/error_text.h"
+
+namespace zelvo {
+namespace {
+
+class Fd {
+ public:
+  explicit Fd(int fd) : m_fd(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  int get() const { return m_fd; }
+  explicit operator bool() const { return m_fd >= 0; }
+
+ private:
+  int m_fd;
+};
+
+Error os_error(int e) { return err(io_error_text(e)); }
+
+// Fills `to` from `from`: a clone, else copy_file_range, else read and write.
+int copy_contents(int from, int to, off_t size) {
+  if (::ioctl(to, FICLONE, from) == 0) return 0;
+  off_t done = 0;
+  while (done < size) {
+    ssize_t n = ::copy_file_range(from, nullptr, to, nullptr, static_cast<size_t>(size - done), 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) break;
+      return errno;
+    }
+    if (n == 0) break;  // the source became shorter
+    done += n;
+  }
+  if (done >= size) return 0;
+  if (::lseek(from, done, SEEK_SET) < 0 || ::lseek(to, done, SEEK_SET) < 0) return errno;
+  std::vector<char> buf(1 << 16);
+  for (;;) {
+    ssize_t n = ::read(from, buf.data(), buf.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return 0;
+    for (ssize_t off = 0; off < n;) {
+      ssize_t w = ::write(to, buf.data() + off, static_cast<size_t>(n - off));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      off += w;
+    }
+  }
+}
+
+}  // namespace
+
+Result<std::filesystem::path> copy_to_new_file(const std::filesystem::path& source,
+                                               const std::filesystem::path& folder, std::string_view name,
+                                               std::string_view ext) {
+  Fd src(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!src) return os_error(errno);
+  struct stat st {};
+  if (::fstat(src.get(), &st) != 0) return os_error(errno);
+  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir) return os_error(errno);
+
+  std::string file_name;
+  int fd = -1;
+  for (std::uint64_t n = 1;; ++n) {
+    file_name = std::string(name);
+    if (n > 1) file_name += " " + std::to_string(n);
+    file_name += ".";
+    file_name += ext;
+    // O_EXCL fails on anything already there, a dangling link included.
+    fd = ::openat(dir.get(), file_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) break;
+    if (errno != EEXIST) return os_error(errno);
+  }
+  Fd target(fd);
+  int failure = copy_contents(src.get(), target.get(), st.st_size);
+  if (failure == 0 && ::fchmod(target.get(), st.st_mode & 07777) != 0) failure = errno;
+  if (failure == 0) {
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (::futimens(target.get(), times) != 0) failure = errno;
+  }
+  if (failure != 0) {
+    ::unlinkat(dir.get(), file_name.c_str(), 0);
+    return os_error(failure);
+  }
+  return folder / file_name;
+}
+
+}  // namespace zelvo

@@ -1,0 +1,219 @@
+#include "commands/saves/listing.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "core/command_table.h"
+#include "core/unicode.h"
+#include "store/app_state.h"
+
+namespace zelvo {
+namespace {
+
+constexpr const char* NOT_TRASHED = "i.deleted_at IS NULL";
+constexpr const char* TRASHED = "i.deleted_at IS NOT NULL";
+constexpr const char* FAVORITES_CONDITION = "i.favorite = 1";
+constexpr const char* UNTAGGED_CONDITION = "NOT EXISTS (SELECT 1 FROM item_tags it WHERE it.item_id = i.id)";
+constexpr const char* UNSORTED_CONDITION =
+    "NOT EXISTS (SELECT 1 FROM collection_items ci WHERE ci.item_id = i.id)";
+constexpr const char* COLLECTION_CONDITION =
+    "i.id IN (SELECT item_id FROM collection_items WHERE collection_id = ?)";
+constexpr const char* TAG_CONDITION =
+    "EXISTS (SELECT 1 FROM item_tags it JOIN tags t ON t.id = it.tag_id WHERE it.item_id = i.id AND t.name = ?)";
+constexpr const char* TAG_PREFIX_CONDITION =
+    "EXISTS (SELECT 1 FROM item_tags it JOIN tags t ON t.id = it.tag_id WHERE it.item_id = i.id AND t.name LIKE ? "
+    "ESCAPE '\\')";
+constexpr const char* WORD_CONDITION =
+    "(i.title LIKE ? ESCAPE '\\' OR i.note LIKE ? ESCAPE '\\' OR i.source_url LIKE ? ESCAPE '\\' OR i.ext LIKE ? "
+    "ESCAPE '\\' OR EXISTS (SELECT 1 FROM item_tags it JOIN tags t ON t.id = it.tag_id WHERE it.item_id = i.id AND "
+    "t.name LIKE ? ESCAPE '\\'))";
+
+constexpr float COLOR_SCORE_LIMIT = 90.0f;
+
+const char* order_by(const ListQuery& q) {
+  if (q.view == "trash") return "i.deleted_at DESC";
+  const std::string sort = q.sort.value_or("");
+  if (sort == "oldest") return "i.created_at ASC";
+  if (sort == "size") return "(i.width * i.height) DESC";
+  if (sort == "viewed") return "i.view_count DESC, i.created_at DESC";
+  if (sort == "title") return "i.title COLLATE NOCASE ASC, i.created_at DESC";
+  if (sort == "title_desc") return "i.title COLLATE NOCASE DESC, i.created_at DESC";
+  if (sort == "random") return "RANDOM()";
+  return "i.created_at DESC";
+}
+
+// Reads one optional member of the query object.
+template <class T>
+Result<std::optional<T>> member(const Args& args, const char* key, const Json& obj, const char* field,
+                                const char* expected) {
+  auto it = obj.find(field);
+  if (it == obj.end() || it->is_null()) return std::optional<T>{};
+  if constexpr (std::is_same_v<T, std::string>) {
+    if (!it->is_string())
+      return args.invalid(key, json_type_message(*it, expected) + " for field `" + field + "`");
+    return std::optional<T>{it->template get<std::string>()};
+  } else {
+    auto n = json_to_i64(*it);
+    if (!n) return args.invalid(key, n.error().text + " for field `" + field + "`");
+    return std::optional<T>{*n};
+  }
+}
+
+}  // namespace
+
+Result<ListQuery> read_list_query(const Args& args, const char* key) {
+  Json obj = ZELVO_TRY(args.value(key));
+  if (!obj.is_object()) return args.invalid(key, json_type_message(obj, "struct ListQuery"));
+  ListQuery q;
+  auto view = obj.find("view");
+  if (view == obj.end()) return args.invalid(key, "missing field `view`");
+  if (!view->is_string()) return args.invalid(key, json_type_message(*view, "a string") + " for field `view`");
+  q.view = view->get<std::string>();
+  q.tag = ZELVO_TRY(member<std::string>(args, key, obj, "tag", "a string"));
+  q.collection_id = ZELVO_TRY(member<std::int64_t>(args, key, obj, "collectionId", "i64"));
+  q.search = ZELVO_TRY(member<std::string>(args, key, obj, "search", "a string"));
+  q.color = ZELVO_TRY(member<std::string>(args, key, obj, "color", "a string"));
+  q.sort = ZELVO_TRY(member<std::string>(args, key, obj, "sort", "a string"));
+  return q;
+}
+
+std::string escape_like(std::string_view word) {
+  std::string out;
+  out.reserve(word.size() + 4);
+  for (char c : word) {
+    if (c == '\\') out += "\\\\";
+    else if (c == '%') out += "\\%";
+    else if (c == '_') out += "\\_";
+    else out += c;
+  }
+  return out;
+}
+
+ListStatement build_list_statement(const ListQuery& q) {
+  ListStatement st;
+  std::vector<std::string> conditions;
+  if (q.view == "trash") {
+    conditions.emplace_back(TRASHED);
+  } else {
+    conditions.emplace_back(NOT_TRASHED);
+    if (q.view == "favorites") {
+      conditions.emplace_back(FAVORITES_CONDITION);
+    } else if (q.view == "untagged") {
+      conditions.emplace_back(UNTAGGED_CONDITION);
+    } else if (q.view == "unsorted") {
+      conditions.emplace_back(UNSORTED_CONDITION);
+    } else if (q.view == "collection") {
+      conditions.emplace_back(COLLECTION_CONDITION);
+      st.values.emplace_back(q.collection_id.value_or(-1));  // -1 matches no collection
+    } else if (q.view == "tag") {
+      conditions.emplace_back(TAG_CONDITION);
+      st.values.emplace_back(q.tag.value_or(""));
+    }
+  }
+  if (q.search) {
+    for (std::string_view word : split_words(*q.search)) {
+      if (word.front() == '#') {
+        if (word.size() == 1) continue;
+        conditions.emplace_back(TAG_PREFIX_CONDITION);
+        st.values.emplace_back(escape_like(word.substr(1)) + "%");
+      } else {
+        conditions.emplace_back(WORD_CONDITION);
+        std::string pattern = "%" + escape_like(word) + "%";
+        for (int k = 0; k < 5; ++k) st.values.emplace_back(pattern);
+      }
+    }
+  }
+  st.sql = "SELECT ";
+  st.sql += ITEM_COLUMNS;
+  st.sql += " FROM items i WHERE ";
+  for (std::size_t k = 0; k < conditions.size(); ++k) {
+    if (k) st.sql += " AND ";
+    st.sql += conditions[k];
+  }
+  st.sql += " ORDER BY ";
+  st.sql += order_by(q);
+  return st;
+}
+
+std::optional<std::uint32_t> parse_hex_color(std::string_view text) {
+  std::string_view t = trim_white_space(text);
+  while (!t.empty() && t.front() == '#') t.remove_prefix(1);
+  if (t.size() != 6) return std::nullopt;
+  std::size_t i = 0;
+  if (t.front() == '+') i = 1;  // a sign, then five digits
+  std::uint32_t n = 0;
+  for (; i < t.size(); ++i) {
+    char c = t[i];
+    std::uint32_t d;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    else return std::nullopt;
+    n = n * 16 + d;
+  }
+  return n;
+}
+
+std::vector<std::pair<float, Item>> filter_by_color(std::vector<Item> items, std::uint32_t target) {
+  const float r = static_cast<float>((target >> 16) & 0xFF);
+  const float g = static_cast<float>((target >> 8) & 0xFF);
+  const float b = static_cast<float>(target & 0xFF);
+  std::vector<std::pair<float, Item>> kept;
+  for (auto& item : items) {
+    if (item.palette.empty()) continue;
+    float best = FLT_MAX;
+    for (std::size_t i = 0; i < item.palette.size(); ++i) {
+      auto c = parse_hex_color(item.palette[i]);
+      if (!c) continue;
+      const float R = static_cast<float>((*c >> 16) & 0xFF);
+      const float G = static_cast<float>((*c >> 8) & 0xFF);
+      const float B = static_cast<float>(*c & 0xFF);
+      const float rmean = (r + R) * 0.5f;
+      const float dr = R - r;
+      const float dg = G - g;
+      const float db = B - b;
+      const float distance = std::sqrt(dr * dr * (rmean + 512.0f) * (1.0f / 256.0f) + 4.0f * dg * dg +
+                                       db * db * (767.0f - rmean) * (1.0f / 256.0f));
+      const float score = distance / 3.0f + 4.0f * static_cast<float>(i);
+      best = std::min(best, score);
+    }
+    if (best < COLOR_SCORE_LIMIT) kept.emplace_back(best, std::move(item));
+  }
+  std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  return kept;
+}
+
+Result<std::vector<Item>> query_items(AppState& state, const ListQuery& query) {
+  auto db = ZELVO_TRY(lock_db(state));
+  ListStatement st = build_list_statement(query);
+  auto stmt = ZELVO_TRY(db.conn().prepare(st.sql));
+  for (std::size_t k = 0; k < st.values.size(); ++k) {
+    const int index = static_cast<int>(k + 1);
+    std::visit([&](const auto& v) { stmt.bind(index, v); }, st.values[k]);
+  }
+  std::vector<Item> items;
+  while (ZELVO_TRY(stmt.step())) items.push_back(ZELVO_TRY(map_item_row(stmt)));
+  if (!query.color) return items;
+  auto target = parse_hex_color(*query.color);
+  if (!target) return items;
+  auto scored = filter_by_color(std::move(items), *target);
+  std::vector<Item> out;
+  out.reserve(scored.size());
+  for (auto& [score, item] : scored) out.push_back(std::move(item));
+  return out;
+}
+
+void register_listing_commands(CommandTable& table) {
+  table.add({"list_items", Runs::Task, NeedsState::Yes, [](CommandContext& ctx) -> Answer {
+               ListQuery query = ZELVO_TRY(read_list_query(ctx.args, "query"));
+               auto items = ZELVO_TRY(query_items(*ctx.state, query));
+               Json out = Json::array();
+               auto& list = out.get_ref<Json::array_t&>();
+               list.reserve(items.size());
+               for (auto& item : items) list.push_back(serialize_item(std::move(item)));
+               return out;
+             }});
+}
+
+}  // namespace zelvo

@@ -1,0 +1,104 @@
+#include "commands/saves/trash.h"
+
+#include "commands/saves/item_record.h"
+#include "commands/saves/tags.h"
+#include "core/command_table.h"
+#include "store/app_state.h"
+#include "store/store_helpers.h"
+
+namespace zelvo {
+namespace {
+
+constexpr const char* TRASH_SQL = "UPDATE items SET deleted_at = ?1 WHERE id = ?2 AND deleted_at IS NULL";
+constexpr const char* ITEM_EXTS_SQL = "SELECT ext, thumb_ext FROM items WHERE id = ?1";
+constexpr const char* DELETE_ITEM_SQL = "DELETE FROM items WHERE id = ?1";
+constexpr const char* TRASHED_IDS_SQL = "SELECT id FROM items WHERE deleted_at IS NOT NULL";
+
+Answer trash_items(CommandContext& ctx) {
+  auto ids = ZELVO_TRY(ctx.args.strings("ids"));
+  auto db = ZELVO_TRY(lock_db(*ctx.state));
+  const std::int64_t now = now_millis();
+  auto stmt = ZELVO_TRY(db.conn().prepare(TRASH_SQL));
+  for (const auto& id : ids) {
+    ZELVO_TRY(stmt.reset());
+    stmt.bind(1, now).bind(2, id);
+    ZELVO_TRY(stmt.execute());
+  }
+  return Json(nullptr);
+}
+
+Answer restore_items(CommandContext& ctx) {
+  auto ids = ZELVO_TRY(ctx.args.strings("ids"));
+  auto db = ZELVO_TRY(lock_db(*ctx.state));
+  auto stmt = ZELVO_TRY(db.conn().prepare(RESTORE_ITEM_SQL));
+  for (const auto& id : ids) {
+    ZELVO_TRY(stmt.reset());
+    stmt.bind(1, id);
+    ZELVO_TRY(stmt.execute());
+  }
+  return Json(nullptr);
+}
+
+// Deletes the rows under the lock, then the files once the lock is let go.
+Answer delete_and_remove_files(AppState& state, const std::vector<std::string>* given_ids) {
+  std::vector<DeletedRow> rows;
+  std::filesystem::path library_dir;
+  {
+    auto db = ZELVO_TRY(lock_db(state));
+    std::vector<std::string> trashed;
+    if (!given_ids) {
+      auto stmt = ZELVO_TRY(db.conn().prepare(TRASHED_IDS_SQL));
+      trashed = ZELVO_TRY(map_text_row(stmt));
+    }
+    rows = ZELVO_TRY(delete_item_rows(db.conn(), given_ids ? *given_ids : trashed));
+    library_dir = db.library_dir();
+  }
+  delete_item_files(library_dir, rows);
+  return Json(static_cast<std::int64_t>(rows.size()));
+}
+
+Answer delete_forever(CommandContext& ctx) {
+  auto ids = ZELVO_TRY(ctx.args.strings("ids"));
+  return delete_and_remove_files(*ctx.state, &ids);
+}
+
+Answer empty_trash(CommandContext& ctx) { return delete_and_remove_files(*ctx.state, nullptr); }
+
+}  // namespace
+
+Result<std::vector<DeletedRow>> delete_item_rows(db::Connection& conn, std::span<const std::string> ids) {
+  std::vector<DeletedRow> rows;
+  auto exts = ZELVO_TRY(conn.prepare(ITEM_EXTS_SQL));
+  auto del = ZELVO_TRY(conn.prepare(DELETE_ITEM_SQL));
+  for (const auto& id : ids) {
+    ZELVO_TRY(exts.reset());
+    exts.bind(1, id);
+    if (!ZELVO_TRY(exts.step())) continue;
+    DeletedRow row{id, exts.get_text(0), exts.get_text(1)};
+    ZELVO_TRY(exts.reset());  // let go of the read before deleting the row
+    ZELVO_TRY(del.reset());
+    del.bind(1, id);
+    ZELVO_TRY(del.execute());
+    rows.push_back(std::move(row));
+  }
+  ZELVO_TRY(prune_tags(conn));
+  return rows;
+}
+
+void delete_item_files(const std::filesystem::path& library_dir, std::span<const DeletedRow> rows) {
+  if (library_dir.empty()) return;
+  std::error_code ignored;
+  for (const auto& row : rows) {
+    std::filesystem::remove(originals_dir(library_dir) / (row.id + "." + row.ext), ignored);
+    std::filesystem::remove(thumbs_dir(library_dir) / (row.id + "." + row.thumb_ext), ignored);
+  }
+}
+
+void register_trash_commands(CommandTable& table) {
+  table.add({"trash_items", Runs::Task, NeedsState::Yes, trash_items});
+  table.add({"restore_items", Runs::Task, NeedsState::Yes, restore_items});
+  table.add({"delete_forever", Runs::Task, NeedsState::Yes, delete_forever});
+  table.add({"empty_trash", Runs::Task, NeedsState::Yes, empty_trash});
+}
+
+}  // namespace zelvo

@@ -1,0 +1,35 @@
+#pragma once
+// The Trash: moving saves in and out, and deleting saves for good (their rows,
+// then their original and thumbnail files).
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/result.h"
+#include "store/sqlite.h"
+
+namespace zelvo {
+
+class CommandTable;
+
+// What is left of a deleted save: enough to find its two files.
+struct DeletedRow {
+  std::string id;
+  std::string ext;
+  std::string thumb_ext;
+};
+
+// Deletes the rows of the saves (unknown ids are passed over), then prunes
+// tags that no save carries. The caller holds the db lock.
+Result<std::vector<DeletedRow>> delete_item_rows(db::Connection& conn, std::span<const std::string> ids);
+
+// Removes each deleted save's original and thumbnail from `library_dir`, the
+// folder of the library whose rows were deleted (read under the same db lock,
+// so rows and files always belong to one library). Failures are ignored.
+void delete_item_files(const std::filesystem::path& library_dir, std::span<const DeletedRow> rows);
+
+// trash_items, restore_items, delete_forever, empty_trash
+void register_trash_commands(CommandTable& table);
+
+}  // namespace zelvo

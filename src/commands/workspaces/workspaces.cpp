@@ -1,0 +1,239 @@
+#include "commands/workspaces/workspaces.h"
+
+#include <sys/stat.h>
+#include <uuid/uuid.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "commands/workspaces/workspaces_trash.h"
+#include "core/command_table.h"
+#include "core/error_text.h"
+#include "core/unicode.h"
+#include "platform/opener.h"
+#include "store/app_state.h"
+#include "store/library_db.h"
+#include "store/registry.h"
+#include "store/store_helpers.h"
+
+namespace zelvo {
+
+namespace {
+
+constexpr const char* NAME_REQUIRED = "name is required";
+constexpr const char* LIBRARY_NOT_FOUND = "library not found";
+constexpr const char* CURRENT_NOT_DELETABLE = "switch to another library before deleting this one";
+
+constexpr const char* COUNT_SQL = "SELECT count(*) FROM items WHERE deleted_at IS NULL";
+constexpr const char* COVERS_SQL =
+    "SELECT id || '.' || thumb_ext FROM items WHERE deleted_at IS NULL ORDER BY created_at DESC LIMIT 3";
+
+std::string new_library_id() {
+  uuid_t uuid;
+  uuid_generate_random(uuid);
+  char text[37];
+  uuid_unparse_lower(uuid, text);
+  return text;
+}
+
+Status save(const Registry& registry, const AppState& state) { return save_registry(registry, state.data_dir); }
+
+struct Summary {
+  std::int64_t count = 0;
+  std::vector<std::string> covers;
+};
+
+Result<Summary> read_summary(db::Connection& conn) {
+  Summary s;
+  auto count = ZELVO_TRY(conn.prepare(COUNT_SQL));
+  if (ZELVO_TRY(count.step())) s.count = count.get_int(0);
+  auto covers = ZELVO_TRY(conn.prepare(COVERS_SQL));
+  s.covers = ZELVO_TRY(map_text_row(covers));
+  return s;
+}
+
+// Another library's summary; its troubles show as an empty one.
+Summary read_other_summary(const std::filesystem::path& library_dir) {
+  auto conn = db::Connection::open(library_db_path(library_dir), db::Connection::Mode::ReadOnly);
+  if (!conn) return {};
+  auto summary = read_summary(*conn);
+  return summary ? std::move(summary).value() : Summary{};
+}
+
+Answer create_library(CommandContext& c) {
+  auto raw_name = ZELVO_TRY(c.args.string("name"));
+  std::string name(trim_white_space(raw_name));
+  if (name.empty()) return err(NAME_REQUIRED);
+
+  const std::string id = new_library_id();
+  LibEntry entry{id, name, "Libraries/" + id};
+  const auto folder = library_folder(c.state->data_dir, entry);
+  ZELVO_TRY(create_library_dirs(folder));
+  {
+    auto conn = ZELVO_TRY(open_library_database(folder));
+  }  // only prepared here; closed at once
+
+  auto registry = ZELVO_TRY(lock_registry(*c.state));
+  registry->libraries.push_back(std::move(entry));
+  ZELVO_TRY(save(*registry, *c.state));
+  return Json(id);
+}
+
+Answer list_libraries(CommandContext& c) {
+  struct Listed {
+    LibEntry entry;
+    bool current;
+  };
+  std::vector<Listed> listed;
+  {
+    auto registry = ZELVO_TRY(lock_registry(*c.state));
+    for (const auto& e : registry->libraries) listed.push_back({e, e.id == registry->current});
+  }
+
+  Json out = Json::array();
+  for (const auto& [entry, current] : listed) {
+    Summary summary;
+    if (current) {
+      auto db = ZELVO_TRY(lock_db(*c.state));
+      summary = ZELVO_TRY(read_summary(db.conn()));
+    } else {
+      summary = read_other_summary(library_folder(c.state->data_dir, entry));
+    }
+    Json item = Json::object();
+    item["id"] = entry.id;
+    item["name"] = entry.name;
+    item["count"] = summary.count;
+    item["covers"] = summary.covers;
+    item["current"] = current;
+    out.push_back(std::move(item));
+  }
+  return out;
+}
+
+Answer switch_library(CommandContext& c) {
+  auto id = ZELVO_TRY(c.args.string("id"));
+  AppState& state = *c.state;
+  std::filesystem::path folder;
+  {
+    auto registry = ZELVO_TRY(lock_registry(state));
+    const LibEntry* entry = registry->find(id);
+    if (!entry) return err(LIBRARY_NOT_FOUND);
+    folder = library_folder(state.data_dir, *entry);
+  }
+  ZELVO_TRY(create_library_dirs(folder));
+  auto conn = ZELVO_TRY(open_library_database(folder));
+
+  // The registry is saved before anything is swapped: a failed save leaves
+  // the old library in place everywhere instead of half a switch.
+  std::string previous;
+  {
+    auto registry = ZELVO_TRY(lock_registry(state));
+    if (!registry->find(id)) return err(LIBRARY_NOT_FOUND);
+    previous = registry->current;
+    registry->current = id;
+    Status saved = save(*registry, state);
+    if (!saved) {
+      registry->current = previous;
+      return saved.take_error();
+    }
+  }
+  {
+    auto db = lock_db(state);
+    if (!db) {
+      // The database cannot be swapped: put the registry back as it was.
+      if (auto registry = lock_registry(state)) {
+        (*registry)->current = previous;
+        (void)save(**registry, state);
+      }
+      return db.take_error();
+    }
+    db->replace(std::move(conn), folder);
+  }
+  ZELVO_TRY(state.library_dir.write(folder));
+  return Json(nullptr);
+}
+
+Answer rename_library(CommandContext& c) {
+  auto id = ZELVO_TRY(c.args.string("id"));
+  auto raw_name = ZELVO_TRY(c.args.string("name"));
+  std::string name(trim_white_space(raw_name));
+  if (name.empty()) return err(NAME_REQUIRED);
+
+  auto registry = ZELVO_TRY(lock_registry(*c.state));
+  LibEntry* entry = registry->find(id);
+  if (!entry) return err(LIBRARY_NOT_FOUND);
+  entry->name = name;
+  ZELVO_TRY(save(*registry, *c.state));
+  return Json(nullptr);
+}
+
+Answer delete_library(CommandContext& c) {
+  auto id = ZELVO_TRY(c.args.string("id"));
+  // Held to the end, the folder move included.
+  auto registry = ZELVO_TRY(lock_registry(*c.state));
+  if (id == registry->current) return err(CURRENT_NOT_DELETABLE);
+  const LibEntry* entry = registry->find(id);
+  if (!entry) return err(LIBRARY_NOT_FOUND);
+
+  const auto folder = library_folder(c.state->data_dir, *entry);
+  struct stat st;
+  if (::lstat(folder.c_str(), &st) == 0) {
+    auto trash = ZELVO_TRY(user_trash_dir());
+    ZELVO_TRY(move_to_trash(folder, trash, entry->name));
+  }
+  std::erase_if(registry->libraries, [&](const LibEntry& e) { return e.id == id; });
+  ZELVO_TRY(save(*registry, *c.state));
+  return Json(nullptr);
+}
+
+// Bytes under a folder, symbolic links not followed; what cannot be read counts 0.
+std::int64_t folder_size(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::directory_iterator it(folder, ec);
+  if (ec) return 0;
+  std::int64_t total = 0;
+  for (const auto& entry : it) {
+    struct stat st;
+    if (::lstat(entry.path().c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode))
+      total += folder_size(entry.path());
+    else
+      total += st.st_size;
+  }
+  return total;
+}
+
+Answer library_stats(CommandContext& c) {
+  const auto folder = current_library_dir(*c.state);
+  if (folder.empty()) return err(POISONED_LOCK_TEXT);
+  Json out = Json::object();
+  out["images"] = folder_size(originals_dir(folder));
+  out["thumbs"] = folder_size(thumbs_dir(folder));
+  out["total"] = folder_size(folder);
+  out["path"] = utf8_lossy(folder.string());
+  return out;
+}
+
+Answer reveal_library(CommandContext& c) {
+  const auto folder = current_library_dir(*c.state);
+  if (folder.empty()) return err(POISONED_LOCK_TEXT);
+  if (!c.services.opener) return err(io_error_text(IoError::from_message("no file manager is available")));
+  ZELVO_TRY(c.services.opener->open_path(folder));
+  return Json(nullptr);
+}
+
+}  // namespace
+
+void register_workspace_commands(CommandTable& table) {
+  table.add({"create_library", Runs::Task, NeedsState::Yes, create_library});
+  table.add({"list_libraries", Runs::Task, NeedsState::Yes, list_libraries});
+  table.add({"switch_library", Runs::Task, NeedsState::Yes, switch_library});
+  table.add({"rename_library", Runs::Task, NeedsState::Yes, rename_library});
+  table.add({"delete_library", Runs::Task, NeedsState::Yes, delete_library});
+  table.add({"library_stats", Runs::Task, NeedsState::Yes, library_stats});
+  table.add({"reveal_library", Runs::Task, NeedsState::Yes, reveal_library});
+}
+
+}  // namespace zelvo

@@ -1,0 +1,10 @@
+#pragma once
+// The workspace commands: create, list, switch, rename and delete libraries,
+// the current library's folder sizes, and showing its folder.
+namespace zelvo {
+
+class CommandTable;
+
+void register_workspace_commands(CommandTable& table);
+
+}  // namespace zelvo

@@ -1,0 +1,133 @@
+#include "commands/workspaces/workspaces_trash.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <system_error>
+
+#include "core/error_text.h"
+#include "store/store_helpers.h"
+
+namespace zelvo {
+
+namespace {
+
+constexpr std::string_view TRASHINFO_EXT = ".trashinfo";
+
+Error trash_error(int os_error) { return err("could not move the library to Trash: " + io_error_text(os_error)); }
+
+bool exists_nofollow(const std::filesystem::path& p) {
+  struct stat st;
+  return ::lstat(p.c_str(), &st) == 0;
+}
+
+Status make_dir(const std::filesystem::path& p) {
+  if (::mkdir(p.c_str(), 0700) == 0 || errno == EEXIST) return ok_status();
+  return trash_error(errno);
+}
+
+// The path as the freedesktop Trash format writes it: percent-encoded bytes,
+// with letters, digits, "/" and the URI's unreserved marks left as they are.
+std::string encode_path(const std::string& path) {
+  static const char* HEX = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : path) {
+    bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+                c == '-' || c == '_' || c == '.' || c == '~';
+    if (keep) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += HEX[c >> 4];
+      out += HEX[c & 15];
+    }
+  }
+  return out;
+}
+
+std::string trash_info(const std::filesystem::path& original) {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  char date[32];
+  std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
+  return "[Trash Info]\nPath=" + encode_path(original.string()) + "\nDeletionDate=" + date + "\n";
+}
+
+bool write_all(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+Result<std::filesystem::path> user_trash_dir() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg && xdg[0] == '/') return std::filesystem::path(xdg) / "Trash";
+  const char* home = std::getenv("HOME");
+  if (!home) return err("HOME is not set");
+  return std::filesystem::path(home) / ".local" / "share" / "Trash";
+}
+
+Result<std::filesystem::path> move_to_trash(const std::filesystem::path& folder, const std::filesystem::path& trash,
+                                            std::string_view library_name) {
+  const auto files = trash / "files";
+  const auto info = trash / "info";
+  // A fresh account has no Trash yet; the desktop makes these folders on first use too.
+  std::error_code ec;
+  std::filesystem::create_directories(trash.parent_path(), ec);
+  if (ec) return trash_error(ec.value());
+  ZELVO_TRY(make_dir(trash));
+  ZELVO_TRY(make_dir(files));
+  ZELVO_TRY(make_dir(info));
+
+  // Room for the prefix, a " <n>" suffix and ".trashinfo" in one file name.
+  const std::size_t reserved = TRASHED_WORKSPACE_PREFIX.size() + NUMBER_SUFFIX_MAX_BYTES + TRASHINFO_EXT.size();
+  const std::string base = std::string(TRASHED_WORKSPACE_PREFIX) + sanitize_file_name(library_name, reserved);
+  const std::string original = std::filesystem::absolute(folder).lexically_normal().string();
+
+  for (unsigned long n = 1; n < 1'000'000; ++n) {
+    const std::string name = n == 1 ? base : base + " " + std::to_string(n);
+    const auto dest = files / name;
+    const auto info_file = info / (name + std::string(TRASHINFO_EXT));
+    if (exists_nofollow(dest) || exists_nofollow(info_file)) continue;
+
+    int fd = ::open(info_file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return trash_error(errno);
+    }
+    bool written = write_all(fd, trash_info(original));
+    int write_errno = errno;
+    ::close(fd);
+    if (!written) {
+      ::unlink(info_file.c_str());
+      return trash_error(write_errno ? write_errno : EIO);
+    }
+
+    // One rename, never onto something that appeared meanwhile.
+    int rc = ::renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, dest.c_str(), RENAME_NOREPLACE);
+    // File systems without RENAME_NOREPLACE: the name was checked free just above.
+    if (rc != 0 && errno == EINVAL) rc = ::rename(folder.c_str(), dest.c_str());
+    if (rc == 0) return dest;
+    int e = errno;
+    ::unlink(info_file.c_str());
+    if (e == EEXIST) continue;
+    return trash_error(e);
+  }
+  return trash_error(EEXIST);
+}
+
+}  // namespace zelvo

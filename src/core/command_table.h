@@ -1,0 +1,83 @@
+#pragma once
+// The page's named commands: how each runs and the handler that answers it.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/args.h"
+#include "core/json.h"
+#include "core/result.h"
+#include "core/services.h"
+
+namespace zelvo {
+
+// Where a command runs.
+enum class Runs {
+  Task,      // a task on a worker thread; it may wait there for a dialog or a main-thread job
+  TaskPool,  // a task whose work runs on the blocking pool
+  AtOnce,    // answered on the main thread before the handler returns (a main-thread
+             // job reads its arguments, hands its work to the main loop, answers null)
+};
+
+enum class NeedsState { No, Yes };
+
+// One call from the page.
+struct Call {
+  std::string cmd;
+  Json args;          // the JSON arguments (an object, normally)
+  bool raw = false;   // the call carried a raw byte body instead of JSON
+  std::string body;   // the raw bytes
+  std::vector<std::pair<std::string, std::string>> headers;  // raw calls only, names lower case
+  std::uint64_t seq = 0;  // stamped in call order on the main thread
+};
+
+using Answer = Result<Json>;
+// Delivers the answer; may be called from any thread, exactly once.
+using Resolver = std::function<void(Answer)>;
+
+struct CommandContext {
+  const Call& call;
+  Args args;
+  std::shared_ptr<AppState> state;  // set for commands that take the shared state
+  Services& services;
+
+  // A raw-call header counts only when it is visible ASCII or tab.
+  std::optional<std::string> header(std::string_view name) const;
+};
+
+using Handler = std::function<Answer(CommandContext&)>;
+
+struct CommandSpec {
+  std::string name;
+  Runs runs;
+  NeedsState needs_state;
+  Handler handler;
+};
+
+class CommandTable {
+ public:
+  void add(CommandSpec spec);
+  const CommandSpec* find(std::string_view name) const;
+  std::size_t size() const { return m_specs.size(); }
+  std::vector<std::string> names() const;
+
+ private:
+  std::unordered_map<std::string, CommandSpec> m_specs;
+};
+
+// Starts one call. Returns false, answering nothing, when the name is not in
+// the table (the shell then answers "Command X not found"). Never blocks.
+bool invoke_handler(const CommandTable& table, Services& services, Call call, Resolver resolve);
+
+// "Command X not found"
+std::string command_not_found_text(std::string_view name);
+// The error text of a call whose shared state is not in place yet.
+std::string state_not_managed_text(std::string_view cmd);
+
+}  // namespace zelvo
