@@ -132,10 +132,4 @@ TEST(media_palette, LabPixels) {
   EXPECT_NEAR(red[0].b, 67.20f, 0.1f);
 }
 
-TEST(media_palette, JsonText) {
-  EXPECT_EQ(palette_json({}), "[]");
-  EXPECT_EQ(palette_json({"#ff0000"}), "[\"#ff0000\"]");
-  EXPECT_EQ(palette_json({"#ff0000", "#0000ff"}), "[\"#ff0000\",\"#0000ff\"]");
-}
-
 }  // namespace

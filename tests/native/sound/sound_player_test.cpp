@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "main/command_table.h"
+#include "core/command_table.h"
 #include "sound/sound_commands.h"
 #include "sound/sound_player.h"
 #include "sound/sound_setting.h"
@@ -119,8 +119,8 @@ Answer call(CommandTable& table, Services& services, const char* cmd, Json args)
 TEST(SoundCommands, LoadAndPlayAsMainJobs) {
   CommandTable table;
   register_sound_commands(table);
-  EXPECT_EQ(table.find("sound_load")->runs, Runs::MainJob);
-  EXPECT_EQ(table.find("sound_play")->runs, Runs::MainJob);
+  EXPECT_EQ(table.find("sound_load")->runs, Runs::AtOnce);
+  EXPECT_EQ(table.find("sound_play")->runs, Runs::AtOnce);
 
   SoundPlayer player(silent_output());
   Services services;

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "main/json.h"
+#include "core/json.h"
 #include "media/encode.h"
 #include "media/picture.h"
 #include "store/picture_server.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "main/unicode.h"
+#include "core/unicode.h"
 #include "store/store_helpers.h"
 #include "support/temp_library.h"
 

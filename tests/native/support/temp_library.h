@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/services.h"
+#include "core/services.h"
 #include "store/app_state.h"
 
 namespace zelvo::testing {

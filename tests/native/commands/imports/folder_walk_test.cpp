@@ -1,0 +1,150 @@
+// The folder walk and file reading: order, hidden entries, depth, links,
+// unreadable entries and conversion.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "commands/imports/image_files.h"
+#include "commands/imports/read_image_file.h"
+#include "import_fixtures.h"
+
+namespace zelvo::testing {
+namespace {
+namespace fs = std::filesystem;
+
+std::vector<std::string> walk(const std::vector<std::string>& paths) {
+  std::vector<std::string> files;
+  for (const auto& p : paths) collect_image_files(p, 0, files);
+  return files;
+}
+
+TEST(FolderWalk, FindsPicturesInByteOrderAndSkipsHiddenEntries) {
+  TempDir dir;
+  const Bytes any = {1, 2, 3};
+  for (const char* rel : {"drop/a.png", "drop/B.jpg", "drop/notes.txt", "drop/.hidden.png", "drop/.cache/x.png",
+                          "drop/sub/C.WEBP", "drop/sub/b.heic", "drop/Z/z.gif", "drop/photo"})
+    write_file(dir / rel, any);
+  const std::string drop = dir / "drop";
+  EXPECT_EQ(walk({drop}), (std::vector<std::string>{drop + "/B.jpg", drop + "/Z/z.gif", drop + "/a.png",
+                                                     drop + "/sub/C.WEBP", drop + "/sub/b.heic"}));
+
+  // Named directly: hidden files and missing paths add nothing; a file of
+  // another type is not collected (the batch reports it); a path twice counts twice.
+  EXPECT_EQ(walk({drop + "/.hidden.png", dir / "missing.png", drop + "/notes.txt", drop + "/photo"}),
+            std::vector<std::string>{});
+  EXPECT_EQ(walk({drop + "/a.png", drop + "/a.png"}), (std::vector<std::string>{drop + "/a.png", drop + "/a.png"}));
+  // A trailing slash names the folder itself.
+  EXPECT_EQ(walk({drop + "/sub/"}).size(), 2u);
+}
+
+TEST(FolderWalk, EntersEightNestedFoldersButNotNine) {
+  TempDir dir;
+  std::string eight = dir / "top", nine;
+  for (int i = 1; i <= 8; ++i) eight += "/d" + std::to_string(i);
+  nine = eight + "/d9";
+  write_file(eight + "/deep8.png", {1});
+  write_file(nine + "/deep9.png", {1});
+  EXPECT_EQ(walk({dir / "top"}), std::vector<std::string>{eight + "/deep8.png"});
+}
+
+TEST(FolderWalk, FollowsLinksAndIsBoundedByDepthOnLoops) {
+  TempDir dir;
+  write_file(dir / "top/a.png", {1});
+  fs::create_directory_symlink(dir.path() / "top", dir.path() / "top" / "back");  // a loop to its own folder
+  fs::create_symlink(dir.path() / "nowhere.png", dir.path() / "top" / "dangling.png");
+  fs::create_symlink("self.png", dir.path() / "top" / "self.png");  // a link to itself: ELOOP
+  fs::create_directory_symlink(dir.path() / "top", dir.path() / "link-to-top");
+
+  const auto files = walk({dir / "top"});
+  // top/a.png, then back/a.png, back/back/a.png, ... down to depth 8.
+  ASSERT_EQ(files.size(), 9u);
+  EXPECT_EQ(files.front(), dir / "top/a.png");
+  EXPECT_EQ(files.back(), dir / "top/back/back/back/back/back/back/back/back/a.png");
+  // A link to a folder is walked like the folder.
+  EXPECT_EQ(walk({dir / "link-to-top"}).size(), 9u);
+}
+
+// Runs fn in a child process as the unprivileged user "nobody", where file
+// permissions apply even when the tests run as root; answers its exit status.
+template <class F>
+int as_nobody(F fn) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(90);
+    ::_exit(fn());
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
+}
+
+TEST(FolderWalk, UnreadableFoldersAreSkippedAndUnreadableFilesFailToRead) {
+  TempDir dir;
+  write_file(dir / "top/ok.png", {1});
+  write_file(dir / "top/locked/inside.png", {1});
+  write_file(dir / "top/secret.png", {1});
+  fs::permissions(dir.path(), fs::perms::all);
+  fs::permissions(dir.path() / "top", fs::perms::all);
+  fs::permissions(dir.path() / "top/ok.png", fs::perms::owner_read | fs::perms::others_read);
+  fs::permissions(dir.path() / "top/locked", fs::perms::none);
+  fs::permissions(dir.path() / "top/secret.png", fs::perms::none);
+  const std::string top = dir / "top";
+
+  const int status = as_nobody([&] {
+    const auto files = walk({top});
+    if (files != std::vector<std::string>{top + "/ok.png", top + "/secret.png"}) return 1;
+    auto secret = read_image_file(top + "/secret.png", ReadPurpose::Import);
+    if (secret.ok() || secret.error().text != "Permission denied (os error 13)") return 2;
+    if (!read_image_file(top + "/ok.png", ReadPurpose::Import).ok()) return 3;
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
+}
+
+TEST(ReadImageFile, ReadsOrdinaryFilesWholeWithTheirExtension) {
+  TempDir dir;
+  const Bytes jpeg = jpeg_picture(40, 30);
+  write_file(dir / "Photo.JPEG", jpeg);
+  auto file = read_image_file(dir / "Photo.JPEG", ReadPurpose::Import);
+  ASSERT_TRUE(file.ok()) << file.error().text;
+  EXPECT_EQ(Bytes(file->bytes.begin(), file->bytes.end()), jpeg);
+  EXPECT_EQ(file->ext, "jpeg");
+
+  auto missing = read_image_file(dir / "gone.png", ReadPurpose::Import);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().text, "No such file or directory (os error 2)");
+}
+
+TEST(ReadImageFile, PipesAndDevicesNamedLikePicturesFailInsteadOfHanging) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "pipe.png").c_str(), 0644), 0);
+  fs::create_symlink("/dev/zero", dir.path() / "zero.jpg");
+  for (const char* name : {"pipe.png", "zero.jpg"}) {
+    auto file = read_image_file(dir / name, ReadPurpose::Import);
+    ASSERT_FALSE(file.ok()) << name;
+    EXPECT_EQ(file.error().text, NOT_A_FILE_TEXT);
+  }
+}
+
+TEST(ReadImageFile, ConvertsHeifPicturesToJpeg) {
+  TempDir dir;
+  write_file(dir / "IMG_0001.HEIC", heif_picture(64, 48));
+  write_file(dir / "broken.heic", {0, 0, 0, 24, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c'});
+
+  auto full = read_image_file(dir / "IMG_0001.HEIC", ReadPurpose::Import);
+  ASSERT_TRUE(full.ok()) << full.error().text;
+  EXPECT_EQ(full->ext, "jpg");
+  ASSERT_GE(full->bytes.size(), 3u);
+  EXPECT_EQ(full->bytes[0], 0xFF);  // a JPEG
+  EXPECT_EQ(full->bytes[1], 0xD8);
+
+  auto broken = read_image_file(dir / "broken.heic", ReadPurpose::Import);
+  ASSERT_FALSE(broken.ok());
+  EXPECT_EQ(broken.error().text, "can't convert .heic");
+}
+
+}  // namespace
+}  // namespace zelvo::testing

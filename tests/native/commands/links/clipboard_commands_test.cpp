@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "commands/links/clipboard_import.h"
+#include "commands/links/command_harness.h"
+#include "commands/links/link_fixtures.h"
+#include "core/runtime.h"
+#include "platform/clipboard.h"
+#include "support/temp_library.h"
+#include "web/http_test_server.h"
+
+namespace zelvo {
+void register_link_commands(CommandTable& table);
+
+namespace {
+
+using platform::ClipboardResult;
+using platform::RgbaImage;
+
+// A clipboard holding what the test put there.
+class FakeClipboard : public platform::Clipboard {
+ public:
+  ClipboardResult<Unit> write_text(std::string_view) override { return Unit{}; }
+  ClipboardResult<Unit> write_image(const RgbaImage&) override { return Unit{}; }
+  ClipboardResult<std::string> read_text() override {
+    if (!text) return ClipboardError{ClipboardErrorKind::ContentNotAvailable, {}};
+    return *text;
+  }
+  ClipboardResult<std::vector<std::filesystem::path>> read_file_uris() override { return files; }
+  ClipboardResult<RgbaImage> read_image() override {
+    if (!image) return ClipboardError{ClipboardErrorKind::ContentNotAvailable, {}};
+    return *image;
+  }
+  std::optional<std::string> text;
+  std::vector<std::filesystem::path> files;
+  std::optional<RgbaImage> image;
+};
+
+RgbaImage checker(std::uint32_t w, std::uint32_t h) {
+  RgbaImage img{w, h, std::vector<std::uint8_t>(std::size_t(w) * h * 4)};
+  for (std::size_t i = 0; i < img.pixels.size(); i += 4) {
+    img.pixels[i] = std::uint8_t(i * 3);
+    img.pixels[i + 1] = std::uint8_t(i / 7);
+    img.pixels[i + 2] = 90;
+    img.pixels[i + 3] = 255;
+  }
+  return img;
+}
+
+class ClipboardCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    lib.services.runtime = &runtime;
+    lib.services.clipboard = &clipboard;
+    lib.services.events = &events;
+    register_link_commands(table);
+  }
+  Answer call(const char* cmd, Json args = Json::object()) {
+    return test::call_with_main_loop(table, lib.services, Call{cmd, std::move(args)});
+  }
+  testing::TempLibrary lib;
+  Runtime runtime;
+  FakeClipboard clipboard;
+  test::RecordingEvents events;
+  CommandTable table;
+};
+
+TEST_F(ClipboardCommands, FilesComeFirstThenThePictureThenALink) {
+  const auto file = lib.root() / "copied.png";
+  std::ofstream(file, std::ios::binary) << test::make_png(9, 9, 3);
+  clipboard.files = {file};
+  clipboard.image = checker(4, 4);
+  clipboard.text = "https://example.invalid/x.png";
+  Answer files = call("paste_clipboard");
+  ASSERT_TRUE(files.ok()) << files.error().text;
+  ASSERT_EQ((*files)["added"].size(), 1u) << files->dump();
+  EXPECT_EQ((*files)["added"][0]["title"], "copied");
+  EXPECT_FALSE(events.events().empty());  // the batch import reports progress
+
+  clipboard.files.clear();
+  Answer picture = call("paste_clipboard", Json{{"collectionId", nullptr}});
+  ASSERT_TRUE(picture.ok()) << picture.error().text;
+  ASSERT_EQ((*picture)["added"].size(), 1u) << picture->dump();
+  EXPECT_EQ((*picture)["added"][0]["title"], "Pasted image");
+  EXPECT_EQ((*picture)["added"][0]["ext"], "png");
+  EXPECT_EQ((*picture)["added"][0]["sourceUrl"], "");
+  Answer twice = call("paste_clipboard");
+  ASSERT_TRUE(twice.ok());
+  EXPECT_EQ((*twice)["duplicates"], Json::array({(*picture)["added"][0]["id"]}));
+}
+
+TEST_F(ClipboardCommands, ACopiedLinkIsImportedWithoutProgressEvents) {
+  test::HttpTestServer server;
+  test::HttpTestServer::Response png;
+  png.headers = {{"Content-Type", "image/png"}};
+  png.body = test::make_png(6, 6, 5);
+  server.route("/copied-link.png", png);
+  clipboard.text = "   " + server.url("/copied-link.png") + "  ";
+  Answer a = call("paste_clipboard");
+  ASSERT_TRUE(a.ok()) << a.error().text;
+  ASSERT_EQ((*a)["added"].size(), 1u) << a->dump();
+  EXPECT_EQ((*a)["added"][0]["sourceUrl"], server.url("/copied-link.png"));
+  EXPECT_EQ((*a)["added"][0]["title"], "copied link");
+  EXPECT_TRUE(events.events().empty());
+}
+
+TEST_F(ClipboardCommands, NothingUsableIsNoImage) {
+  for (std::optional<std::string> text : {std::optional<std::string>(), std::optional<std::string>("plain words"),
+                                          std::optional<std::string>("HTTPS://example.com/a.png")}) {
+    clipboard.text = text;
+    Answer a = call("paste_clipboard");
+    ASSERT_FALSE(a.ok());
+    EXPECT_EQ(a.error().text, "there is no image on the clipboard");
+  }
+  clipboard.image = checker(4, 4);
+  clipboard.image->pixels.resize(4 * 4 * 4 - 1);
+  Answer damaged = call("paste_clipboard");
+  ASSERT_FALSE(damaged.ok());
+  EXPECT_EQ(damaged.error().text, "the clipboard image is damaged");
+
+  lib.services.clipboard = nullptr;
+  Answer none = call("paste_clipboard");
+  ASSERT_FALSE(none.ok());
+  EXPECT_EQ(none.error().text, "The selected clipboard is not supported with the current system configuration.");
+}
+
+TEST_F(ClipboardCommands, ClipboardLinkOffersOnlyNewWebLinks) {
+  const std::string link = "https://example.com/photo";
+  clipboard.text = "\n  " + link + " \t";
+  Answer offered = call("clipboard_link");
+  ASSERT_TRUE(offered.ok()) << offered.error().text;
+  EXPECT_EQ(*offered, Json(link));
+
+  testing::ItemRow row;
+  row.source_url = link;
+  const std::string id = lib.insert_item(row);
+  EXPECT_EQ(*call("clipboard_link"), Json(nullptr));
+
+  {
+    auto db = lock_db(*lib.state);
+    ASSERT_TRUE(db.ok());
+    ASSERT_TRUE(db->conn().exec(("UPDATE items SET deleted_at = 1 WHERE id = '" + id + "'").c_str()).ok());
+  }
+  EXPECT_EQ(*call("clipboard_link"), Json(link));  // a save in the Trash does not hide it
+
+  struct Case {
+    std::optional<std::string> text;
+  } cases[] = {{std::nullopt}, {"https://exa mple.com"}, {"example.com"},
+               {"https://example.com/" + std::string(2049 - 20, 'a')}};
+  for (const Case& c : cases) {
+    clipboard.text = c.text;
+    Answer a = call("clipboard_link");
+    ASSERT_TRUE(a.ok());
+    EXPECT_EQ(*a, Json(nullptr)) << c.text.value_or("(none)").substr(0, 40);
+  }
+  clipboard.text = "https://example.com/" + std::string(2048 - 20, 'a');
+  EXPECT_TRUE(call("clipboard_link")->is_string());
+}
+
+TEST_F(ClipboardCommands, ClipboardLinkNeedsTheLibrary) {
+  lib.slot.set(nullptr);
+  Answer a = call("clipboard_link");
+  ASSERT_FALSE(a.ok());
+  EXPECT_EQ(a.error().text,
+            "state not managed for field `state` on command `clipboard_link`. You must call `.manage()` before using "
+            "this command");
+}
+
+}  // namespace
+}  // namespace zelvo

@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <future>
+
+#include "commands/links/import_url.h"
+#include "commands/links/link_fixtures.h"
+#include "core/command_table.h"
+#include "core/runtime.h"
+#include "support/temp_library.h"
+#include "web/http_test_server.h"
+
+namespace zelvo {
+void register_link_commands(CommandTable& table);
+
+namespace {
+
+using test::HttpTestServer;
+using namespace std::chrono_literals;
+
+HttpTestServer::Response served(std::string body, std::string type) {
+  HttpTestServer::Response r;
+  if (!type.empty()) r.headers = {{"Content-Type", std::move(type)}};
+  r.body = std::move(body);
+  return r;
+}
+
+std::size_t files_in(const std::filesystem::path& dir) {
+  std::size_t n = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir)) n += e.is_regular_file();
+  return n;
+}
+
+class ImportFromLink : public ::testing::Test {
+ protected:
+  ImportResult import(const std::string& link, web::DownloadLimits limits = {}) {
+    ImportResult result;
+    import_from_link(*lib.state, link, std::nullopt, result, ignore_progress, limits);
+    return result;
+  }
+  std::size_t stored_files() const {
+    return files_in(lib.library_dir() / "originals") + files_in(lib.library_dir() / "thumbs");
+  }
+  testing::TempLibrary lib;
+  HttpTestServer server;
+};
+
+TEST_F(ImportFromLink, APictureLinkIsSavedWhateverItsContentType) {
+  server.route("/shots/my-cat_photo.png", served(test::make_png(30, 20), "application/octet-stream"));
+  const std::string link = server.url("/shots/my-cat_photo.png?x=1");
+  ImportResult r = import("  " + link + "\n");
+  ASSERT_TRUE(r.failed.empty()) << r.failed[0];
+  ASSERT_EQ(r.added.size(), 1u);
+  EXPECT_EQ(r.added[0].ext, "png");
+  EXPECT_EQ(r.added[0].title, "my cat photo");
+  EXPECT_EQ(r.added[0].source_url, link);
+  EXPECT_EQ(r.added[0].width, 30);
+
+  ImportResult again = import(link);
+  ASSERT_EQ(again.duplicates.size(), 1u);
+  EXPECT_EQ(again.duplicates[0], r.added[0].id);
+  EXPECT_TRUE(again.added.empty());
+}
+
+TEST_F(ImportFromLink, AJpegServedAsHtmlIsStillAPicture) {
+  server.route("/pic", served(test::make_jpeg(10, 10), "text/html"));
+  ImportResult r = import(server.url("/pic"));
+  ASSERT_EQ(r.added.size(), 1u) << (r.failed.empty() ? "" : r.failed[0]);
+  EXPECT_EQ(r.added[0].ext, "jpg");
+  EXPECT_EQ(r.added[0].title, "pic");
+}
+
+TEST_F(ImportFromLink, APageGivesItsPreviewPicture) {
+  const std::string og = test::make_png(12, 12, 1);
+  const std::string tw = test::make_png(12, 12, 2);
+  server.route("/p/article.html", served(R"(<html><head><title>Page title</title>
+      <meta property="og:title" content="Og &amp; title">
+      <meta name="twitter:image" content="/tw.png"><meta property="og:image" content="img/og.png"></head></html>)",
+                                         "text/html; charset=utf-8"));
+  server.route("/p/img/og.png", served(og, "image/png"));
+  server.route("/tw.png", served(tw, "image/png"));
+  server.route("/only-twitter", served(R"(<meta name="twitter:image" content="//127.0.0.1:)" +
+                                           std::to_string(server.port()) + R"(/tw.png"><title>T</title>)",
+                                       "text/html"));
+  HttpTestServer::Response untyped = served(R"(<meta property="og:image" content="/tw.png">)", "");
+  untyped.headers = {{"Content-Type", ""}};  // present but empty
+  server.route("/untitled/some-page", untyped);
+
+  ImportResult r = import(server.url("/p/article.html"));
+  ASSERT_EQ(r.added.size(), 1u) << (r.failed.empty() ? "" : r.failed[0]);
+  EXPECT_EQ(r.added[0].title, "Og & title");
+  EXPECT_EQ(r.added[0].source_url, server.url("/p/article.html"));
+
+  ImportResult t = import(server.url("/only-twitter"));
+  ASSERT_EQ(t.added.size(), 1u) << (t.failed.empty() ? "" : t.failed[0]);
+  EXPECT_EQ(t.added[0].title, "T");
+
+  // The same picture through another page is a duplicate; an empty content type counts as a page.
+  ImportResult u = import(server.url("/untitled/some-page"));
+  ASSERT_EQ(u.duplicates.size(), 1u) << (u.failed.empty() ? "" : u.failed[0]);
+  EXPECT_EQ(u.duplicates[0], t.added[0].id);
+}
+
+TEST_F(ImportFromLink, FailuresEndInTheResultAndStoreNothing) {
+  server.route("/doc.pdf", served("%PDF-1.4 not a picture", "application/pdf"));
+  server.route("/notype", served("just text", ""));
+  server.route("/no-og", served(R"(<html><img src="/a.png"></html>)", "text/html"));
+  server.route("/svg-page", served(R"(<meta property="og:image" content="/v.svg">)", "text/html"));
+  server.route("/v.svg", served("<svg xmlns=\"http://www.w3.org/2000/svg\"/>", "image/svg+xml"));
+  server.route("/broken-og", served(R"(<meta property="og:image" content="/gone.png">)", "text/html"));
+  server.route("/fake.jpg", served("this is not a jpeg at all", "image/jpeg"));
+  server.route("/plain", [](const HttpTestServer::Request&) {
+    HttpTestServer::Response r;  // no Content-Type header: text/plain
+    r.body = "hello";
+    return r;
+  });
+  struct Case {
+    std::string link;
+    std::string want;  // exact, or a prefix when it ends in "("
+  } cases[] = {
+      {"example.com/a.png", "enter a link that starts with https://"},
+      {"https://exa mple.com/a.png", "enter a link that starts with https://"},
+      {"HTTPS://example.com/a.png", "enter a link that starts with https://"},
+      {server.url("/doc.pdf"), "this link doesn't point to an image"},
+      {server.url("/plain"), "this link doesn't point to an image"},
+      {server.url("/no-og"), "this page has no image to save"},
+      {server.url("/svg-page"), "the page's preview image is not supported"},
+      {server.url("/missing.png"), "could not download the link (" + server.url("/missing.png") + ": status code 404)"},
+      {server.url("/broken-og"), "could not download the link (" + server.url("/gone.png") + ": status code 404)"},
+      {server.url("/fake.jpg"), "this link doesn't point to an image"},
+  };
+  for (const Case& c : cases) {
+    ImportResult r = import(c.link);
+    EXPECT_TRUE(r.added.empty() && r.duplicates.empty()) << c.link;
+    ASSERT_EQ(r.failed.size(), 1u) << c.link;
+    EXPECT_EQ(r.failed[0], c.want) << c.link;
+  }
+  EXPECT_EQ(stored_files(), 0u);
+  for (const auto& req : server.requests()) EXPECT_NE(req.target, "/a.png");
+}
+
+TEST_F(ImportFromLink, ADownloadCutAtItsLimitIsNotStored) {
+  const std::string jpeg = test::make_jpeg(200, 150);
+  const std::string png = test::make_png(200, 150);
+  server.route("/big.jpg", served(jpeg, "image/jpeg"));
+  server.route("/big.png", served(png, "image/png"));
+  for (auto [path, size] : {std::pair{"/big.jpg", jpeg.size()}, std::pair{"/big.png", png.size()}}) {
+    ImportResult r = import(server.url(path), web::DownloadLimits{5s, size / 2});
+    EXPECT_TRUE(r.added.empty()) << path << " cut at " << size / 2 << " of " << size;
+    EXPECT_EQ(r.failed, std::vector<std::string>{"the picture is larger than the download limit and cannot be decoded"});
+  }
+  EXPECT_EQ(stored_files(), 0u);
+}
+
+TEST_F(ImportFromLink, ASlowServerTripsTheTimeLimit) {
+  HttpTestServer::Response slow = served(test::make_png(4, 4), "image/png");
+  slow.delay_before_body = 2s;
+  server.route("/slow.png", slow);
+  ImportResult r = import(server.url("/slow.png"), web::DownloadLimits{300ms, web::DOWNLOAD_BODY_LIMIT});
+  ASSERT_EQ(r.failed.size(), 1u);
+  EXPECT_NE(r.failed[0].find("timed out"), std::string::npos) << r.failed[0];
+  EXPECT_EQ(stored_files(), 0u);
+}
+
+class ImportUrlCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    lib.services.runtime = &runtime;
+    lib.services.events = &events;
+    register_link_commands(table);
+  }
+  Answer call(Json args) {
+    auto p = std::make_shared<std::promise<Answer>>();
+    auto f = p->get_future();
+    EXPECT_TRUE(invoke_handler(table, lib.services, Call{"import_url", std::move(args)},
+                               [p](Answer a) { p->set_value(std::move(a)); }));
+    return f.get();
+  }
+  testing::TempLibrary lib;
+  Runtime runtime;
+  test::RecordingEvents events;
+  CommandTable table;
+  HttpTestServer server;
+};
+
+TEST_F(ImportUrlCommand, SendsLinkProgressForEachDownload) {
+  HttpTestServer::Response page = served(R"(<meta property="og:image" content="/pic.png">)", "text/html");
+  page.announce_length = false;
+  server.route("/page", page);
+  const std::string png = test::make_png(64, 64);
+  server.route("/pic.png", served(png, "image/png"));
+
+  Answer a = call(Json{{"url", server.url("/page")}, {"collectionId", nullptr}});
+  ASSERT_TRUE(a.ok()) << a.error().text;
+  EXPECT_EQ((*a)["added"].size(), 1u);
+  EXPECT_EQ((*a)["added"][0]["sourceUrl"], server.url("/page"));
+  EXPECT_EQ((*a)["failed"], Json::array());
+
+  std::vector<Json> payloads;
+  for (auto& [name, payload] : events.events()) {
+    EXPECT_EQ(name, "link-progress");
+    payloads.push_back(payload);
+  }
+  const auto page_len = page.body.size();
+  // The page: no length announced. The picture: its length known from the start.
+  ASSERT_GE(payloads.size(), 4u);
+  EXPECT_EQ(payloads.front().dump(), R"({"done":0,"total":null})");
+  EXPECT_EQ(payloads[1].dump(), Json({{"done", page_len}, {"total", page_len}}).dump());
+  EXPECT_EQ(payloads[2].dump(), Json({{"done", 0}, {"total", png.size()}}).dump());
+  EXPECT_EQ(payloads.back().dump(), Json({{"done", png.size()}, {"total", png.size()}}).dump());
+}
+
+TEST_F(ImportUrlCommand, ArgumentsAndMissingLibrary) {
+  Answer missing = call(Json::object());
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().text, "invalid args `url` for command `import_url`: command import_url missing required key url");
+
+  Answer fraction = call(Json{{"url", "https://x"}, {"collectionId", 1.5}});
+  ASSERT_FALSE(fraction.ok());
+  EXPECT_EQ(fraction.error().text.rfind("invalid args `collectionId` for command `import_url`: ", 0), 0u);
+
+  Answer bad_link = call(Json{{"url", "ftp://x/a.png"}});
+  ASSERT_TRUE(bad_link.ok());
+  EXPECT_EQ((*bad_link)["failed"], Json::array({"enter a link that starts with https://"}));
+  EXPECT_TRUE(events.events().empty());
+}
+
+}  // namespace
+}  // namespace zelvo

@@ -1,0 +1,269 @@
+#include <algorithm>
+#include <cmath>
+
+#include "commands/saves/listing.h"
+#include "saves_fixture.h"
+
+namespace zelvo::testing {
+namespace {
+
+using Ids = std::vector<std::string>;
+
+TEST(EscapeLike, BackslashFirstThenPercentAndUnderscore) {
+  EXPECT_EQ(escape_like("plain"), "plain");
+  EXPECT_EQ(escape_like("50%"), "50\\%");
+  EXPECT_EQ(escape_like("a_b"), "a\\_b");
+  EXPECT_EQ(escape_like("a\\b"), "a\\\\b");
+  EXPECT_EQ(escape_like("\\%_"), "\\\\\\%\\_");
+}
+
+TEST(ListStatement, AllViewWithoutSearchOrSort) {
+  ListQuery q;
+  q.view = "all";
+  auto st = build_list_statement(q);
+  EXPECT_EQ(st.sql, "SELECT " + std::string(ITEM_COLUMNS) +
+                        " FROM items i WHERE i.deleted_at IS NULL ORDER BY i.created_at DESC");
+  EXPECT_TRUE(st.values.empty());
+}
+
+TEST(ListStatement, ValuesFollowPlaceholders) {
+  ListQuery q;
+  q.view = "tag";
+  q.tag = "Sky";
+  q.search = "  #tr_a\tcat ";
+  auto st = build_list_statement(q);
+  EXPECT_EQ(std::count(st.sql.begin(), st.sql.end(), '?'), 7);
+  ASSERT_EQ(st.values.size(), 7u);
+  EXPECT_EQ(std::get<std::string>(st.values[0]), "Sky");
+  EXPECT_EQ(std::get<std::string>(st.values[1]), "tr\\_a%");
+  for (int k = 2; k < 7; ++k) EXPECT_EQ(std::get<std::string>(st.values[k]), "%cat%");
+  EXPECT_EQ(st.sql.find('\n'), std::string::npos);
+}
+
+TEST(HexColor, ReadsSixHexDigitsAfterHashes) {
+  struct Case {
+    const char* text;
+    std::optional<std::uint32_t> value;
+  } cases[] = {
+      {"#FF0000", 0xFF0000},   {"ff0000", 0xFF0000},     {"  ##ff0000 ", 0xFF0000}, {"+ff000", 0x0FF000},
+      {"#f00", std::nullopt},  {"red", std::nullopt},    {"#ff00000", std::nullopt}, {"#gg0000", std::nullopt},
+      {"", std::nullopt},      {"-fffff", std::nullopt}, {"\xe3\x80\x80#00ff00", 0x00FF00},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_hex_color(c.text), c.value) << c.text;
+}
+
+class ListingTest : public SavesTest {};
+
+TEST_F(ListingTest, Views) {
+  std::string plain = save_titled("plain", 1);
+  std::string fav = save_titled("fav", 2);
+  std::string tagged = save_titled("tagged", 3);
+  std::string filed = save_titled("filed", 4);
+  std::string trashed = save_titled("trashed", 5);
+  exec("UPDATE items SET favorite = 1 WHERE id = " + quoted(fav));
+  tag(tagged, "Travel");
+  tag(trashed, "Travel");
+  auto box = collection("box");
+  put_in(box, filed);
+  put_in(box, trashed);
+  exec("UPDATE items SET deleted_at = 9 WHERE id = " + quoted(trashed));
+
+  struct Case {
+    Json query;
+    Ids expected;
+  } cases[] = {
+      {{{"view", "all"}}, {filed, tagged, fav, plain}},
+      {{{"view", "favorites"}}, {fav}},
+      {{{"view", "untagged"}}, {filed, fav, plain}},
+      {{{"view", "unsorted"}}, {tagged, fav, plain}},
+      {{{"view", "trash"}}, {trashed}},
+      {{{"view", "collection"}, {"collectionId", box}}, {filed}},
+      {{{"view", "collection"}, {"collectionId", nullptr}}, {}},
+      {{{"view", "collection"}}, {}},
+      {{{"view", "tag"}, {"tag", "travel"}}, {tagged}},
+      {{{"view", "tag"}, {"tag", nullptr}}, {}},
+      {{{"view", "Trash"}}, {filed, tagged, fav, plain}},
+      {{{"view", "whatever"}, {"extra", 1}}, {filed, tagged, fav, plain}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(list(c.query), c.expected) << c.query.dump();
+}
+
+TEST_F(ListingTest, TrashIsMostRecentlyDeletedFirstWhateverTheSort) {
+  std::string a = save_titled("a", 1);
+  std::string b = save_titled("b", 2);
+  std::string c = save_titled("c", 3);
+  exec("UPDATE items SET deleted_at = 30 WHERE id = " + quoted(a));
+  exec("UPDATE items SET deleted_at = 10 WHERE id = " + quoted(b));
+  exec("UPDATE items SET deleted_at = 20 WHERE id = " + quoted(c));
+  for (const char* sort : {"title", "oldest", "newest", "size"})
+    EXPECT_EQ(list({{"view", "trash"}, {"sort", sort}}), (Ids{a, c, b})) << sort;
+}
+
+TEST_F(ListingTest, SearchWords) {
+  ItemRow r;
+  r.created_at = 10;
+  r.title = "Paris";
+  std::string travel = save(r);
+  tag(travel, "Travel");
+  r.created_at = 9;
+  r.title = "Bus";
+  std::string tram = save(r);
+  tag(tram, "tramway");
+  r.created_at = 8;
+  r.title = "Misc";
+  std::string extra = save(r);
+  tag(extra, "Extra");
+  r.created_at = 7;
+  r.title = "50% off";
+  std::string fifty = save(r);
+  r.created_at = 6;
+  r.title = "500 things";
+  std::string five_hundred = save(r);
+  r.created_at = 5;
+  r.title = "axb";
+  r.ext = "png";
+  std::string axb = save(r);
+  r.ext = "jpg";
+  r.created_at = 4;
+  r.title = "a_b";
+  std::string a_b = save(r);
+  r.created_at = 3;
+  r.title = "back\\slash";
+  std::string slash = save(r);
+  r.created_at = 2;
+  r.title = "sky";
+  r.note = "blue";
+  std::string sky = save(r);
+  r.created_at = 1;
+  r.title = "hash";
+  r.note = "";
+  std::string hashed = save(r);
+  tag(hashed, "#hashtag");
+
+  Ids all = list({{"view", "all"}});
+  struct Case {
+    std::string search;
+    Ids expected;
+  } cases[] = {
+      {"#tra", {travel, tram}},
+      {"#TRA", {travel, tram}},
+      {"tra", {travel, tram, extra}},
+      {"50%", {fifty}},
+      {"a_b", {a_b}},
+      {"\\", {slash}},
+      {"png", {axb}},
+      {"#", all},
+      {"   ", all},
+      {"# sky", {sky}},
+      {"sky blue", {sky}},
+      {"sky paris", {}},
+      {"##hash", {hashed}},
+      {"#hash", {}},
+      {"SKY", {sky}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(list({{"view", "all"}, {"search", c.search}}), c.expected) << c.search;
+  // jpg matches every save whose extension is jpg: all but the png one.
+  Ids jpg = all;
+  jpg.erase(std::find(jpg.begin(), jpg.end(), axb));
+  EXPECT_EQ(list({{"view", "all"}, {"search", "jpg"}}), jpg);
+}
+
+TEST_F(ListingTest, SortOrders) {
+  ItemRow r;
+  r.title = "beta";
+  r.width = 10;
+  r.height = 10;
+  r.created_at = 1;
+  std::string beta = save(r);
+  r.title = "Alpha";
+  r.width = 30;
+  r.created_at = 2;
+  std::string alpha = save(r);
+  r.title = "gamma";
+  r.width = 20;
+  r.created_at = 3;
+  std::string gamma = save(r);
+  exec("UPDATE items SET view_count = 5 WHERE id = " + quoted(beta));
+  exec("UPDATE items SET view_count = 5 WHERE id = " + quoted(gamma));
+
+  struct Case {
+    Json sort;
+    Ids expected;
+  } cases[] = {
+      {nullptr, {gamma, alpha, beta}},      {"newest", {gamma, alpha, beta}}, {"bogus", {gamma, alpha, beta}},
+      {"oldest", {beta, alpha, gamma}},     {"size", {alpha, gamma, beta}},   {"viewed", {gamma, beta, alpha}},
+      {"title", {alpha, beta, gamma}},      {"title_desc", {gamma, beta, alpha}},
+      {"Title", {gamma, alpha, beta}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(list({{"view", "all"}, {"sort", c.sort}}), c.expected) << c.sort.dump();
+  Ids random = list({{"view", "all"}, {"sort", "random"}});
+  std::sort(random.begin(), random.end());
+  Ids sorted{alpha, beta, gamma};
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(random, sorted);
+}
+
+// The distance of one palette colour from the target, as the filter computes it.
+float distance(std::uint32_t a, std::uint32_t b) {
+  float r = (a >> 16) & 255, g = (a >> 8) & 255, bl = a & 255;
+  float R = (b >> 16) & 255, G = (b >> 8) & 255, B = b & 255;
+  float rmean = (r + R) * 0.5f, dr = R - r, dg = G - g, db = B - bl;
+  return std::sqrt(dr * dr * (rmean + 512) * (1.0f / 256) + 4 * dg * dg + db * db * (767 - rmean) * (1.0f / 256));
+}
+
+TEST_F(ListingTest, ColourFilterScoresAndOrders) {
+  auto with_palette = [&](const std::string& palette, std::int64_t created) {
+    ItemRow r;
+    r.palette = palette;
+    r.created_at = created;
+    return save(r);
+  };
+  std::string third = with_palette(R"(["#000000","#0000ff","#ff0000"])", 1);  // score 8
+  std::string first = with_palette(R"(["#ff0000"])", 2);                     // score 0
+  std::string none = with_palette("[]", 3);
+  std::string junk = with_palette(R"(["nope","#00ff00"])", 4);  // far: green at index 1
+  std::string broken = with_palette("not json", 5);
+  std::string tie = with_palette(R"(["#FF0000"])", 6);  // score 0, newer than `first`
+
+  EXPECT_EQ(list({{"view", "all"}, {"color", "#ff0000"}}), (Ids{tie, first, third}));
+  EXPECT_EQ(list({{"view", "all"}, {"color", " ##FF0000 "}, {"sort", "oldest"}}), (Ids{first, tie, third}));
+  // A colour that does not read leaves the list unfiltered, in statement order.
+  for (const char* c : {"#f00", "red", "#ff00000"})
+    EXPECT_EQ(list({{"view", "all"}, {"color", c}}), (Ids{tie, broken, junk, none, first, third})) << c;
+  (void)none;
+  (void)junk;
+  (void)broken;
+}
+
+TEST_F(ListingTest, EighthColourCountsOnlyWhenVeryClose) {
+  // Only index 7 is near #808080; score = distance / 3 + 28 must stay below 90
+  // (distance below 186). A blue step of 117 is 184.9 away, one of 118 is 186.5.
+  ASSERT_LT(distance(0x808080, 0x80800b), 186.0f);
+  ASSERT_GT(distance(0x808080, 0x80800a), 186.0f);
+  const std::string far7 = R"(["#ffffff","#ffffff","#ffffff","#ffffff","#ffffff","#ffffff","#ffffff",)";
+  std::string near = save(ItemRow{.palette = far7 + R"("#80800b"])"});
+  save(ItemRow{.palette = far7 + R"("#80800a"])"});
+  EXPECT_EQ(list({{"view", "all"}, {"color", "#808080"}}), (Ids{near}));
+}
+
+TEST_F(ListingTest, QueryArgumentErrors) {
+  struct Case {
+    Json args;
+    std::string fragment;
+  } cases[] = {
+      {Json::object(), "invalid args `query` for command `list_items`: command list_items missing required key query"},
+      {{{"query", "all"}}, "struct ListQuery"},
+      {{{"query", {{"tag", "x"}}}}, "`view`"},
+      {{{"query", {{"view", "tag"}, {"tag", 5}}}}, "`tag`"},
+      {{{"query", {{"view", "collection"}, {"collectionId", 1.5}}}}, "`collectionId`"},
+      {{{"query", {{"view", 3}}}}, "`view`"},
+  };
+  for (const auto& c : cases) {
+    std::string text = failure("list_items", c.args);
+    EXPECT_NE(text.find(c.fragment), std::string::npos) << text;
+    EXPECT_TRUE(text.starts_with("invalid args `query` for command `list_items`: ")) << text;
+  }
+}
+
+}  // namespace
+}  // namespace zelvo::testing

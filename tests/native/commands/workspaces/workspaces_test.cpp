@@ -1,0 +1,356 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <future>
+#include <sstream>
+#include <thread>
+
+#include "core/command_table.h"
+#include "core/runtime.h"
+#include "platform/opener.h"
+#include "store/library_db.h"
+#include "store/registry.h"
+#include "support/temp_library.h"
+
+namespace zelvo {
+void register_workspace_commands(CommandTable& table);
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempLibrary;
+
+std::string read_text(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class RecordingOpener : public platform::Opener {
+ public:
+  Status open_path(const fs::path& path) override {
+    opened.push_back(path);
+    return ok_status();
+  }
+  Status open_uri(std::string_view) override { return ok_status(); }
+  Status reveal(const fs::path&) override { return ok_status(); }
+  std::vector<fs::path> opened;
+};
+
+class WorkspacesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    register_workspace_commands(table);
+    lib.services.opener = &opener;
+    xdg = lib.root() / "xdg";
+    ::setenv("XDG_DATA_HOME", xdg.c_str(), 1);
+  }
+
+  Answer run(const std::string& cmd, Json args = Json::object()) {
+    Call call{cmd, std::move(args)};
+    const CommandSpec* spec = table.find(cmd);
+    EXPECT_NE(spec, nullptr) << cmd;
+    CommandContext ctx{call, Args(cmd, call.args, false), lib.state, lib.services};
+    return spec->handler(ctx);
+  }
+  Json ok(const std::string& cmd, Json args = Json::object()) {
+    Answer a = run(cmd, std::move(args));
+    EXPECT_TRUE(a.ok()) << cmd << ": " << (a.ok() ? "" : a.error().text);
+    return a.ok() ? *a : Json();
+  }
+  std::string fails(const std::string& cmd, Json args = Json::object()) {
+    Answer a = run(cmd, std::move(args));
+    EXPECT_FALSE(a.ok()) << cmd;
+    return a.ok() ? "" : a.error().text;
+  }
+  Registry file_registry() { return *parse_registry(read_text(lib.data_dir() / "libraries.json")); }
+  Registry state_registry() { return **lock_registry(*lib.state); }
+
+  TempLibrary lib;
+  CommandTable table;
+  RecordingOpener opener;
+  fs::path xdg;
+};
+
+TEST_F(WorkspacesTest, AllSevenCommandsAreRegisteredAsStateTasks) {
+  for (const char* name : {"create_library", "list_libraries", "switch_library", "rename_library", "delete_library",
+                           "library_stats", "reveal_library"}) {
+    const CommandSpec* spec = table.find(name);
+    ASSERT_NE(spec, nullptr) << name;
+    EXPECT_EQ(spec->runs, Runs::Task);
+    EXPECT_EQ(spec->needs_state, NeedsState::Yes);
+  }
+  EXPECT_EQ(table.size(), 7u);
+}
+
+TEST_F(WorkspacesTest, CreateTrimsTheNameAndPreparesTheFolder) {
+  EXPECT_EQ(fails("create_library", {{"name", " \t "}}), "name is required");
+  EXPECT_EQ(fails("create_library", Json::object()),
+            "invalid args `name` for command `create_library`: command create_library missing required key name");
+  Json id = ok("create_library", {{"name", "  Work things "}});
+  ASSERT_TRUE(id.is_string());
+  std::string text = id.get<std::string>();
+  EXPECT_EQ(text.size(), 36u);
+  EXPECT_EQ(text[14], '4');
+  const fs::path folder = lib.data_dir() / "Libraries" / text;
+  for (const char* f : {"originals", "thumbs", "fyx.sqlite"}) EXPECT_TRUE(fs::exists(folder / f)) << f;
+
+  Registry reg = file_registry();
+  ASSERT_EQ(reg.libraries.size(), 2u);
+  EXPECT_EQ(reg.libraries[1], (LibEntry{text, "Work things", "Libraries/" + text}));
+  EXPECT_EQ(reg.current, "default");
+  EXPECT_EQ(state_registry(), reg);
+
+  Json list = ok("list_libraries");
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[1].dump(), Json::parse(R"({"id": ")" + text +
+                                        R"(", "name": "Work things", "count": 0, "covers": [], "current": false})")
+                                .dump());
+}
+
+TEST_F(WorkspacesTest, ListCountsLiveSavesAndNamesTheNewestCovers) {
+  for (int i = 0; i < 5; ++i)
+    lib.insert_item({.id = "s" + std::to_string(i), .thumb_ext = i == 3 ? "png" : "jpg", .created_at = 100 + i});
+  lib.insert_item({.id = "trashed", .created_at = 999, .deleted_at = 1000});
+  std::string other = ok("create_library", {{"name", "Other"}}).get<std::string>();
+  // Put a save into the other library's database directly.
+  {
+    auto conn = db::Connection::open(lib.data_dir() / "Libraries" / other / "fyx.sqlite");
+    ASSERT_TRUE(conn->exec("INSERT INTO items (id, ext, width, height, size_bytes, hash, created_at) "
+                           "VALUES ('o1', 'png', 1, 1, 1, 'h', 5)")
+                    .ok());
+  }
+  Json list = ok("list_libraries");
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].dump(), R"({"id":"default","name":"Library","count":5,"covers":["s4.jpg","s3.png","s2.jpg"],)"
+                            R"("current":true})");
+  EXPECT_EQ(list[1]["count"], 1);
+  EXPECT_EQ(list[1]["covers"], Json::parse(R"(["o1.jpg"])"));
+}
+
+TEST_F(WorkspacesTest, AMissingOrBrokenOtherLibraryListsEmptyAndSwitchingRecreatesIt) {
+  std::string other = ok("create_library", {{"name", "Gone"}}).get<std::string>();
+  const fs::path folder = lib.data_dir() / "Libraries" / other;
+  fs::remove_all(folder);
+  Json list = ok("list_libraries");
+  EXPECT_EQ(list[1]["count"], 0);
+  EXPECT_EQ(list[1]["covers"], Json::array());
+  EXPECT_FALSE(fs::exists(folder / "fyx.sqlite"));  // listing does not create databases
+
+  fs::create_directories(folder);
+  std::ofstream(folder / "fyx.sqlite") << std::string(4096, 'x');
+  EXPECT_EQ(ok("list_libraries")[1]["count"], 0);
+  fs::remove_all(folder);
+
+  EXPECT_EQ(ok("switch_library", {{"id", other}}), Json(nullptr));
+  EXPECT_TRUE(fs::exists(folder / "fyx.sqlite"));
+  EXPECT_TRUE(fs::is_directory(folder / "thumbs"));
+}
+
+TEST_F(WorkspacesTest, SwitchMovesEverythingToTheOtherLibraryTogether) {
+  lib.insert_item({.id = "in-default"});
+  std::string other = ok("create_library", {{"name", "Other"}}).get<std::string>();
+  const fs::path folder = lib.data_dir() / "Libraries" / other;
+
+  EXPECT_EQ(fails("switch_library", {{"id", "nope"}}), "library not found");
+  EXPECT_EQ(ok("switch_library", {{"id", other}}), Json(nullptr));
+
+  EXPECT_EQ(file_registry().current, other);
+  EXPECT_EQ(state_registry().current, other);
+  EXPECT_EQ(current_library_dir(*lib.state), folder);
+  {
+    auto db = lock_db(*lib.state);
+    EXPECT_EQ(db->library_dir(), folder);
+    EXPECT_EQ(db->generation(), 1u);
+    auto q = db->conn().prepare("SELECT count(*) FROM items");
+    ASSERT_TRUE(*q->step());
+    EXPECT_EQ(q->get_int(0), 0);
+  }
+  Json list = ok("list_libraries");
+  EXPECT_EQ(list[0]["current"], false);
+  EXPECT_EQ(list[0]["count"], 1);
+  EXPECT_EQ(list[1]["current"], true);
+
+  // Switching to the current library reopens it.
+  EXPECT_EQ(ok("switch_library", {{"id", other}}), Json(nullptr));
+  EXPECT_EQ((*lock_db(*lib.state)).generation(), 2u);
+}
+
+TEST_F(WorkspacesTest, ASwitchWhoseRegistrySaveFailsChangesNothing) {
+  std::string other = ok("create_library", {{"name", "Other"}}).get<std::string>();
+  const std::string before = read_text(lib.data_dir() / "libraries.json");
+  fs::create_directories(lib.data_dir() / "libraries.json.tmp");  // the save cannot write its file
+
+  std::string error = fails("switch_library", {{"id", other}});
+  EXPECT_EQ(error, "Is a directory (os error 21)");
+  EXPECT_EQ(read_text(lib.data_dir() / "libraries.json"), before);
+  EXPECT_EQ(state_registry().current, "default");
+  EXPECT_EQ(current_library_dir(*lib.state), lib.data_dir() / "Library");
+  auto db = lock_db(*lib.state);
+  EXPECT_EQ(db->generation(), 0u);
+  EXPECT_EQ(db->library_dir(), lib.data_dir() / "Library");
+}
+
+TEST_F(WorkspacesTest, RenameTrimsAndSaves) {
+  EXPECT_EQ(fails("rename_library", {{"id", "default"}, {"name", "  "}}), "name is required");
+  EXPECT_EQ(fails("rename_library", {{"id", "nope"}, {"name", "x"}}), "library not found");
+  EXPECT_EQ(ok("rename_library", {{"id", "default"}, {"name", " Home "}}), Json(nullptr));
+  EXPECT_EQ(file_registry().libraries[0].name, "Home");
+  EXPECT_EQ(file_registry().libraries[0].dir, "Library");
+  EXPECT_EQ(ok("list_libraries")[0]["name"], "Home");
+}
+
+TEST_F(WorkspacesTest, DeleteMovesTheFolderIntoTheTrashWithItsInfo) {
+  EXPECT_EQ(fails("delete_library", {{"id", "default"}}), "switch to another library before deleting this one");
+  EXPECT_EQ(fails("delete_library", {{"id", "nope"}}), "library not found");
+  EXPECT_EQ(file_registry().libraries.size(), 1u);
+
+  std::string a = ok("create_library", {{"name", "Trips/2024"}}).get<std::string>();
+  std::string b = ok("create_library", {{"name", "Trips/2024"}}).get<std::string>();
+  std::string dots = ok("create_library", {{"name", "..."}}).get<std::string>();
+  std::ofstream(lib.data_dir() / "Libraries" / a / "originals" / "x.jpg") << "kept";
+
+  const fs::path files = xdg / "Trash" / "files";
+  const fs::path info = xdg / "Trash" / "info";
+  EXPECT_FALSE(fs::exists(xdg / "Trash"));
+  for (const auto& id : {a, b, dots}) EXPECT_EQ(ok("delete_library", {{"id", id}}), Json(nullptr));
+
+  const std::string first = "zelvo workspace \u2013 Trips-2024";
+  EXPECT_EQ(read_text(files / first / "originals" / "x.jpg"), "kept");
+  EXPECT_TRUE(fs::exists(files / (first + " 2") / "fyx.sqlite"));
+  EXPECT_TRUE(fs::exists(files / "zelvo workspace \u2013 image"));
+  EXPECT_FALSE(fs::exists(lib.data_dir() / "Libraries" / a));
+
+  std::string trashinfo = read_text(info / (first + ".trashinfo"));
+  EXPECT_TRUE(trashinfo.starts_with("[Trash Info]\nPath=")) << trashinfo;
+  EXPECT_NE(trashinfo.find("Path=" + (lib.data_dir() / "Libraries" / a).string() + "\n"), std::string::npos)
+      << trashinfo;
+  EXPECT_NE(trashinfo.find("\nDeletionDate=20"), std::string::npos);
+  EXPECT_TRUE(fs::exists(info / (first + " 2.trashinfo")));
+
+  Registry reg = file_registry();
+  ASSERT_EQ(reg.libraries.size(), 1u);
+  EXPECT_EQ(reg.libraries[0].id, "default");
+}
+
+TEST_F(WorkspacesTest, DeleteWithAMissingFolderOnlyDropsTheEntry) {
+  std::string a = ok("create_library", {{"name", "Gone"}}).get<std::string>();
+  fs::remove_all(lib.data_dir() / "Libraries" / a);
+  EXPECT_EQ(ok("delete_library", {{"id", a}}), Json(nullptr));
+  EXPECT_EQ(file_registry().libraries.size(), 1u);
+  EXPECT_FALSE(fs::exists(xdg / "Trash" / "files" / "zelvo workspace \u2013 Gone"));
+}
+
+TEST_F(WorkspacesTest, AFailedMoveToTheTrashKeepsTheLibrary) {
+  std::string a = ok("create_library", {{"name", "Keep"}}).get<std::string>();
+  fs::create_directories(xdg / "Trash");
+  std::ofstream(xdg / "Trash" / "files") << "a file where the folder should be";
+  std::string error = fails("delete_library", {{"id", a}});
+  EXPECT_EQ(error, "could not move the library to Trash: Not a directory (os error 20)");
+  EXPECT_TRUE(fs::exists(lib.data_dir() / "Libraries" / a / "fyx.sqlite"));
+  EXPECT_EQ(file_registry().libraries.size(), 2u);
+  EXPECT_EQ(state_registry().libraries.size(), 2u);
+  EXPECT_TRUE(fs::is_empty(xdg / "Trash" / "info"));
+
+  ::unsetenv("XDG_DATA_HOME");
+  const char* home = std::getenv("HOME");
+  std::string saved_home = home ? home : "";
+  ::unsetenv("HOME");
+  EXPECT_EQ(fails("delete_library", {{"id", a}}), "HOME is not set");
+  if (home) ::setenv("HOME", saved_home.c_str(), 1);
+  EXPECT_EQ(file_registry().libraries.size(), 2u);
+}
+
+TEST_F(WorkspacesTest, LongWideNamesStillFitTheTrash) {
+  std::string name;
+  for (int i = 0; i < 100; ++i) name += "\xe6\xbc\xa2";
+  std::string a = ok("create_library", {{"name", name}}).get<std::string>();
+  std::string b = ok("create_library", {{"name", name}}).get<std::string>();
+  EXPECT_EQ(ok("delete_library", {{"id", a}}), Json(nullptr));
+  EXPECT_EQ(ok("delete_library", {{"id", b}}), Json(nullptr));
+  int moved = 0;
+  for (const auto& e : fs::directory_iterator(xdg / "Trash" / "files")) {
+    ++moved;
+    EXPECT_LE(e.path().filename().string().size() + 10, 255u);
+  }
+  EXPECT_EQ(moved, 2);
+}
+
+TEST_F(WorkspacesTest, StatsCountTheFoldersWithoutFollowingLinks) {
+  Json empty = ok("library_stats");
+  EXPECT_EQ(empty["images"], 0);
+  EXPECT_EQ(empty["thumbs"], 0);
+  EXPECT_GT(empty["total"].get<std::int64_t>(), 0);  // the database files
+  EXPECT_EQ(empty["path"], (lib.data_dir() / "Library").string());
+  std::vector<std::string> keys;
+  for (auto it = empty.begin(); it != empty.end(); ++it) keys.push_back(it.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"images", "thumbs", "total", "path"}));
+
+  lib.write_original("a.jpg", std::string(1000, 'a'));
+  lib.write_thumb("a.jpg", std::string(300, 'b'));
+  fs::create_directories(lib.library_dir() / "originals" / "sub");
+  std::ofstream(lib.library_dir() / "originals" / "sub" / "b.png") << std::string(50, 'c');
+  std::ofstream(lib.root() / "big") << std::string(100000, 'x');
+  fs::create_symlink(lib.root() / "big", lib.library_dir() / "thumbs" / "link.jpg");
+  Json stats = ok("library_stats");
+  EXPECT_EQ(stats["images"], 1050);
+  std::int64_t link_size = static_cast<std::int64_t>((lib.root() / "big").string().size());
+  EXPECT_EQ(stats["thumbs"], 300 + link_size);
+  std::int64_t db_files = 0;
+  for (const char* f : {"fyx.sqlite", "fyx.sqlite-wal", "fyx.sqlite-shm"})
+    if (fs::exists(lib.library_dir() / f)) db_files += static_cast<std::int64_t>(fs::file_size(lib.library_dir() / f));
+  EXPECT_EQ(stats["total"], 1050 + 300 + link_size + db_files);
+}
+
+TEST_F(WorkspacesTest, RevealOpensTheCurrentFolder) {
+  EXPECT_EQ(ok("reveal_library"), Json(nullptr));
+  ASSERT_EQ(opener.opened.size(), 1u);
+  EXPECT_EQ(opener.opened[0], lib.data_dir() / "Library");
+}
+
+TEST_F(WorkspacesTest, AfterATaskFailsInsideTheDbLockTheLibraryCommandsAnswerPoisoned) {
+  table.add({"fails_inside", Runs::Task, NeedsState::Yes, [](CommandContext& c) -> Answer {
+               auto db = ZELVO_TRY(lock_db(*c.state));
+               throw std::runtime_error("unexpected");
+             }});
+  Runtime runtime;
+  lib.services.runtime = &runtime;
+  std::promise<Answer> done;
+  ASSERT_TRUE(invoke_handler(table, lib.services, Call{"fails_inside", Json::object()},
+                             [&](Answer a) { done.set_value(std::move(a)); }));
+  Answer failed = done.get_future().get();
+  ASSERT_FALSE(failed.ok());
+
+  EXPECT_EQ(fails("list_libraries"), "poisoned lock: another task failed inside");
+  std::string other = ok("create_library", {{"name", "Other"}}).get<std::string>();
+  EXPECT_EQ(fails("switch_library", {{"id", other}}), "poisoned lock: another task failed inside");
+  // The failed switch put the registry back as it was.
+  EXPECT_EQ(file_registry().current, "default");
+  EXPECT_EQ(current_library_dir(*lib.state), lib.data_dir() / "Library");
+  EXPECT_TRUE(run("library_stats").ok());
+}
+
+TEST_F(WorkspacesTest, ListingAndSwitchingAtOnceNeverDeadlock) {
+  std::string other = ok("create_library", {{"name", "Other"}}).get<std::string>();
+  auto lister = std::async(std::launch::async, [&] {
+    for (int i = 0; i < 40; ++i)
+      if (!run("list_libraries").ok()) return false;
+    return true;
+  });
+  auto switcher = std::async(std::launch::async, [&] {
+    for (int i = 0; i < 20; ++i)
+      if (!run("switch_library", {{"id", i % 2 ? "default" : other}}).ok()) return false;
+    return true;
+  });
+  ASSERT_EQ(lister.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  ASSERT_EQ(switcher.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  EXPECT_TRUE(lister.get());
+  EXPECT_TRUE(switcher.get());
+  EXPECT_EQ(state_registry().current, "default");
+  EXPECT_EQ(current_library_dir(*lib.state), lib.data_dir() / "Library");
+}
+
+}  // namespace
+}  // namespace zelvo
