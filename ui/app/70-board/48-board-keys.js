@@ -26,14 +26,15 @@ Object.assign(Board, {
 Board.hooks.mount.push(function bindKeys() {
   this.onDocKey = (e) => {
     if (e.defaultPrevented || isTyping(e) || !this.root) return;
-    if (document.querySelector('.modal, .menu')) return;
+    if (!$('#modal').hidden || !Menu.el.hidden || Viewer.isOpen) return;
     if (this.keydown(e)) {
       e.preventDefault();
       e.stopPropagation();
     }
   };
-  document.addEventListener('keydown', this.onDocKey);
+  // Capture: the board's keys come before the gallery's own listener.
+  document.addEventListener('keydown', this.onDocKey, true);
 });
 Board.hooks.unmount.push(function unbindKeys() {
-  document.removeEventListener('keydown', this.onDocKey);
+  document.removeEventListener('keydown', this.onDocKey, true);
 });
