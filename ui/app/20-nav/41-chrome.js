@@ -16,7 +16,7 @@ function viewTitle(v = S.view) {
 // The big components of other sections, or null while they are not on the
 // page. (typeof is the one look-up that is safe for a name never declared.)
 const boardPart = () => Board;
-const viewerPart = () => (typeof Viewer !== 'undefined' ? Viewer : null);
+const viewerPart = () => Viewer;
 const settingsPart = () => (typeof Settings !== 'undefined' ? Settings : null);
 
 function renderChrome() {
@@ -40,7 +40,7 @@ function renderChrome() {
   $('#sort-label').textContent = sort.label;
   setIcon($('#sort-ico'), sort.icon);
 
-  if (typeof updateSelectionUI === 'function') updateSelectionUI();
+  updateSelectionUI();
   $('#fab').classList.toggle('away', kind === 'trash');
 
   const chip = $('#color-chip');

@@ -44,11 +44,10 @@ function setSearchText(text) {
 }
 
 async function setView(view) {
-  const viewer = viewerPart();
-  if (viewer && viewer.isOpen) viewer.close(true);
+  if (Viewer.isOpen) Viewer.close(true);
   Compact.update(0);
   Menu.close();
-  if (typeof clearSelection === 'function') clearSelection();
+  clearSelection();
   S.view = view;
   S.color = null;
   if (!isGridView(view.kind) && S.search) setSearchText('');
@@ -100,7 +99,7 @@ async function loadView({ fresh = false } = {}) {
 
 async function searchFor(q) {
   setSearchText(String(q == null ? '' : q).trim());
-  if (typeof clearSelection === 'function') clearSelection();
+  clearSelection();
   if (!isGridView() || S.view.kind === 'trash') S.view = { kind: 'all' };
   renderChrome();
   await loadView({ fresh: true });

@@ -51,7 +51,7 @@ const Grid = {
     this.shelfRo = new ResizeObserver(() => this.shelfEdges());
     this.shelfRo.observe(this.shelf);
     sc.addEventListener('pointerdown', (e) => {
-      if ((e.target === sc || e.target === this.el) && typeof clearSelection === 'function') clearSelection();
+      if (e.target === sc || e.target === this.el) clearSelection();
     });
   },
 
@@ -119,7 +119,7 @@ const Grid = {
       for (const t of el.querySelectorAll('.tile.no-anim')) t.classList.remove('no-anim');
     }));
     this.renderEmpty();
-    if (typeof updateSelectionUI === 'function') updateSelectionUI();
+    updateSelectionUI();
   },
 
   // Tiles go into bands of at most BAND_SIZE, each a zero-height layer at

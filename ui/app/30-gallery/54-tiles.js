@@ -81,9 +81,8 @@ function patchItem(id, fn) {
 }
 
 function openFromGrid(id) {
-  const viewer = viewerPart();
   const i = S.items.findIndex((x) => x.id === id);
-  if (viewer && i >= 0) viewer.open(S.items, i, (it) => Grid.tiles.get(it.id));
+  if (i >= 0) Viewer.open(S.items, i, (it) => Grid.tiles.get(it.id));
 }
 
 function onGridClick(e) {
@@ -91,8 +90,8 @@ function onGridClick(e) {
   const tile = e.target.closest('.tile');
   if (!tile || tile.classList.contains('leaving')) return;
   const id = tile.dataset.id;
-  const toggle = () => { if (typeof toggleSelect === 'function') toggleSelect(id); };
-  const range = () => { if (typeof rangeSelect === 'function') rangeSelect(id); };
+  const toggle = () => toggleSelect(id);
+  const range = () => rangeSelect(id);
   if (e.target.closest('[data-act="check"]')) {
     e.stopPropagation();
     if (e.shiftKey) range();
@@ -105,58 +104,38 @@ function onGridClick(e) {
   else openFromGrid(id);
 }
 
-// The item actions of the selection section, where they are on the page.
-function itemActions() {
-  return {
-    restoreItems: typeof restoreItems === 'function' ? restoreItems : null,
-    deleteForever: typeof deleteForever === 'function' ? deleteForever : null,
-    moveToCollection: typeof moveToCollection === 'function' ? moveToCollection : null,
-    removeFromCollection: typeof removeFromCollection === 'function' ? removeFromCollection : null,
-    addToCollection: typeof addToCollection === 'function' ? addToCollection : null,
-    addToBoard: typeof addToBoard === 'function' ? addToBoard : null,
-    tagItems: typeof tagItems === 'function' ? tagItems : null,
-    exportItems: typeof exportItems === 'function' ? exportItems : null,
-    trashItems: typeof trashItems === 'function' ? trashItems : null,
-  };
-}
-
 // Entries of a tile's menu, acting on `ids` (in selection order).
 function tileMenu(ids) {
-  const fns = itemActions();
-  const has = (name) => typeof fns[name] === 'function';
-  const run = (name) => () => settle(fns[name](ids));
+  const run = (fn) => () => settle(fn(ids));
   const many = ids.length > 1;
   const kind = S.view.kind;
   if (kind === 'trash') {
     return [
-      has('restoreItems') && { label: many ? `Restore ${ids.length} saves` : 'Restore', icon: 'restore', action: run('restoreItems') },
-      has('deleteForever') && '-',
-      has('deleteForever') && { label: 'Delete forever…', icon: 'trash', danger: true, action: run('deleteForever') },
-    ].filter(Boolean);
+      { label: many ? `Restore ${ids.length} saves` : 'Restore', icon: 'restore', action: run(restoreItems) },
+      '-',
+      { label: 'Delete forever…', icon: 'trash', danger: true, action: run(deleteForever) },
+    ];
   }
   const inCol = kind === 'collection';
-  const viewer = viewerPart();
-  const list = [
-    inCol && !many && viewer && {
+  return [
+    inCol && !many && {
       label: 'Open',
       icon: 'open',
       action: () => {
-        if (typeof clearSelection === 'function') clearSelection();
+        clearSelection();
         openFromGrid(ids[0]);
       },
     },
-    inCol && has('moveToCollection') && { label: 'Move to collection…', icon: 'folderMove', action: run('moveToCollection') },
-    inCol && has('removeFromCollection') && { label: 'Remove from this collection', icon: 'folderMinus', action: run('removeFromCollection') },
-    !inCol && has('addToCollection') && { label: 'Add to collection…', icon: 'folderPlus', action: run('addToCollection') },
-    has('addToBoard') && { label: 'Add to whiteboard…', icon: 'board', action: run('addToBoard') },
-    has('tagItems') && { label: 'Add tag…', icon: 'hash', action: run('tagItems') },
-    has('exportItems') && '-',
-    has('exportItems') && { label: many ? `Export ${ids.length} saves…` : 'Export…', icon: 'upload', action: run('exportItems') },
-    has('trashItems') && '-',
-    has('trashItems') && { label: 'Move to Trash', icon: 'trash', danger: true, action: run('trashItems') },
+    inCol && { label: 'Move to collection…', icon: 'folderMove', action: run(moveToCollection) },
+    inCol && { label: 'Remove from this collection', icon: 'folderMinus', action: run(removeFromCollection) },
+    !inCol && { label: 'Add to collection…', icon: 'folderPlus', action: run(addToCollection) },
+    { label: 'Add to whiteboard…', icon: 'board', action: run(addToBoard) },
+    { label: 'Add tag…', icon: 'hash', action: run(tagItems) },
+    '-',
+    { label: many ? `Export ${ids.length} saves…` : 'Export…', icon: 'upload', action: run(exportItems) },
+    '-',
+    { label: 'Move to Trash', icon: 'trash', danger: true, action: run(trashItems) },
   ].filter(Boolean);
-  while (list[0] === '-') list.shift();
-  return list;
 }
 
 function onGridContext(e) {
@@ -165,12 +144,10 @@ function onGridContext(e) {
   e.preventDefault();
   const id = tile.dataset.id;
   if (!S.selected.has(id)) {
-    if (typeof clearSelection === 'function') clearSelection();
-    else for (const sid of S.selected) { S.selected.delete(sid); const t = Grid.tiles.get(sid); if (t) t.classList.remove('selected'); }
+    S.selected.clear();
     S.selected.add(id);
     S.anchor = id;
-    tile.classList.add('selected');
-    if (typeof updateSelectionUI === 'function') updateSelectionUI();
+    updateSelectionUI();
   }
   const entries = tileMenu([...S.selected]);
   if (entries.length) Menu.open(e.clientX, e.clientY, entries);

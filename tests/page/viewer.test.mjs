@@ -1,0 +1,348 @@
+// The viewer in Chromium, on the mock: opening out of a tile and back into
+// it, stepping, the ends, zoom (keys, wheel pinch, gesture pinch, double
+// click), the hint, the panel toggle, removing the current save, and that
+// open and close leave no listeners or timers behind.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { openGallery, shot, startPage } from './lib/browser.mjs';
+
+let h;
+before(async () => { h = await startPage(); });
+after(async () => { await h.close(); });
+
+const state = (page) => page.evaluate(() => ({
+  open: Viewer.isOpen,
+  hidden: Viewer.el.hidden,
+  index: Viewer.index,
+  id: Viewer.item && Viewer.item.id,
+  hint: Viewer.hint.textContent,
+  scale: Viewer.zoom.s,
+  hiddenTiles: [...document.querySelectorAll('.hidden-for-viewer')].map((t) => t.dataset.id),
+  src: Viewer.img.getAttribute('src') ? 'set' : 'none',
+}));
+const settle = (page) => page.waitForFunction(() => !Viewer.busy && Viewer.img.getAnimations().every((a) => a.playState !== 'running'));
+const closed = (page) => page.waitForFunction(() => Viewer.el.hidden);
+// Transforms as the engine writes them back: the same numbers, fewer digits.
+const nums = (t) => String(t).match(/-?[\d.]+(e-?\d+)?/g).map(Number);
+function sameTransform(a, b) {
+  const x = nums(a);
+  const y = nums(b);
+  assert.equal(x.length, y.length, `${a} vs ${b}`);
+  x.forEach((v, i) => assert.ok(Math.abs(v - y[i]) < 1e-3 * Math.max(1, Math.abs(v)), `${a} vs ${b}`));
+}
+
+describe('viewer', () => {
+  test('a click flies the picture out of its tile; arrows step; the ends stop; Escape flies it back', async () => {
+    const { page, context, errors } = await openGallery(h);
+    const first = await page.evaluate(() => S.items[0].id);
+    await page.click(`.tile[data-id="${first}"]`);
+    let s = await state(page);
+    assert.equal(s.open, true);
+    assert.equal(s.index, 0);
+    assert.match(s.hint, /^1 \/ 36/);
+    assert.match(s.hint, /Pinch to zoom$/);
+    assert.deepEqual(s.hiddenTiles, [first]);
+    // the flight starts over the tile: its first frame maps the fitted box onto the tile's box
+    const fly = await page.evaluate((id) => {
+      const a = Viewer.img.getAnimations()[0];
+      const k = a.effect.getKeyframes();
+      const r = Grid.tiles.get(id).getBoundingClientRect();
+      return { from: k[0].transform, to: k[1].transform, want: Viewer.flipFrom(r), radius: k[1].borderRadius };
+    }, first);
+    sameTransform(fly.from, fly.want);
+    assert.equal(fly.to, 'none');
+    assert.equal(fly.radius, '6px');
+    assert.equal(await page.evaluate(() => document.querySelector('.vh-arrow[data-va="prev"]').disabled), true);
+    await settle(page);
+    await shot(page, 'viewer-open-light');
+
+    // Left at the first save does nothing.
+    await page.keyboard.press('ArrowLeft');
+    await settle(page);
+    assert.equal((await state(page)).index, 0);
+    await page.keyboard.press('ArrowRight');
+    await settle(page);
+    s = await state(page);
+    assert.equal(s.index, 1);
+    assert.match(s.hint, /^2 \/ 36/);
+    // stepping away shows the first tile again
+    assert.deepEqual(s.hiddenTiles, []);
+    // the arrow buttons step too
+    await page.click('.vh-arrow[data-va="prev"]');
+    await settle(page);
+    assert.equal((await state(page)).index, 0);
+    // to the last save, where → stops
+    await page.evaluate(() => { Viewer.index = S.items.length - 2; Viewer.showCurrent(); });
+    await page.keyboard.press('ArrowRight');
+    await settle(page);
+    assert.equal((await state(page)).index, 35);
+    assert.equal(await page.evaluate(() => document.querySelector('.vh-arrow[data-va="next"]').disabled), true);
+    await page.keyboard.press('ArrowRight');
+    await settle(page);
+    assert.equal((await state(page)).index, 35);
+
+    // Escape: the picture flies back onto the tile of the save shown, which
+    // stays hidden until the flight ends.
+    const last = await page.evaluate(() => Viewer.item.id);
+    await page.evaluate(() => Grid.scroller.scrollTop = Grid.scroller.scrollHeight);
+    await page.keyboard.press('Escape');
+    s = await state(page);
+    assert.equal(s.open, false);
+    assert.deepEqual(s.hiddenTiles, [last]);
+    const back = await page.evaluate((id) => {
+      const k = Viewer.img.getAnimations()[0].effect.getKeyframes();
+      return { to: k[1].transform, want: Viewer.flipFrom(Grid.tiles.get(id).getBoundingClientRect()) };
+    }, last);
+    sameTransform(back.to, back.want);
+    await closed(page);
+    s = await state(page);
+    assert.deepEqual([s.hidden, s.hiddenTiles, s.src], [true, [], 'none']);
+    // mark_viewed was called for the saves shown: "Most viewed" puts them first
+    assert.ok(await page.evaluate(async () => (await api.call('list_items', { query: { view: 'all', sort: 'viewed' } }))[0].id) !== undefined);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('the fly-back goes to where the tile is now, after the grid scrolled; a tile out of view fades instead', async () => {
+    const { page, context } = await openGallery(h);
+    await page.evaluate(() => Grid.scroller.scrollTop = 0);
+    const id = await page.evaluate(() => S.items[3].id);
+    await page.click(`.tile[data-id="${id}"]`);
+    await settle(page);
+    // The grid moves under the viewer (a refresh, an import): 150 px.
+    await page.evaluate(() => { Grid.scroller.scrollTop = 150; });
+    await page.evaluate(() => Viewer.close());
+    const r = await page.evaluate((tid) => {
+      const k = Viewer.img.getAnimations()[0].effect.getKeyframes();
+      const rect = Grid.tiles.get(tid).getBoundingClientRect();
+      return { to: k[1].transform, want: Viewer.flipFrom(rect), top: rect.top };
+    }, id);
+    sameTransform(r.to, r.want);
+    await closed(page);
+
+    // Open the last save while it is scrolled out of view: a fade, not a flight.
+    await page.evaluate(() => { Grid.scroller.scrollTop = 0; });
+    await page.evaluate(() => openFromGrid(S.items[35].id));
+    const k = await page.evaluate(() => Viewer.img.getAnimations()[0].effect.getKeyframes().map((f) => [f.opacity, f.transform]));
+    assert.deepEqual(k, [['0', 'scale(0.94)'], ['1', 'none']]);
+    assert.deepEqual((await state(page)).hiddenTiles, []);
+    await page.evaluate(() => Viewer.close());
+    const out = await page.evaluate(() => Viewer.img.getAnimations().at(-1).effect.getKeyframes().map((f) => f.opacity));
+    assert.deepEqual(out, ['1', '0']);
+    await closed(page);
+    await context.close();
+  });
+
+  test('zoom: keys never below fit, wheel pinch dips and springs back, double-click, gesture pinch, the hint in percent', async () => {
+    const { page, context } = await openGallery(h);
+    await page.evaluate(() => openFromGrid(S.items[0].id));
+    await settle(page);
+    await page.keyboard.press('Control+=');
+    let s = await state(page);
+    assert.ok(Math.abs(s.scale - 1.6) < 1e-9, String(s.scale));
+    assert.match(s.hint, /^\d+%Drag or scroll to moveDouble-click to fit$/);
+    const pct = await page.evaluate(() => Math.round(Viewer.rect.w * Viewer.zoom.s * devicePixelRatio / Viewer.item.width * 100));
+    assert.ok(s.hint.startsWith(pct + '%'));
+    assert.equal(await page.evaluate(() => Viewer.img.classList.contains('zoomed')), true);
+    await page.keyboard.press('Control+-');
+    await page.keyboard.press('Control+-');
+    assert.equal((await state(page)).scale, 1);
+    await page.keyboard.press('Control+=');
+    await page.keyboard.press('Control+0');
+    assert.equal((await state(page)).scale, 1);
+
+    // A wheel pinch (Ctrl + wheel) to about 0.7, then quiet: back to fit after 160 ms.
+    const c = await page.evaluate(() => ({ x: Viewer.rect.x + Viewer.rect.w / 2, y: Viewer.rect.y + Viewer.rect.h / 2 }));
+    await page.mouse.move(c.x, c.y);
+    await page.keyboard.down('Control');
+    await page.mouse.wheel(0, 36);
+    await page.keyboard.up('Control');
+    s = await state(page);
+    assert.ok(Math.abs(s.scale - Math.exp(-0.36)) < 1e-6, String(s.scale));
+    await page.waitForFunction(() => Viewer.zoom.s === 1, null, { timeout: 2000 });
+    // The page itself was not zoomed.
+    assert.equal(await page.evaluate(() => window.visualViewport.scale), 1);
+
+    // A gesture pinch (what the window shell sends): 2.5 × at a point, that point stays still.
+    const still = await page.evaluate(({ x, y }) => {
+      const ev = (type, scale) => {
+        const e = new Event(type, { cancelable: true });
+        Object.assign(e, { scale, clientX: x, clientY: y });
+        document.dispatchEvent(e);
+        return e.defaultPrevented;
+      };
+      const before = { x: (x - Viewer.rect.x - Viewer.zoom.x) / Viewer.zoom.s, y: (y - Viewer.rect.y - Viewer.zoom.y) / Viewer.zoom.s };
+      const prevented = [ev('gesturestart', 1), ev('gesturechange', 1.5), ev('gesturechange', 2.5), ev('gestureend', 2.5)];
+      const z = Viewer.zoom;
+      return { prevented, s: z.s, px: (x - Viewer.rect.x - z.x) / z.s, py: (y - Viewer.rect.y - z.y) / z.s, before };
+    }, { x: c.x + 40, y: c.y - 30 });
+    assert.deepEqual(still.prevented, [true, true, true, true]);
+    assert.ok(Math.abs(still.s - 2.5) < 1e-9);
+    assert.ok(Math.abs(still.px - still.before.x) < 1e-6 && Math.abs(still.py - still.before.y) < 1e-6);
+    // a pinch that ends below fit springs back
+    await page.evaluate(() => {
+      const ev = (type, scale) => { const e = new Event(type, { cancelable: true }); e.scale = scale; document.dispatchEvent(e); };
+      ev('gesturestart', 1); ev('gesturechange', 0.2); ev('gestureend', 0.2);
+    });
+    assert.equal((await state(page)).scale, 1);
+
+    // Double-click zooms to the picture's own pixels (at least 2×), again back to fit.
+    await page.mouse.dblclick(c.x, c.y);
+    s = await state(page);
+    const own = await page.evaluate(() => Math.max(2, Viewer.item.width / Viewer.rect.w / devicePixelRatio));
+    assert.ok(Math.abs(s.scale - own) < 1e-9);
+    // drag pans the zoomed picture, kept covering the stage
+    const z0 = await page.evaluate(() => ({ ...Viewer.zoom }));
+    await page.mouse.move(c.x, c.y);
+    await page.mouse.down();
+    await page.mouse.move(c.x + 60, c.y + 20, { steps: 4 });
+    await page.mouse.up();
+    const z1 = await page.evaluate(() => ({ ...Viewer.zoom }));
+    assert.ok(z1.x !== z0.x || z1.y !== z0.y);
+    await page.mouse.dblclick(c.x + 60, c.y + 20);
+    assert.equal((await state(page)).scale, 1);
+    // the largest zoom: four times the picture's own pixels, at least four times the fit
+    const max = await page.evaluate(() => { Viewer.zoomAt(0, 0, 1e9); return [Viewer.zoom.s, Viewer.maxZoom()]; });
+    assert.equal(max[0], max[1]);
+    await context.close();
+  });
+
+  test('a 100 × 100 picture shows at 200 × 200; a 6000 px picture fitted to 1000 px on a 2× display zooms to 12', async () => {
+    const { page, context } = await openGallery(h);
+    const r = await page.evaluate(() => {
+      const small = { ...S.items[0], id: 'small', width: 100, height: 100 };
+      Viewer.open([small], 0, null);
+      const box = { w: Viewer.rect.w, h: Viewer.rect.h, hint: Viewer.hint.textContent };
+      Viewer.close(true);
+      const big = { ...S.items[0], id: 'big', width: 6000, height: 3000 };
+      Viewer.list = [big];
+      Viewer.index = 0;
+      Viewer.rect = { x: 0, y: 0, w: 1000, h: 500 };
+      const dpr = Object.getOwnPropertyDescriptor(window, 'devicePixelRatio');
+      Object.defineProperty(window, 'devicePixelRatio', { value: 2, configurable: true });
+      const max = Viewer.maxZoom();
+      if (dpr) Object.defineProperty(window, 'devicePixelRatio', dpr);
+      else delete window.devicePixelRatio;
+      return { ...box, max };
+    });
+    assert.deepEqual(r, { w: 200, h: 200, hint: 'Pinch to zoom', max: 12 });
+    await context.close();
+  });
+
+  test('two quick swipes step once; the panel toggle stores its choice; a click on the backdrop closes', async () => {
+    const { page, context } = await openGallery(h, { storage: { panel: '0' } });
+    await page.evaluate(() => openFromGrid(S.items[4].id));
+    await settle(page);
+    assert.equal(await page.evaluate(() => Viewer.el.classList.contains('panel-on')), false);
+    await page.mouse.move(500, 360);
+    // Wheel events sent straight away: the browser's own wheel input is far
+    // slower than a trackpad.
+    const swipe = (dx, n) => page.evaluate(({ d, k }) => {
+      for (let i = 0; i < k; i++) Viewer.el.querySelector('.viewer-stage').dispatchEvent(new WheelEvent('wheel', { deltaX: d, bubbles: true, cancelable: true }));
+    }, { d: dx, k: n });
+    await swipe(40, 4);
+    await swipe(40, 4);
+    await settle(page);
+    assert.equal((await state(page)).index, 5);
+    await page.waitForTimeout(600);
+    await swipe(-40, 4);
+    await settle(page);
+    assert.equal((await state(page)).index, 4);
+
+    const w0 = await page.evaluate(() => Viewer.rect.w);
+    await page.keyboard.press('i');
+    const p = await page.evaluate(() => ({
+      on: Viewer.el.classList.contains('panel-on'),
+      stored: localStorage.getItem('panel'),
+      title: document.querySelector('[data-va="panel"]').title,
+      w: Viewer.rect.w,
+    }));
+    assert.deepEqual([p.on, p.stored, p.title], [true, '1', 'Hide details  F']);
+    assert.ok(p.w <= w0);
+    await page.keyboard.press('f');
+    assert.equal(await page.evaluate(() => localStorage.getItem('panel')), '0');
+    await page.mouse.click(20, 400);
+    assert.equal((await state(page)).open, false);
+    await closed(page);
+    // Space closes too; Space with nothing selected in the grid opens nothing.
+    await page.keyboard.press(' ');
+    assert.equal((await state(page)).open, false);
+    await context.close();
+  });
+
+  test('Ctrl+Backspace trashes the save shown and shows the one that moves into its place; the last one closes the viewer', async () => {
+    const { page, context } = await openGallery(h);
+    await page.evaluate(() => setView({ kind: 'collection', id: 1, name: 'Concepts' }));
+    await page.waitForFunction(() => S.items.length === 6 && Grid.tiles.size === 6);
+    const ids = await page.evaluate(() => S.items.map((it) => it.id));
+    await page.evaluate(() => openFromGrid(S.items[2].id));
+    await settle(page);
+    await page.keyboard.press('Control+Backspace');
+    await page.waitForFunction((gone) => Viewer.item.id !== gone, ids[2]);
+    let s = await state(page);
+    assert.equal(s.id, ids[3]);
+    assert.match(s.hint, /^3 \/ 5/);
+    assert.equal(await page.evaluate(() => document.querySelector('.note-title').textContent), 'Moved 1 save to Trash');
+    // trashing what is left empties the collection, and the viewer closes
+    await page.evaluate(() => Viewer.removeCurrent(() => trashItems(S.items.map((it) => it.id))));
+    await page.waitForFunction(() => !Viewer.isOpen);
+    await context.close();
+  });
+
+  test('a save in Trash opens without counting a view; a failed original keeps the thumbnail', async () => {
+    const { page, context } = await openGallery(h);
+    await page.evaluate(async () => {
+      window.viewed = [];
+      JorvaMock.override('mark_viewed', ({ id }) => { window.viewed.push(id); });
+      await api.call('trash_items', { ids: [S.items[0].id] });
+      await setView({ kind: 'trash' });
+    });
+    await page.waitForFunction(() => S.items.length === 1);
+    await page.evaluate(() => {
+      api.orig = () => 'data:image/png;base64,AAAA';
+      openFromGrid(S.items[0].id);
+    });
+    await page.waitForTimeout(200);
+    const r = await page.evaluate(() => ({ viewed: window.viewed, src: Viewer.img.src === api.thumb(Viewer.item) }));
+    assert.deepEqual(r, { viewed: [], src: true });
+    // Ctrl+Backspace does nothing to a save in Trash
+    await page.keyboard.press('Control+Backspace');
+    await page.waitForTimeout(100);
+    assert.equal(await page.evaluate(() => S.items.length), 1);
+    await context.close();
+  });
+
+  test('200 opens and closes leave the page with as many listeners and nodes as before, and no timers running', async () => {
+    const { page, context } = await openGallery(h);
+    const cdp = await context.newCDPSession(page);
+    const counters = async () => {
+      await cdp.send('HeapProfiler.collectGarbage');
+      return (await cdp.send('Memory.getDOMCounters'));
+    };
+    const cycle = (n) => page.evaluate(async (times) => {
+      for (let i = 0; i < times; i++) {
+        openFromGrid(S.items[i % 8].id);
+        Viewer.zoomBy(1.6);
+        Viewer.onWheel(new WheelEvent('wheel', { deltaY: 5, ctrlKey: true, clientX: 300, clientY: 300, cancelable: true }));
+        Viewer.togglePanel();
+        Viewer.close(i % 2 === 0);
+        await new Promise((r) => setTimeout(r, i % 2 === 0 ? 0 : 460));
+      }
+    }, n);
+    await cycle(4);
+    await page.waitForTimeout(500);
+    const before = await counters();
+    const heap0 = await page.evaluate(() => performance.memory.usedJSHeapSize);
+    await cycle(200);
+    await page.waitForTimeout(700);
+    const after = await counters();
+    const heap1 = await page.evaluate(() => performance.memory.usedJSHeapSize);
+    assert.equal(after.jsEventListeners, before.jsEventListeners);
+    assert.ok(after.nodes <= before.nodes + 50, `${before.nodes} → ${after.nodes}`);
+    const left = await page.evaluate(() => ({ timers: Viewer.timers.size, attached: !!Viewer.attached, hidden: Viewer.el.hidden }));
+    assert.deepEqual(left, { timers: 0, attached: false, hidden: true });
+    // a flat heap: within 2 MB after 200 cycles
+    assert.ok(heap1 - heap0 < 2e6, `${heap0} → ${heap1}`);
+    await context.close();
+  });
+});

@@ -1,0 +1,334 @@
+/* ==========================================================================
+   Item actions: tagItems (with pickTag), addToCollection, moveToCollection,
+   removeFromCollection, addToBoard, trashItems, restoreItems, deleteForever,
+   emptyTrash, exportItems
+   Each awaits its command before its sound, toast and refresh.
+   ========================================================================== */
+
+// A command through guard. When it fails the page is read again before the
+// failure goes on: commands over a list stop at the first failing id and keep
+// what ran before it, so the screen must show what the library now holds.
+async function act(promise, title, opts) {
+  try {
+    return await guard(promise, title, opts);
+  } catch (err) {
+    settle(refreshAll());
+    throw err;
+  }
+}
+
+const groupOf = (kind, id) => (kind === 'board' ? S.boards : S.collections).find((g) => g.id === id);
+const quoted = (name) => '“' + name + '”';
+
+/* ---- tags ---- */
+
+// The rows of the tag picker for the typed text: tags whose name holds the
+// query, and a row to create it when no tag has exactly that name.
+function tagRows(tags, text) {
+  const q = String(text).trim().replace(/^#+/, '').trim();
+  const lq = q.toLowerCase();
+  const rows = tags.filter((t) => String(t.name).toLowerCase().includes(lq)).map((t) => ({ tag: t }));
+  if (q && !tags.some((t) => String(t.name).toLowerCase() === lq)) rows.push({ create: q });
+  return rows;
+}
+
+function pickTag(ids) {
+  const tags = S.tags.slice().sort(TAG_ORDER.recent);
+  const chosen = ids.map((id) => S.items.find((it) => it.id === id));
+  const allHave = (name) => {
+    const ln = String(name).toLowerCase();
+    return chosen.length > 0 && chosen.every((it) => it && (it.tags || []).some((t) => String(t).toLowerCase() === ln));
+  };
+  const title = ids.length > 1 ? 'Tag ' + plural(ids.length, 'save') : 'Add tag';
+  return showModal(
+    dialogHead(title)
+      + `<input class="dialog-field" type="text" spellcheck="false" autocomplete="off" maxlength="${NAME_MAX}" placeholder="Search or create a tag">`
+      + '<div class="pick-list tag-pick" role="listbox"></div>',
+    (card, close) => {
+      const field = $('.dialog-field', card);
+      const list = $('.pick-list', card);
+      let rows = [];
+      let mark = 0;
+      const choose = (row) => {
+        if (row) close(row.tag ? row.tag.name : row.create);
+      };
+      const paint = () => {
+        list.textContent = '';
+        if (!rows.length) {
+          const empty = document.createElement('div');
+          empty.className = 'pick-empty';
+          empty.textContent = 'Type a name to create your first tag.';
+          list.append(empty);
+          return;
+        }
+        rows.forEach((row, i) => {
+          const b = document.createElement('button');
+          b.type = 'button';
+          b.className = 'pick-row' + (i === mark ? ' marked' : '') + (row.create ? ' create' : '');
+          b.setAttribute('role', 'option');
+          if (row.create) {
+            b.innerHTML = '<span class="pick-cover plus">' + icon('plus') + '</span>'
+              + `<span class="pick-name">Create “#${esc(row.create)}”</span>`;
+          } else {
+            const t = row.tag;
+            const cover = document.createElement('span');
+            cover.className = 'pick-cover';
+            if (t.covers && t.covers[0]) {
+              const img = document.createElement('img');
+              img.alt = '';
+              img.draggable = false;
+              img.src = safeSrc(api.cover(t.covers[0]));
+              cover.append(img);
+            }
+            const name = document.createElement('span');
+            name.className = 'pick-name';
+            name.innerHTML = '<span class="pick-hash">#</span>';
+            name.append(String(t.name));
+            b.append(cover, name);
+            if (allHave(t.name)) {
+              b.insertAdjacentHTML('beforeend', icon('check'));
+              b.lastElementChild.classList.add('pick-tick');
+            }
+            const count = document.createElement('span');
+            count.className = 'pick-count';
+            count.textContent = String(t.count == null ? '' : t.count);
+            b.append(count);
+          }
+          b.addEventListener('click', () => choose(row));
+          list.append(b);
+        });
+      };
+      const refresh = () => {
+        rows = tagRows(tags, field.value);
+        mark = 0;
+        paint();
+      };
+      field.addEventListener('input', refresh);
+      field.addEventListener('keydown', (e) => {
+        if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {
+          e.preventDefault();
+          mark = clamp(mark + (e.key === 'ArrowDown' ? 1 : -1), 0, Math.max(0, rows.length - 1));
+          paint();
+          const m = $('.pick-row.marked', list);
+          if (m) m.scrollIntoView({ block: 'nearest' });
+        } else if (e.key === 'Enter' && !e.isComposing) {
+          e.preventDefault();
+          choose(rows[mark]);
+        }
+      });
+      refresh();
+      setTimeout(() => field.focus(), 30);
+    },
+  );
+}
+
+async function tagItems(ids) {
+  const name = await pickTag(ids);
+  if (!name) return;
+  await act(api.call('add_tag', { itemIds: ids, name }), 'Couldn’t add the tag');
+  Sound.play('add');
+  toast('Tagged ' + plural(ids.length, 'save'), { sub: '#' + name, art: 'none' });
+  await refreshAll();
+}
+
+/* ---- collections and whiteboards ---- */
+
+async function addToCollection(ids) {
+  const id = await pickGroup('collection');
+  if (id == null) return;
+  await act(api.call('add_to_collection', { id, itemIds: ids }), addFail('collection', id));
+  ColHistory.push(id);
+  Sound.play('add');
+  await refreshMeta();
+  clearSelection();
+  const c = groupOf('collection', id);
+  toast('Added ' + plural(ids.length, 'save') + ' to ' + quoted(c ? c.name : 'collection'), {
+    art: 'folder',
+    action: { label: 'Open collection', fn: () => settle(setView({ kind: 'collection', id, name: c ? c.name : '' })) },
+  });
+  if (S.view.kind === 'all' || S.view.kind === 'unsorted') await loadView();
+}
+
+function openCollectionName() {
+  const v = S.view;
+  if (v.name) return String(v.name);
+  const c = groupOf('collection', v.id);
+  return c ? c.name : 'collection';
+}
+
+async function moveToCollection(ids) {
+  const from = S.view.id;
+  const fromName = openCollectionName();
+  const id = await pickGroup('collection');
+  if (id == null || id === from) return;
+  await act(api.call('add_to_collection', { id, itemIds: ids }), addFail('collection', id));
+  await act(api.call('remove_from_collection', { id: from, itemIds: ids }), 'Couldn’t remove from the collection');
+  ColHistory.push(id);
+  Sound.play('add');
+  clearSelection();
+  const c = groupOf('collection', id);
+  toast('Moved ' + plural(ids.length, 'save') + ' to ' + quoted(c ? c.name : 'collection'), {
+    art: 'folder',
+    timeout: 6000,
+    action: {
+      label: 'Undo',
+      fn: async () => {
+        try {
+          await api.call('add_to_collection', { id: from, itemIds: ids });
+          await api.call('remove_from_collection', { id, itemIds: ids });
+          toast('Moved ' + plural(ids.length, 'save') + ' back to ' + quoted(fromName), { art: 'none' });
+        } catch (e) { /* an undo step reports nothing */ }
+        settle(refreshAll());
+      },
+    },
+  });
+  await refreshAll();
+}
+
+async function removeFromCollection(ids) {
+  const from = S.view.id;
+  const name = openCollectionName();
+  await act(api.call('remove_from_collection', { id: from, itemIds: ids }), 'Couldn’t remove from the collection');
+  clearSelection();
+  toast('Removed ' + plural(ids.length, 'save') + ' from ' + quoted(name), {
+    art: 'none',
+    timeout: 6000,
+    action: {
+      label: 'Undo',
+      fn: async () => {
+        try {
+          await api.call('add_to_collection', { id: from, itemIds: ids });
+          toast('Moved ' + plural(ids.length, 'save') + ' back', { art: 'none' });
+        } catch (e) { /* an undo step reports nothing */ }
+        settle(refreshAll());
+      },
+    },
+  });
+  await refreshAll();
+}
+
+async function addToBoard(ids) {
+  const id = await pickGroup('board');
+  if (id == null) return;
+  await act(api.call('add_to_board', { id, itemIds: ids }), addFail('board', id));
+  await refreshMeta();
+  clearSelection();
+  const b = groupOf('board', id);
+  toast('Added ' + plural(ids.length, 'save') + ' to ' + quoted(b ? b.name : 'whiteboard'), {
+    action: { label: 'Open whiteboard', fn: () => settle(setView({ kind: 'board', id, name: b ? b.name : '' })) },
+  });
+}
+
+/* ---- Trash ---- */
+
+async function trashItems(ids) {
+  if (!ids || !ids.length) return;
+  await act(api.call('trash_items', { ids }), 'Couldn’t move to Trash', { retry: () => settle(trashItems(ids)) });
+  Sound.play('delete');
+  clearSelection();
+  toast('Moved ' + plural(ids.length, 'save') + ' to Trash', {
+    art: 'binFull',
+    timeout: 6000,
+    action: {
+      label: 'Undo',
+      fn: async () => {
+        const one = ids.length === 1;
+        try {
+          await act(api.call('restore_items', { ids }), 'Couldn’t undo', {
+            sub: (one ? 'The save is' : 'The saves are') + ' still in Trash. You can restore ' + (one ? 'it' : 'them') + ' there.',
+          });
+        } catch (e) {
+          return;
+        }
+        toast('Moved ' + plural(ids.length, 'save') + ' back', { art: 'none' });
+        settle(refreshAll());
+      },
+    },
+  });
+  await refreshAll();
+}
+
+async function restoreItems(ids) {
+  if (!ids || !ids.length) return;
+  const found = [];
+  for (const id of ids) {
+    const it = S.items.find((x) => x.id === id) || (Viewer.list || []).find((x) => x.id === id);
+    if (it) found.push(it);
+    if (found.length === 2) break;
+  }
+  await act(api.call('restore_items', { ids }), 'Couldn’t restore', { retry: () => settle(restoreItems(ids)) });
+  clearSelection();
+  notify({
+    title: 'Restored to gallery',
+    sub: plural(ids.length, 'save'),
+    thumbs: found.map((it) => api.thumb(it)),
+    glyph: 'restore',
+    timeout: 6000,
+    actions: [{
+      label: 'Undo',
+      primary: true,
+      fn: () => {
+        api.call('trash_items', { ids }).catch(() => {}).then(() => settle(refreshAll()));
+      },
+    }],
+  });
+  await refreshAll();
+}
+
+async function deleteForever(ids) {
+  if (!ids || !ids.length) return;
+  const one = ids.length === 1;
+  const ok = await askConfirm({
+    title: 'Delete ' + plural(ids.length, 'save') + ' forever?',
+    message: (one ? 'It’ll' : 'They’ll') + ' be removed from your computer and can’t be recovered.',
+    confirm: 'Delete forever',
+  });
+  if (ok !== true) return;
+  await act(api.call('delete_forever', { ids }), 'Couldn’t delete ' + plural(ids.length, 'save'), {
+    sub: 'zelvo couldn’t remove the files from your computer. Close any app that’s using them, then try again.',
+  });
+  Sound.play('delete');
+  toast('Deleted ' + plural(ids.length, 'save') + ' forever', { art: 'binEmpty' });
+  clearSelection();
+  await refreshAll();
+}
+
+async function emptyTrash() {
+  await guard(refreshMeta(), 'Couldn’t empty Trash');
+  const n = S.counts.trash || 0;
+  if (!n) {
+    toast('Trash is already empty', { art: 'none' });
+    return;
+  }
+  const ok = await askConfirm({
+    title: 'Empty Trash?',
+    message: plural(n, 'save') + ' will be deleted forever from your computer. This can’t be undone.',
+    confirm: 'Empty Trash',
+  });
+  if (ok !== true) return;
+  const again = async () => {
+    await act(api.call('empty_trash'), 'Couldn’t empty Trash', { sub: plural(n, 'save') + ' ' + (n === 1 ? 'is' : 'are') + ' still there. Try again.' });
+    toast('Emptied Trash', { art: 'binEmpty' });
+    await refreshAll();
+  };
+  await act(api.call('empty_trash'), 'Couldn’t empty Trash', {
+    sub: plural(n, 'save') + ' ' + (n === 1 ? 'is' : 'are') + ' still there. Try again.',
+    retry: () => settle(again()),
+  });
+  Sound.play('empty');
+  toast('Emptied Trash', { art: 'binEmpty' });
+  await refreshAll();
+}
+
+/* ---- export ---- */
+
+const EXPORT_CASES = {
+  space: { title: 'Couldn’t export your saves', line: 'There isn’t enough space in that folder. Choose another location.' },
+  access: { title: 'zelvo can’t write to that folder', line: 'Choose a different folder, or allow access in Settings.' },
+};
+
+async function exportItems(ids) {
+  const n = await guard(api.call('export_items', { ids }), 'Couldn’t export your saves', { cases: EXPORT_CASES });
+  if (n > 0) toast('Exported ' + plural(n, 'save'), { art: 'plane' });
+  return n;
+}
