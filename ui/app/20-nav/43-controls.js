@@ -124,7 +124,7 @@ fabBtn.addEventListener('click', () => {
 });
 
 $('#btn-explore').addEventListener('click', () => {
-  if (typeof Rediscover !== 'undefined') settle(Rediscover.open());
+  settle(Rediscover.open());
 });
 
 // The top bar has no text field: its search button opens the palette.

@@ -24,7 +24,7 @@ const ClipOffer = {
 
   async check() {
     if (this.busy || this.el) return;
-    if (typeof Rediscover !== 'undefined' && Rediscover.isOpen) return;
+    if (Rediscover.isOpen) return;
     // Nothing is read or fetched for a window in the background.
     if (!document.hasFocus()) return;
     this.busy = true;
