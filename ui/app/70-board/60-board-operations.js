@@ -1,0 +1,351 @@
+/* ==========================================================================
+   Whiteboard selection operations: deleting, duplicating (⌘D with a
+   repeatable step), the copy a ⌥-drag leaves behind, stacking, locking,
+   recolouring and quick create. Each change of the document is one undo
+   step; locks and picture removal are outside the history.
+   ========================================================================== */
+
+const DUP_OFFSET = 24;
+const QUICK_GAP = 100;
+const QUICK_CLEAR = 20;
+const OPPOSITE = { n: 's', s: 'n', e: 'w', w: 'e' };
+
+const deepCopy = (v) => JSON.parse(JSON.stringify(v));
+
+Object.assign(Board, {
+  dupBusy: false,
+  lastDup: null,
+
+  // A free element of type t at board point p (a pad at the view's centre),
+  // through the element maker when it is there.
+  makeNode(t, p, extra = {}) {
+    if (typeof this.create === 'function') return this.create(t, p, extra);
+    this.remember();
+    const n = Object.assign(newNodeFields(t, p, { opts: this.opts, look: this.lineDefaults(), kind: this.opts.shape, z: this.topZ() + 1 }), extra);
+    this.nodes.push(n);
+    if (n.t !== 'line') this.drawNode(n);
+    return n;
+  },
+
+  async removeSelected() {
+    if (!this.selected.size) return;
+    this.remember();
+    const gone = new Set(this.selected);
+    for (const n of this.lines()) {
+      for (const end of [n.a, n.b]) {
+        if (!end || typeof end.k !== 'string' || !gone.has(end.k)) continue;
+        const box = this.boxOf(end.k);
+        const c = box ? boxCenter(box) : { x: 0, y: 0 };
+        for (const f of Object.keys(end)) delete end[f];
+        end.x = c.x;
+        end.y = c.y;
+      }
+    }
+    const placements = [...gone].filter(isPicKey).map((k) => this.item(k)).filter(Boolean);
+    this.nodes = this.nodes.filter((n) => !gone.has(n.id));
+    this.selected = new Set();
+    this.renderAll();
+    this.saveDoc();
+    if (!placements.length) return;
+    try {
+      await guard(api.call('remove_board_items', { ids: placements.map((b) => b.id) }), 'Couldn’t remove from the whiteboard');
+    } catch (e) {
+      return;
+    }
+    toast(`Removed ${plural(placements.length, 'save')} from whiteboard`);
+    await refreshAll();
+    this.runHooks('libchecks');
+  },
+
+  // The top-left corner of the selection box; with only connectors, the
+  // first one's first drawn end.
+  selOrigin() {
+    const box = this.selBox();
+    if (box) return { x: box.x, y: box.y };
+    const n = this.lines().find((l) => this.selected.has(l.id));
+    if (!n) return null;
+    const [a] = this.ends(n);
+    return a ? { x: a.x, y: a.y } : null;
+  },
+
+  // Copies of pictures: entries {b, x, y, z?} → Map old key → new key.
+  async cloneImages(list) {
+    const map = new Map();
+    if (!list.length || this.id == null) return map;
+    const id = this.id;
+    const before = new Set(this.items.map((b) => b.id));
+    let fresh;
+    try {
+      await guard(api.call('add_to_board', { id, itemIds: list.map((e) => e.b.item.id) }), addFail('board', id));
+      fresh = await api.call('board_items', { id });
+    } catch (e) {
+      if (fresh === undefined) console.error(e);
+      return null;
+    }
+    if (this.id !== id) return null;
+    const added = (Array.isArray(fresh) ? fresh : []).filter((b) => !before.has(b.id));
+    for (const e of list) {
+      const i = added.findIndex((b) => b.item && b.item.id === e.b.item.id);
+      if (i < 0) continue;
+      const nb = added.splice(i, 1)[0];
+      Object.assign(nb, { x: e.x, y: e.y, w: num(e.b.w), z: e.z !== undefined ? e.z : this.topZ() + 1, r: num(e.b.r) });
+      this.items.push(nb);
+      const from = picKey(e.b);
+      const to = picKey(nb);
+      map.set(from, to);
+      if (Object.prototype.hasOwnProperty.call(this.radii, from)) this.radii[to] = this.radii[from];
+      if (this.frames.has(from)) this.frames.add(to);
+      this.queueSave(nb);
+    }
+    this.saveRadii();
+    this.saveFrames();
+    this.renderAll();
+    this.runHooks('libchecks');
+    settle(refreshMeta());
+    return map;
+  },
+
+  cloneLine(n, a, b, map, off = { x: 0, y: 0 }) {
+    const c = deepCopy(n);
+    c.id = nid();
+    const end = (e) => {
+      const o = deepCopy(e || {});
+      if (typeof o.k === 'string') {
+        if (map.has(o.k)) o.k = map.get(o.k);
+      } else {
+        o.x = num(o.x) + off.x;
+        o.y = num(o.y) + off.y;
+      }
+      return o;
+    };
+    c.a = end(a);
+    c.b = end(b);
+    return c;
+  },
+
+  async duplicateSelected() {
+    if (!this.selected.size || this.dupBusy) return;
+    this.dupBusy = true;
+    try {
+      const keys = [...this.selected];
+      const origin = this.selOrigin();
+      let off = { x: DUP_OFFSET, y: DUP_OFFSET };
+      const last = this.lastDup;
+      if (last && last.keys.length === keys.length && keys.every((k) => last.keys.includes(k)) && origin) {
+        const moved = { x: origin.x - last.origin.x, y: origin.y - last.origin.y };
+        off = Math.abs(moved.x) + Math.abs(moved.y) > 1 ? moved : last.off;
+      }
+      this.remember();
+      const pics = keys.filter(isPicKey).map((k) => this.item(k)).filter(Boolean);
+      const map = await this.cloneImages(pics.map((b) => ({ b, x: num(b.x) + off.x, y: num(b.y) + off.y })));
+      if (map === null) return;
+      let z = this.topZ();
+      for (const k of keys) {
+        const n = this.node(k);
+        if (!n || n.t === 'line') continue;
+        const c = deepCopy(n);
+        c.id = nid();
+        c.x = num(n.x) + off.x;
+        c.y = num(n.y) + off.y;
+        c.z = ++z;
+        this.nodes.push(c);
+        map.set(k, c.id);
+      }
+      for (const k of keys) {
+        const n = this.node(k);
+        if (!n || n.t !== 'line') continue;
+        const c = this.cloneLine(n, n.a, n.b, map, off);
+        c.z = ++z;
+        this.nodes.push(c);
+        map.set(k, c.id);
+      }
+      const copies = keys.map((k) => map.get(k)).filter(Boolean);
+      this.renderAll();
+      this.setSel(copies);
+      this.lastDup = { keys: copies, origin: origin || { x: 0, y: 0 }, off };
+      this.saveDoc();
+    } finally {
+      this.dupBusy = false;
+    }
+  },
+
+  // At the first movement of a ⌥-drag. op.list: the moving elements, each
+  // {k, x, y, z} (start position, stacking before the drag raised it) or, for
+  // a connector, {k, a, b} (copies of its ends at the start).
+  altCopy(op) {
+    op.altOrigin = this.selOrigin();
+    const map = new Map();
+    const fresh = new Set();
+    let changed = false;
+    for (const m of op.list) {
+      const n = this.node(m.k);
+      if (!n || n.t === 'line') continue;
+      const c = deepCopy(n);
+      c.id = nid();
+      c.x = m.x;
+      c.y = m.y;
+      c.z = m.z;
+      this.nodes.push(c);
+      this.drawNode(c);
+      map.set(m.k, c.id);
+      fresh.add(c.id);
+    }
+    const newLines = [];
+    for (const m of op.list) {
+      const n = this.node(m.k);
+      if (!n || n.t !== 'line') continue;
+      const c = this.cloneLine(n, m.a, m.b, map);
+      this.nodes.push(c);
+      newLines.push({ c, a: m.a, b: m.b });
+      fresh.add(c.id);
+    }
+    const moving = new Set(op.list.map((m) => m.k));
+    const handOver = (mp) => {
+      for (const n of this.lines()) {
+        if (moving.has(n.id) || fresh.has(n.id)) continue;
+        for (const end of [n.a, n.b]) {
+          if (end && typeof end.k === 'string' && mp.has(end.k)) {
+            end.k = mp.get(end.k);
+            changed = true;
+          }
+        }
+      }
+    };
+    handOver(map);
+    this.drawLines();
+    const pics = op.list.filter((m) => isPicKey(m.k) && this.item(m.k))
+      .map((m) => ({ b: this.item(m.k), x: m.x, y: m.y, z: m.z }));
+    if (pics.length) {
+      op.altPending = this.cloneImages(pics).then((pm) => {
+        if (!pm) return;
+        for (const { c, a, b } of newLines) {
+          if (a && typeof a.k === 'string' && pm.has(a.k)) c.a.k = pm.get(a.k);
+          if (b && typeof b.k === 'string' && pm.has(b.k)) c.b.k = pm.get(b.k);
+        }
+        handOver(pm);
+        this.drawLines();
+        this.saveDoc();
+      });
+    }
+    if (fresh.size || changed) this.saveDoc();
+  },
+
+  // After a ⌥-drag that moved: ⌘D repeats its step.
+  altCopyEnd(op) {
+    const o = this.selOrigin();
+    if (!op.altOrigin || !o) return;
+    this.lastDup = { keys: [...this.selected], origin: op.altOrigin, off: { x: o.x - op.altOrigin.x, y: o.y - op.altOrigin.y } };
+  },
+
+  restack(keys, z0, step) {
+    let z = z0;
+    let nodes = false;
+    for (const k of keys) {
+      const b = this.item(k);
+      if (b) {
+        b.z = z;
+        this.placeItem(b);
+        this.queueSave(b);
+      } else {
+        const n = this.node(k);
+        if (n) {
+          n.z = z;
+          nodes = true;
+          if (n.t !== 'line') this.drawNode(n);
+        }
+      }
+      z += step;
+    }
+    if (nodes || keys.length) this.saveDoc();
+  },
+
+  toFront() {
+    if (!this.selected.size) return;
+    this.remember();
+    this.restack([...this.selected], this.topZ() + 1, 1);
+  },
+
+  toBack() {
+    if (!this.selected.size) return;
+    this.remember();
+    let low = 0;
+    for (const b of this.items) low = Math.min(low, num(b.z));
+    for (const n of this.nodes) low = Math.min(low, num(n.z));
+    this.restack([...this.selected].reverse(), low - 1, -1);
+  },
+
+  toggleLock() {
+    const keys = [...this.selected];
+    if (!keys.length) return;
+    const lock = !keys.every((k) => this.isLocked(k));
+    for (const k of keys) {
+      if (lock) this.locks.add(k);
+      else this.locks.delete(k);
+    }
+    this.saveLocks();
+    this.drawSel();
+    if (lock) toast('Locked', { sub: 'It won’t move by accident.' });
+    else toast('Unlocked');
+  },
+
+  recolorSelected(c) {
+    const list = [...this.selected].map((k) => this.node(k)).filter((n) => n && (n.t === 'note' || n.t === 'shape' || n.t === 'stack'));
+    if (!list.length) return;
+    this.remember();
+    for (const n of list) {
+      n.color = c;
+      this.drawNode(n);
+    }
+    this.saveDoc();
+  },
+
+  /* ---- quick create ---- */
+
+  quickSpot(s, side) {
+    const d = SIDES[side];
+    const base = { x: s.x + d.x * (s.w + QUICK_GAP), y: s.y + d.y * (s.h + QUICK_GAP), w: s.w, h: s.h };
+    const others = [];
+    for (const b of this.items) others.push(this.boxOf(picKey(b)));
+    for (const n of this.nodes) if (n.t !== 'line') others.push(this.boxOf(n.id));
+    return quickPlace(base, side, others.filter(Boolean));
+  },
+
+  quickAdd(k, side) {
+    const n = this.node(k);
+    if (!n || n.t === 'line') return;
+    this.remember();
+    const spot = this.quickSpot(this.boxOf(k), side);
+    const c = deepCopy(n);
+    c.id = nid();
+    c.text = '';
+    c.x = spot.x;
+    c.y = spot.y;
+    c.z = this.topZ() + 1;
+    this.nodes.push(c);
+    this.drawNode(c);
+    const look = this.lineDefaults();
+    const line = { id: nid(), t: 'line', z: c.z + 1, a: { k, side }, b: { k: c.id, side: OPPOSITE[side] }, route: 'elbow' };
+    line.cap1 = look.cap1 && look.cap1 !== 'none' ? look.cap1 : 'line';
+    for (const f of ['color', 'dash', 'sw', 'cap0']) if (look[f] !== undefined) line[f] = look[f];
+    this.nodes.push(line);
+    this.hideGhost();
+    this.drawLines();
+    this.setSel([c.id]);
+    this.saveDoc();
+  },
+});
+
+// Where a quick copy goes: beyond the side, slid along it in steps of h + 40
+// (sides e, w) or w + 40 (n, s) to +1, −1, +2, … +4 steps while it comes
+// within 20 of another box; the seventh try is kept anyway.
+function quickPlace(base, side, others) {
+  const along = side === 'e' || side === 'w' ? { x: 0, y: base.h + 40 } : { x: base.w + 40, y: 0 };
+  const clear = (b) => others.every((o) => b.x + b.w + QUICK_CLEAR <= o.x || o.x + o.w + QUICK_CLEAR <= b.x || b.y + b.h + QUICK_CLEAR <= o.y || o.y + o.h + QUICK_CLEAR <= b.y);
+  if (clear(base)) return base;
+  let spot = base;
+  for (const k of [1, -1, 2, -2, 3, -3, 4]) {
+    spot = { x: base.x + k * along.x, y: base.y + k * along.y, w: base.w, h: base.h };
+    if (clear(spot)) return spot;
+  }
+  return spot;
+}
