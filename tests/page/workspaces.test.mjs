@@ -35,10 +35,9 @@ describe('workspaces', () => {
     // Switching: a whiteboard's teardown is awaited before the switch is asked.
     await page.evaluate(() => {
       window.__order = [];
-      window.Board = {
-        items: [],
-        teardown: () => new Promise((res) => setTimeout(() => { window.__order.push('teardown'); res(); }, 80)),
-      };
+      const real = Board.teardown;
+      window.__restoreTeardown = () => { Board.teardown = real; };
+      Board.teardown = () => new Promise((res) => setTimeout(() => { window.__order.push('teardown'); res(); }, 80));
       JorvaMock.override('switch_library', ({ id }) => { window.__order.push('switch ' + id); });
       S.search = 'x';
     });
@@ -48,7 +47,7 @@ describe('workspaces', () => {
     await page.waitForFunction(() => document.querySelector('.note-title') && S.view.kind === 'all' && S.search === '');
     assert.deepEqual(await page.evaluate(() => window.__order.slice(0, 2)), ['teardown', 'switch photos']);
     assert.equal(await page.evaluate(() => document.querySelector('.note-title').textContent), 'Switched to “Photo gallery”');
-    await page.evaluate(() => { JorvaMock.override('switch_library', null); delete window.Board; });
+    await page.evaluate(() => { JorvaMock.override('switch_library', null); window.__restoreTeardown(); });
 
     // Creating: a name, then the switch card and then the creation card.
     await page.click('#btn-settings');
