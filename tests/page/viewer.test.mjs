@@ -230,9 +230,10 @@ describe('viewer', () => {
   });
 
   test('two quick swipes step once; the panel toggle stores its choice; a click on the backdrop closes', async () => {
-    const { page, context } = await openGallery(h, { storage: { panel: '0' } });
+    const { page, context } = await openGallery(h, { storage: { panel: '0', theme: 'dark' } });
     await page.evaluate(() => openFromGrid(S.items[4].id));
     await settle(page);
+    await shot(page, 'viewer-open-dark');
     assert.equal(await page.evaluate(() => Viewer.el.classList.contains('panel-on')), false);
     await page.mouse.move(500, 360);
     // Wheel events sent straight away: the browser's own wheel input is far

@@ -55,6 +55,30 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHi
   return !webkit_hit_test_result_context_is_editable(hit);
 }
 
+// A touchpad pinch never magnifies the page: WebKit would scale the whole
+// interface. It reaches the page instead as the gesture events a pinch gives
+// elsewhere (gesturestart, gesturechange, gestureend with scale, clientX and
+// clientY), for the viewer and the whiteboard to zoom their own content.
+gboolean on_event(GtkWidget* widget, GdkEvent* event, gpointer) {
+  if (event->type != GDK_TOUCHPAD_PINCH) return FALSE;
+  const GdkEventTouchpadPinch& pinch = event->touchpad_pinch;
+  const char* type = "gesturechange";
+  if (pinch.phase == GDK_TOUCHPAD_GESTURE_PHASE_BEGIN) type = "gesturestart";
+  else if (pinch.phase == GDK_TOUCHPAD_GESTURE_PHASE_END || pinch.phase == GDK_TOUCHPAD_GESTURE_PHASE_CANCEL) type = "gestureend";
+  // g_ascii_formatd writes a decimal point whatever the user's locale is.
+  char scale[32], x[32], y[32];
+  g_ascii_formatd(scale, sizeof scale, "%.5f", pinch.scale);
+  g_ascii_formatd(x, sizeof x, "%.2f", pinch.x);
+  g_ascii_formatd(y, sizeof y, "%.2f", pinch.y);
+  char script[320];
+  g_snprintf(script, sizeof script,
+             "(function(){var e=new Event('%s',{cancelable:true});e.scale=%s;e.clientX=%s;e.clientY=%s;"
+             "document.dispatchEvent(e);})()",
+             type, scale, x, y);
+  webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(widget), script, -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  return TRUE;
+}
+
 }  // namespace
 
 WebKitWebContext* make_web_context(const std::string& identifier, bool automation) {
@@ -94,6 +118,8 @@ WebKitWebView* make_web_view(WebKitWebContext* context, WebKitUserContentManager
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
   g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
+  g_signal_connect(view, "event", G_CALLBACK(on_event), nullptr);
+  webkit_web_view_set_zoom_level(view, 1.0);
   return view;
 }
 

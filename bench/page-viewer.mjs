@@ -1,0 +1,136 @@
+#!/usr/bin/env node
+// The viewer and the selection at 10,000 saves in Chromium against the mock:
+// opening to the picture drawn, a step once the neighbour's pictures are in
+// the cache, and "select all" to the next painted frame.
+//
+//   node bench/page-viewer.mjs [--size 10000] [--reps 15]
+//
+// The mock answers list_items with N generated saves whose thumbnails (400 px)
+// and originals (1600 px) are drawn JPEGs at blob: addresses, as the picture
+// server gives short addresses. Headless, software drawing, 1320 × 860.
+import { startPage } from '../tests/page/lib/browser.mjs';
+
+const arg = (name, fallback) => {
+  const i = process.argv.indexOf('--' + name);
+  return i > 0 ? process.argv[i + 1] : fallback;
+};
+const SIZE = Number(arg('size', '10000'));
+const REPS = Number(arg('reps', '15'));
+
+function fixture(n) {
+  window.__mockReady = (m) => {
+    const draw = (w, h, i) => {
+      const c = document.createElement('canvas');
+      c.width = w;
+      c.height = h;
+      const g = c.getContext('2d');
+      const grad = g.createLinearGradient(0, 0, w, h);
+      grad.addColorStop(0, `hsl(${i * 37 % 360} 60% 55%)`);
+      grad.addColorStop(1, `hsl(${(i * 37 + 60) % 360} 55% 30%)`);
+      g.fillStyle = grad;
+      g.fillRect(0, 0, w, h);
+      const bytes = Uint8Array.from(atob(c.toDataURL('image/jpeg', 0.85).split(',')[1]), (ch) => ch.charCodeAt(0));
+      return URL.createObjectURL(new Blob([bytes], { type: 'image/jpeg' }));
+    };
+    const thumbs = [];
+    const origs = [];
+    for (let i = 0; i < 24; i++) {
+      thumbs.push(draw(400, 300, i));
+      origs.push(draw(1600, 1200, i));
+    }
+    const items = Array.from({ length: n }, (_, i) => ({
+      id: 'b' + i, title: 'Save ' + i, ext: 'jpg', thumbExt: 'jpg', width: 1600, height: 1200, sizeBytes: 1e6,
+      palette: ['#' + ((0x336699 + i * 977) % 0xffffff).toString(16).padStart(6, '0')],
+      note: '', sourceUrl: '', favorite: false, createdAt: n - i, deletedAt: null, tags: [], reviewedAt: null, sorted: false,
+    }));
+    m.override('list_items', () => items);
+    m.override('counts', () => ({ all: n, favorites: 0, untagged: n, unsorted: n, trash: 0 }));
+    m.thumb = (it) => thumbs[Number(String(it.id).slice(1)) % 24];
+    m.orig = (it) => origs[Number(String(it.id).slice(1)) % 24];
+  };
+}
+
+const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const max = (xs) => Math.max(...xs);
+const fmt = (xs) => `median ${median(xs).toFixed(1)} ms, worst ${max(xs).toFixed(1)} ms`;
+
+const h = await startPage();
+try {
+  const { page, context } = await h.open({ init: `(${fixture})(${SIZE})` });
+  await page.waitForFunction((n) => typeof Grid !== 'undefined' && Grid.tiles.size === n, SIZE, { timeout: 300_000 });
+  await page.evaluate(() => { Viewer.showPanel = false; });
+
+  // Open on a save in view, to the thumbnail drawn (the next frame after the
+  // picture is decoded), then to the original; close instantly between runs.
+  const open = await page.evaluate(async (reps) => {
+    const frame = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    const thumb = [];
+    const full = [];
+    for (let i = 0; i < reps; i++) {
+      const t0 = performance.now();
+      openFromGrid(S.items[i % 6].id);
+      await Viewer.img.decode().catch(() => {});
+      await frame();
+      thumb.push(performance.now() - t0);
+      await new Promise((r) => { const k = () => (Viewer.img.src === api.orig(Viewer.item) ? r() : setTimeout(k, 1)); k(); });
+      await Viewer.img.decode().catch(() => {});
+      full.push(performance.now() - t0);
+      Viewer.close(true);
+      await frame();
+    }
+    return { thumb, full };
+  }, REPS);
+
+  // Steps: a first pass loads the neighbours' pictures; the measured pass
+  // walks the same saves again. A step has a 110 ms slide-out by design, so
+  // both the whole step and the part after it (new picture placed → drawn).
+  const step = await page.evaluate(async (reps) => {
+    const frame = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    openFromGrid(S.items[100].id);
+    for (let i = 0; i < reps; i++) await Viewer.go(1);
+    for (let i = 0; i < reps; i++) await Viewer.go(-1);
+    const whole = [];
+    const after = [];
+    const show = Viewer.showCurrent;
+    let placed = 0;
+    Viewer.showCurrent = function () { placed = performance.now(); return show.call(this); };
+    for (let i = 0; i < reps; i++) {
+      const t0 = performance.now();
+      await Viewer.go(1);
+      await Viewer.img.decode().catch(() => {});
+      await frame();
+      const t1 = performance.now();
+      whole.push(t1 - t0);
+      after.push(t1 - placed);
+    }
+    Viewer.showCurrent = show;
+    Viewer.close(true);
+    return { whole, after };
+  }, REPS);
+
+  const select = await page.evaluate(async (reps) => {
+    const frame = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    const out = [];
+    const sync = [];
+    for (let i = 0; i < reps; i++) {
+      const t0 = performance.now();
+      selectAll();
+      sync.push(performance.now() - t0);
+      await frame();
+      out.push(performance.now() - t0);
+      clearSelection();
+      await frame();
+    }
+    return { out, sync };
+  }, REPS);
+
+  console.log(`Chromium, mock, ${SIZE.toLocaleString('en-US')} saves, ${REPS} runs each`);
+  console.log(`  viewer open → thumbnail drawn:        ${fmt(open.thumb)}`);
+  console.log(`  viewer open → original drawn:         ${fmt(open.full)}`);
+  console.log(`  step (neighbour cached), whole:       ${fmt(step.whole)} (includes the 110 ms slide-out)`);
+  console.log(`  step, new picture placed → drawn:     ${fmt(step.after)}`);
+  console.log(`  select all → painted frame:           ${fmt(select.out)} (script alone ${fmt(select.sync)})`);
+  await context.close();
+} finally {
+  await h.close();
+}

@@ -1,0 +1,93 @@
+// The live drag stack in Chromium: where cards start, the badge, the squeeze
+// over a target, and that a release always removes the pile.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { openGallery, startPage } from './lib/browser.mjs';
+
+let h;
+before(async () => { h = await startPage(); });
+after(async () => { await h.close(); });
+
+describe('LiveStack', () => {
+  test('cards start over the tiles they lift off, or at 70 % under the pointer; the badge counts every dragged save', async () => {
+    const { page, context } = await openGallery(h);
+    const r = await page.evaluate(() => {
+      const srcs = S.items.slice(0, 3).map((it) => api.thumb(it));
+      const st = new LiveStack({ srcs, count: 12, w: 120, h: 90, x: 400, y: 300, grab: { x: 10, y: -5 },
+        from: [{ x: 100, y: 120, s: 0.5 }, { x: 200, y: 220, s: 0.5 }, { x: 300, y: 320, s: 0.5 }] });
+      // before any frame: each card's visual centre is on its from point
+      const centres = st.cards.map((c) => {
+        const b = c.el.getBoundingClientRect();
+        return [Math.round(b.left + b.width / 2), Math.round(b.top + b.height / 2)];
+      });
+      const out = {
+        cards: st.el.querySelectorAll('.ls-card').length,
+        badge: st.el.querySelector('.n').textContent,
+        badgeOnTop: st.cards[2].el.contains(st.el.querySelector('.n')),
+        pointer: getComputedStyle(st.el).pointerEvents,
+        z: getComputedStyle(st.el).zIndex,
+        centres,
+        scales: st.cards.map((c) => c.s),
+      };
+      st.destroy();
+      const plain = new LiveStack({ srcs: [null], count: 1, w: 100, h: 100, x: 50, y: 60 });
+      out.plain = { s: plain.cards[0].s, x: plain.cards[0].x, y: plain.cards[0].y, blank: plain.cards[0].el.classList.contains('blank'), badge: !!plain.el.querySelector('.n') };
+      plain.destroy();
+      out.left = document.querySelectorAll('.live-stack').length;
+      return out;
+    });
+    assert.equal(r.cards, 3);
+    assert.equal(r.badge, '12');
+    assert.equal(r.badgeOnTop, true);
+    assert.equal(r.pointer, 'none');
+    assert.equal(r.z, '120');
+    assert.deepEqual(r.scales, [0.5, 0.5, 0.5]);
+    // the rotations of the first frame are tiny; the centres sit within a pixel or two
+    [[100, 120], [200, 220], [300, 320]].forEach(([x, y], i) => {
+      assert.ok(Math.abs(r.centres[i][0] - x) <= 2 && Math.abs(r.centres[i][1] - y) <= 2, JSON.stringify(r.centres));
+    });
+    assert.deepEqual(r.plain, { s: 0.7, x: 50, y: 60, blank: true, badge: false });
+    assert.equal(r.left, 0);
+    await context.close();
+  });
+
+  test('over a target the pile closes up and shrinks to 92 % less 3 % per depth; release flies, fades and goes', async () => {
+    const { page, context } = await openGallery(h);
+    const r = await page.evaluate(async () => {
+      const wait = (ms) => new Promise((res) => setTimeout(res, ms));
+      const st = new LiveStack({ srcs: [null, null], count: 2, w: 100, h: 100, x: 300, y: 300 });
+      st.setHover(true);
+      await wait(1500);
+      const hovered = st.cards.map((c) => Math.round(c.s * 1000) / 1000);
+      const gap = Math.hypot(st.cards[0].x - st.cards[1].x, st.cards[0].y - st.cards[1].y);
+      const t0 = performance.now();
+      await st.release({ x: 600, y: 100, s: 0.3 });
+      const took = performance.now() - t0;
+      return { hovered, gap, took, gone: !st.el.isConnected, top: [st.cards[1].x, st.cards[1].y] };
+    });
+    assert.deepEqual(r.hovered, [0.89, 0.92]);
+    // the fanned offset (−6, 4) squeezed by 0.35
+    assert.ok(Math.abs(r.gap - Math.hypot(6, 4) * 0.35) < 0.3, String(r.gap));
+    assert.equal(r.gone, true);
+    assert.ok(r.took >= 300 && r.took < 1000, String(r.took));
+    await context.close();
+  });
+
+  test('a pile released while its animations stand still (a hidden window) is removed 440 ms later, 540 ms for "late"', async () => {
+    const { page, context } = await openGallery(h);
+    const r = await page.evaluate(async () => {
+      const out = [];
+      for (const fade of [true, 'late']) {
+        const st = new LiveStack({ srcs: [null], count: 1, w: 80, h: 80, x: 100, y: 100 });
+        st.el.animate = () => ({ finished: new Promise(() => {}) });
+        const t0 = performance.now();
+        await st.release({ fade });
+        out.push([Math.round((performance.now() - t0) / 10) * 10, st.el.isConnected]);
+      }
+      return out;
+    });
+    assert.ok(Math.abs(r[0][0] - 440) <= 60 && r[0][1] === false, JSON.stringify(r));
+    assert.ok(Math.abs(r[1][0] - 540) <= 60 && r[1][1] === false, JSON.stringify(r));
+    await context.close();
+  });
+});
