@@ -275,10 +275,14 @@ describe('drops on the window', () => {
     await emit('drag-enter', { paths: ['/p/a.jpg', '/p/b.PNG', '/p/c.heic', '/p/d.pdf'], position: { x: 500, y: 300 } });
     assert.equal(await page.$eval('#drop', (d) => d.classList.contains('on')), true);
     assert.equal(await page.textContent('#drop-target'), 'Gallery');
+    // Three pictures and a PDF: a pile of three blank cards counting 3.
+    assert.deepEqual(await page.evaluate(() => [document.querySelectorAll('.live-stack .ls-card').length,
+      (document.querySelector('.live-stack .n') || {}).textContent]), [3, '3']);
     await page.waitForTimeout(500);
     await shot(page, 'import-drop-overlay');
     await emit('drag-leave', { paths: [], position: { x: 0, y: 0 } });
     assert.equal(await page.$eval('#drop', (d) => d.classList.contains('on')), false);
+    await page.waitForFunction(() => !document.querySelector('.live-stack'));
 
     await page.evaluate(() => setView({ kind: 'collection', id: 1, name: 'Concepts' }));
     await emit('drag-enter', { paths: ['/p/a.jpg'], position: { x: 500, y: 300 } });

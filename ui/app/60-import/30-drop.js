@@ -11,10 +11,6 @@ const PILE_H = 98;
 const drop = $('#drop');
 let finderStack = null;
 
-// The live drag stack is its own component; until it is on the page the
-// overlay alone shows the drag.
-const stackPart = () => (typeof LiveStack === 'function' ? LiveStack : null);
-
 function dragPoint(payload) {
   const p = payload && payload.position;
   if (p && Number.isFinite(p.x) && Number.isFinite(p.y)) return { x: p.x, y: p.y };
@@ -34,9 +30,7 @@ function destroyPile() {
 }
 
 function makePile(count, cards, at) {
-  const Stack = stackPart();
-  if (!Stack) return null;
-  finderStack = new Stack({ srcs: new Array(cards).fill(null), count, w: PILE_W, h: PILE_H, x: at.x, y: at.y });
+  finderStack = new LiveStack({ srcs: new Array(cards).fill(null), count, w: PILE_W, h: PILE_H, x: at.x, y: at.y });
   return finderStack;
 }
 
@@ -44,7 +38,7 @@ function makePile(count, cards, at) {
 // unless the pile has been replaced meanwhile.
 function pileImage(pile, i, src) {
   const url = safeSrc(src);
-  if (!pile || !url) return;
+  if (!url) return;
   const img = new Image();
   img.onload = () => {
     if (finderStack !== pile || !img.naturalWidth) return;
@@ -64,7 +58,7 @@ function onDragEnter({ payload }) {
     const pile = makePile(1, 1, at);
     api.call('drag_source').then((src) => {
       const url = src && (src.url || src.preview);
-      if (url && pile && finderStack === pile) pileImage(pile, 0, url);
+      if (url && finderStack === pile) pileImage(pile, 0, url);
     }).catch(() => {});
     return;
   }
@@ -72,7 +66,6 @@ function onDragEnter({ payload }) {
   if (!pics.length) return;
   const shown = pics.slice(0, 3);
   const pile = makePile(pics.length, shown.length, at);
-  if (!pile) return;
   api.call('peek_images', { paths: shown }).then((previews) => {
     // Cards are listed bottom first; the first path is the top card.
     (previews || []).forEach((src, k) => { if (src) pileImage(pile, shown.length - 1 - k, src); });
