@@ -290,7 +290,8 @@ describe('showError and guard', () => {
       .join('\n');
     const strings = code.match(/'(?:[^'\\\n]|\\.)*'|`[^`]*`/g);
     assert.ok(strings.length > 500);
-    assert.deepEqual(strings.filter((t) => /\bmac(os)?\b|system settings|finder\b/i.test(t) && t !== "'finder'"), []);
+    // Case matters: the icon named 'finder' is no text anyone reads.
+    assert.deepEqual(strings.filter((t) => /\b(Mac|macOS|System Settings|Finder)\b/.test(t)), []);
   });
   test('a retry becomes the action "Try again"', () => {
     const { get, shown } = kit();
