@@ -19,7 +19,7 @@ const JorvaMock = {
   // Headers go through the browser's own check, so a value a real request
   // could not carry fails here as it would in the window.
   async raw(cmd, bytes, headers = {}) {
-    new Headers(headers);
+    if (typeof Headers === 'function') new Headers(headers);
     await wait(20);
     const fn = overrides.get(cmd);
     return copy(fn ? await fn({ bytes, headers }) : importThree());
