@@ -60,6 +60,18 @@ try {
   await page.waitForFunction((n) => typeof Grid !== 'undefined' && Grid.tiles.size === n, SIZE, { timeout: 300_000 });
   await page.evaluate(() => { Viewer.showPanel = false; });
 
+  // The cost of two idle frames over the grid, for scale: on a loaded machine
+  // every figure below carries it.
+  const idle = await page.evaluate(async (reps) => {
+    const out = [];
+    for (let i = 0; i < reps; i++) {
+      const t0 = performance.now();
+      await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+      out.push(performance.now() - t0);
+    }
+    return out;
+  }, REPS);
+
   // Open on a save in view, to the thumbnail drawn (the next frame after the
   // picture is decoded), then to the original; close instantly between runs.
   const open = await page.evaluate(async (reps) => {
@@ -125,6 +137,7 @@ try {
   }, REPS);
 
   console.log(`Chromium, mock, ${SIZE.toLocaleString('en-US')} saves, ${REPS} runs each`);
+  console.log(`  two idle frames over the grid:        ${fmt(idle)}`);
   console.log(`  viewer open → thumbnail drawn:        ${fmt(open.thumb)}`);
   console.log(`  viewer open → original drawn:         ${fmt(open.full)}`);
   console.log(`  step (neighbour cached), whole:       ${fmt(step.whole)} (includes the 110 ms slide-out)`);
