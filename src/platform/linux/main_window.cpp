@@ -9,6 +9,9 @@ namespace {
 
 constexpr int BUTTON_SIZE = 12;
 constexpr int BUTTON_GAP = 8;
+// The longest a close waits for the page's flush: a page that hangs must not
+// keep the window open.
+constexpr guint FLUSH_WAIT_MS = 2000;
 
 constexpr const char* WINDOW_CSS = R"css(
 window.zelvo-main, window.zelvo-main decoration { background-color: %s; }
@@ -87,6 +90,7 @@ MainWindow::MainWindow(GtkApplication* app, const WindowConfig& config, const Wi
   g_signal_connect(view, "button-press-event", G_CALLBACK(on_press), this);
   g_signal_connect(view, "button-release-event", G_CALLBACK(on_release), this);
   g_signal_connect(manager, "script-message-received::__zelvo_window", G_CALLBACK(on_window_message), this);
+  g_signal_connect(m_window, "delete-event", G_CALLBACK(on_delete), this);
   // Drags from other applications are taken from the view by the shell's
   // window-drag layer; the page script also keeps a stray drop from navigating.
   gtk_widget_show_all(overlay);
@@ -94,6 +98,47 @@ MainWindow::MainWindow(GtkApplication* app, const WindowConfig& config, const Wi
 
 MainWindow::~MainWindow() {
   if (m_press) gdk_event_free(m_press);
+  if (m_flush_timer) g_source_remove(m_flush_timer);
+}
+
+// The first close asks the page to flush and holds the window; the page's
+// answer (or the time limit) closes it for real.
+gboolean MainWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* self = static_cast<MainWindow*>(data);
+  if (self->m_close_stage == 2) return FALSE;
+  if (self->m_close_stage == 1) return TRUE;
+  if (!is_own_page(webkit_web_view_get_uri(self->m_view))) return FALSE;
+  self->m_close_stage = 1;
+  webkit_web_view_call_async_javascript_function(
+      self->m_view, "if (typeof window.__zelvoBeforeClose === 'function') await window.__zelvoBeforeClose();", -1,
+      nullptr, nullptr, nullptr, nullptr, on_page_flushed, self);
+  self->m_flush_timer = g_timeout_add(FLUSH_WAIT_MS, on_flush_timeout, self);
+  return TRUE;
+}
+
+void MainWindow::on_page_flushed(GObject* view, GAsyncResult* result, gpointer data) {
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  if (value) g_object_unref(value);
+  if (error) g_error_free(error);  // a failed flush still lets the window go
+  static_cast<MainWindow*>(data)->finish_close();
+}
+
+gboolean MainWindow::on_flush_timeout(gpointer data) {
+  auto* self = static_cast<MainWindow*>(data);
+  self->m_flush_timer = 0;
+  self->finish_close();
+  return G_SOURCE_REMOVE;
+}
+
+void MainWindow::finish_close() {
+  if (m_close_stage != 1) return;
+  m_close_stage = 2;
+  if (m_flush_timer) {
+    g_source_remove(m_flush_timer);
+    m_flush_timer = 0;
+  }
+  gtk_window_close(m_window);
 }
 
 GtkWidget* MainWindow::make_buttons(const WindowConfig& config) {

@@ -1,7 +1,8 @@
 #pragma once
 // The window `main`: client-side decorations with an empty title bar, the web
 // view filling it inside an overlay, three small window buttons over the page,
-// and window moves started from the page's drag regions.
+// window moves started from the page's drag regions, and a close that first
+// lets the page flush its pending saves (window.__zelvoBeforeClose).
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -24,6 +25,10 @@ class MainWindow {
   static gboolean on_press(GtkWidget*, GdkEventButton* event, gpointer self);
   static gboolean on_release(GtkWidget*, GdkEventButton* event, gpointer self);
   static void on_window_message(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer self);
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static void on_page_flushed(GObject* view, GAsyncResult* result, gpointer self);
+  static gboolean on_flush_timeout(gpointer self);
+  void finish_close();
   void start_move();
   void toggle_maximize();
   GtkWidget* make_buttons(const WindowConfig& config);
@@ -33,6 +38,10 @@ class MainWindow {
   // The last press on the page, still held: a page drag region moves the window with it.
   GdkEvent* m_press = nullptr;
   bool m_pressed = false;
+  // A close waits for the page to send what it has not saved yet: 0 before
+  // the page is asked, 1 while it flushes, 2 once the window may go.
+  int m_close_stage = 0;
+  guint m_flush_timer = 0;
 };
 
 }  // namespace zelvo::platform
