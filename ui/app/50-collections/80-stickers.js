@@ -16,6 +16,22 @@ function emojiMatches(q) {
   return out;
 }
 
+// Cells go in blocks that the browser may skip laying out and painting while
+// they are off screen (a full table is over a thousand colour glyphs). Each
+// block states its exact height, so sections keep their true places.
+const ST_BLOCK = 52;
+const ST_CELL = 42;
+const ST_GAP = 2;
+function cellBlocks(rows, cell, cols) {
+  let html = '';
+  for (let i = 0; i < rows.length; i += ST_BLOCK) {
+    const part = rows.slice(i, i + ST_BLOCK);
+    const lines = Math.ceil(part.length / cols);
+    html += `<div class="st-cells" style="contain-intrinsic-size:auto ${lines * ST_CELL + (lines - 1) * ST_GAP}px">` + part.map(cell).join('') + '</div>';
+  }
+  return html;
+}
+
 // A pick toggles: a picked emoji leaves, a new one joins and the oldest of
 // more than two goes.
 function togglePick(picked, e) {
@@ -65,14 +81,17 @@ function chooseStickers(b) {
 
   function drawGrid() {
     const q = input.value.trim().toLowerCase();
+    const cs = getComputedStyle(grid);
+    const inner = grid.clientWidth - parseFloat(cs.paddingLeft) - parseFloat(cs.paddingRight);
+    const cols = Math.max(1, Math.floor((inner + ST_GAP) / (ST_CELL + ST_GAP)));
     if (q) {
       const hits = emojiMatches(q);
       grid.innerHTML = hits.length
-        ? '<div class="st-cells">' + hits.map(cell).join('') + '</div>'
+        ? cellBlocks(hits, cell, cols)
         : '<p class="st-none">No emoji match.</p>';
     } else {
       grid.innerHTML = EMOJI.map(([name, , rows], i) => `<section class="st-sec" data-sec="${i}"><h3>${esc(name)}</h3>`
-        + '<div class="st-cells">' + rows.map(cell).join('') + '</div></section>').join('');
+        + cellBlocks(rows, cell, cols) + '</section>').join('');
     }
     grid.scrollTop = 0;
   }
@@ -152,9 +171,9 @@ function chooseStickers(b) {
   grid.addEventListener('scroll', onScroll, { passive: true });
   window.addEventListener('keydown', onKey, true);
 
+  document.body.append(wrap);
   drawGrid();
   drawTop();
   markCat(0);
-  document.body.append(wrap);
   setTimeout(() => { if (!closed) input.focus(); }, 50);
 }

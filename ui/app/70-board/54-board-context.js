@@ -167,7 +167,9 @@ Object.assign(Board, {
     }
     if (!el) el = this.makeCtx();
     el.classList.remove('out');
-    if (el.contains(document.activeElement)) {
+    // While a drag runs the bar is hidden and its buttons cannot change: it
+    // only keeps its place. Typing a size is never interrupted either.
+    if ((el._html && this.root.classList.contains('busy')) || el.contains(document.activeElement)) {
       this.placeCtx();
       return;
     }
@@ -175,6 +177,7 @@ Object.assign(Board, {
     if (el._html !== html) {
       el._html = html;
       el.innerHTML = html;
+      el._size = null;
     }
     this.placeCtx();
   },
@@ -200,21 +203,32 @@ Object.assign(Board, {
     const box = this.ctxBox();
     if (!el || !box) return;
     const z = this.zoom;
-    const W = this.root.clientWidth;
-    const H = this.root.clientHeight;
+    const { w: W, h: H } = this.rootSize();
     const cx = this.pan.x + (box.x + box.w / 2) * z;
     const top = this.pan.y + box.y * z;
     const bottom = this.pan.y + (box.y + box.h) * z;
     const quick = !!this.selEl && this.selEl.classList.contains('quick') && this.selEl.classList.contains('single');
     const g = quick ? CTX_GAP_QUICK : CTX_GAP;
-    const bw = el.offsetWidth;
-    const bh = el.offsetHeight;
+    // The bar's size is measured once per content, not on every frame of a drag.
+    if (!el._size || !el._size.w) el._size = { w: el.offsetWidth, h: el.offsetHeight };
+    const bw = el._size.w;
+    const bh = el._size.h;
     const y = top - bh - g > 70 ? top - bh - g : Math.min(bottom + g, H - bh - 100);
     const lib = this.root.querySelector('.blib');
     const minX = lib && !lib.hidden ? lib.getBoundingClientRect().right - this.rect().left + 12 : 12;
     const x = Math.max(minX, Math.min(cx - bw / 2, W - 12 - bw));
     el.style.left = Math.round(x) + 'px';
     el.style.top = Math.round(y) + 'px';
+  },
+
+  // The whiteboard's size, read again only when the window is resized.
+  rootSize() {
+    if (!this._rootSize) {
+      this._rootSize = { w: this.root.clientWidth, h: this.root.clientHeight };
+      const drop = () => { this._rootSize = null; window.removeEventListener('resize', drop); };
+      window.addEventListener('resize', drop);
+    }
+    return this._rootSize;
   },
 
   onCtx(e) {
@@ -295,4 +309,5 @@ Object.assign(Board, {
 Board.hooks.unmount.push(function ctxOnUnmount() {
   clearTimeout(this.ctxTimer);
   this.ctxEl = null;
+  this._rootSize = null;
 });

@@ -37,6 +37,17 @@ const emojiName = (e) => {
   return '';
 };
 
+// Cells in blocks of eight rows of eight that the browser may skip while off
+// screen; each states its exact height, so sections keep their true places.
+function stampBlocks(rows, cell) {
+  let html = '';
+  for (let i = 0; i < rows.length; i += 64) {
+    const part = rows.slice(i, i + 64);
+    html += `<div class="bpop-cells" style="contain-intrinsic-size:auto ${Math.ceil(part.length / 8) * 42}px">` + part.map(cell).join('') + '</div>';
+  }
+  return html;
+}
+
 // The box a drag of the shape tool spans, from the pressed point to p.
 function dragBox(start, p, square) {
   let w = p.x - start.x;
@@ -171,12 +182,12 @@ Object.assign(Board, {
       tabs[0].hidden = !recent.length;
       if (q) {
         const hits = emojiMatches(q);
-        grid.innerHTML = hits.length ? '<div class="bpop-cells">' + hits.map(cell).join('') + '</div>' : '<p class="bpop-none">No emoji match.</p>';
+        grid.innerHTML = hits.length ? stampBlocks(hits, cell) : '<p class="bpop-none">No emoji match.</p>';
       } else {
         grid.innerHTML = (recent.length ? '<section class="bpop-sec" data-sec="recent"><h3>Recently used</h3><div class="bpop-cells">'
           + recent.map((e) => cell([e, emojiName(e)])).join('') + '</div></section>' : '')
-          + EMOJI.map(([name, , rows], i) => `<section class="bpop-sec" data-sec="${i}"><h3>${esc(name)}</h3><div class="bpop-cells">`
-            + rows.map(cell).join('') + '</div></section>').join('');
+          + EMOJI.map(([name, , rows], i) => `<section class="bpop-sec" data-sec="${i}"><h3>${esc(name)}</h3>`
+            + stampBlocks(rows, cell) + '</section>').join('');
       }
       grid.scrollTop = 0;
       requestAnimationFrame(markFromScroll);
