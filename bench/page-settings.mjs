@@ -1,0 +1,87 @@
+#!/usr/bin/env node
+// The settings window in Chromium against the mock: the time from
+// Settings.open to its page drawn (and to the next painted frame), for the
+// Workspaces page and for a Tags page of N tags; and the tag manager's search,
+// the time of one keystroke's redraw (and to the next frame) over N tags.
+//
+//   node bench/page-settings.mjs [--tags 5000] [--reps 20]
+//
+// The mock answers every command after its usual 20 ms wait; that wait is
+// part of the opening figures. Headless Chromium, software drawing.
+import { startPage } from '../tests/page/lib/browser.mjs';
+
+const arg = (name, fallback) => {
+  const i = process.argv.indexOf('--' + name);
+  return i > 0 ? process.argv[i + 1] : fallback;
+};
+const TAGS = Number(arg('tags', '5000'));
+const REPS = Number(arg('reps', '20'));
+
+function fixture(n) {
+  window.__mockReady = (m) => {
+    const words = ['print', 'ui', 'type', 'poster', 'color', 'brand', 'motion', 'photo', 'retro', 'grid'];
+    const tags = Array.from({ length: n }, (_, i) => ({
+      id: i + 1, name: words[i % words.length] + '-' + i.toString(36), count: (i * 7919) % 97, usedAt: i,
+    }));
+    m.override('list_tags', () => tags);
+  };
+}
+
+const stats = (xs) => {
+  const s = xs.slice().sort((a, b) => a - b);
+  const q = (p) => s[Math.min(s.length - 1, Math.floor(p * s.length))];
+  return `median ${q(0.5).toFixed(1)} ms, p90 ${q(0.9).toFixed(1)} ms, max ${s[s.length - 1].toFixed(1)} ms`;
+};
+
+const h = await startPage();
+try {
+  const { page } = await h.open({ init: `(${fixture.toString()})(${TAGS})` });
+  await page.waitForFunction(() => document.querySelector('#view > .scroller'));
+  const openTimes = async (id) => {
+    const drawn = [];
+    const framed = [];
+    for (let r = 0; r < REPS; r++) {
+      const t = await page.evaluate(async (id) => {
+        const t0 = performance.now();
+        const p = Settings.open(id);
+        await p;
+        while (!document.querySelector(`.set-page[data-page="${id}"]`)) await new Promise((res) => setTimeout(res, 0));
+        const t1 = performance.now();
+        await new Promise((res) => requestAnimationFrame(() => res()));
+        const t2 = performance.now();
+        Settings.close();
+        await new Promise((res) => setTimeout(res, 250));
+        return [t1 - t0, t2 - t0];
+      }, id);
+      drawn.push(t[0]);
+      framed.push(t[1]);
+    }
+    console.log(`open on ${id}: drawn ${stats(drawn)}; to next frame ${stats(framed)}`);
+  };
+  await openTimes('general');
+  await openTimes('tags');
+
+  await page.evaluate(() => Settings.open('tags'));
+  await page.waitForSelector('.set-page[data-page="tags"] .set-tag');
+  const keys = await page.evaluate(async (reps) => {
+    const input = document.querySelector('.set-search input');
+    const texts = ['p', 'pr', 'pri', 'prin', 'print', 'print-', 'print-1', 'print-', 'print', 'prin', 'pri', 'pr', 'p', ''];
+    const sync = [];
+    const frame = [];
+    for (let r = 0; r < reps; r++) {
+      for (const t of texts) {
+        const t0 = performance.now();
+        input.value = t;
+        input.dispatchEvent(new Event('input'));
+        const t1 = performance.now();
+        await new Promise((res) => requestAnimationFrame(() => res()));
+        sync.push(t1 - t0);
+        frame.push(performance.now() - t0);
+      }
+    }
+    return { sync, frame, rows: document.querySelectorAll('.set-tag').length };
+  }, Math.max(1, Math.round(REPS / 4)));
+  console.log(`tag search over ${TAGS} tags, ${keys.sync.length} keystrokes: redraw ${stats(keys.sync)}; to next frame ${stats(keys.frame)}`);
+} finally {
+  await h.close();
+}
