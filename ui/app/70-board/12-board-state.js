@@ -33,14 +33,30 @@ const Board = {
   hooks: { mount: [], unmount: [], render: [], view: [], tool: [], keyup: [], libchecks: [] },
 
   key: (b) => picKey(b),
+  // Look-ups by key go through maps rebuilt whenever a lookup finds them out
+  // of date: connectors ask for their ends many times per redraw.
   item(k) {
     if (!isPicKey(k)) return null;
-    const id = Number(k.slice(1));
-    return this.items.find((b) => b.id === id) || null;
+    return this.lookup('items', k, (b) => picKey(b));
   },
   node(k) {
-    return this.nodes.find((n) => n.id === k) || null;
+    return this.lookup('nodes', k, (n) => n.id);
   },
+  // The map holds each key's position; a position that no longer holds the key
+  // (the list was changed) rebuilds it, and so does a miss.
+  lookup(list, k, keyOf) {
+    const arr = this[list];
+    const idx = this.index[list];
+    if (idx.arr === arr) {
+      const i = idx.map.get(k);
+      if (i !== undefined && arr[i] && keyOf(arr[i]) === k) return arr[i];
+    }
+    idx.arr = arr;
+    idx.map = new Map(arr.map((x, i) => [keyOf(x), i]));
+    const i = idx.map.get(k);
+    return i === undefined ? null : arr[i];
+  },
+  index: { items: { map: new Map(), arr: null }, nodes: { map: new Map(), arr: null } },
   runHooks(kind, ...args) {
     for (const fn of this.hooks[kind] || []) {
       try {

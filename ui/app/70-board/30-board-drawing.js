@@ -84,19 +84,25 @@ Object.assign(Board, {
     if (!el) return;
     const it = b.item || {};
     const h = (num(b.w) * num(it.height, 1)) / Math.max(1, num(it.width, 1));
+    const r = num(b.r);
+    const framed = this.frames.has(k);
+    const rad = this.radiusOf(k);
+    const selected = this.selected.has(k);
+    // Only what changed reaches the element: a drag lays out many pictures a frame.
+    const sig = [b.x, b.y, b.w, h, b.z, r, rad, framed, selected].join('|');
+    if (el._sig === sig) return;
+    el._sig = sig;
     const st = el.style;
     st.left = num(b.x) + 'px';
     st.top = num(b.y) + 'px';
     st.width = num(b.w) + 'px';
     st.height = h + 'px';
     st.zIndex = String(Math.trunc(num(b.z)));
-    const r = num(b.r);
     st.transform = r ? `rotate(${r}deg)` : '';
-    st.setProperty('--rad', this.radiusOf(k) + 'px');
-    const framed = this.frames.has(k);
+    st.setProperty('--rad', rad + 'px');
     el.classList.toggle('framed', framed);
     if (framed) st.setProperty('--fb', r1(clamp(num(b.w) * 0.026, 4, 16)) + 'px');
-    el.classList.toggle('selected', this.selected.has(k));
+    el.classList.toggle('selected', selected);
   },
 
   makeItemEl(b) {
@@ -157,23 +163,26 @@ Object.assign(Board, {
       const text = typeof n.text === 'string' ? n.text : '';
       if (box.textContent !== text) box.textContent = text;
     }
-    const st = el.style;
-    st.left = num(n.x) + 'px';
-    st.top = num(n.y) + 'px';
+    const props = {
+      left: num(n.x) + 'px',
+      top: num(n.y) + 'px',
+      'z-index': String(Math.trunc(num(n.z))),
+      transform: num(n.rot) ? `rotate(${num(n.rot)}deg)` : '',
+      '--c': safeHex(n.color, NOTE_DEFAULT),
+    };
     if (n.t !== 'text') {
-      st.width = num(n.w) + 'px';
-      st.height = num(n.h) + 'px';
+      props.width = num(n.w) + 'px';
+      props.height = num(n.h) + 'px';
     }
-    st.zIndex = String(Math.trunc(num(n.z)));
-    const rot = num(n.rot);
-    st.transform = rot ? `rotate(${rot}deg)` : '';
-    st.setProperty('--c', safeHex(n.color, NOTE_DEFAULT));
-    if (n.t === 'stamp') st.setProperty('--sw-px', num(n.w, 72) + 'px');
-    if (n.t === 'stack') st.setProperty('--pt', r1(num(n.w, PAD_W) * 0.039) + 'px');
-    if (TEXT_TYPES.includes(n.t)) {
-      for (const [k, v] of Object.entries(nodeTextVars(n))) {
-        if (v === '') st.removeProperty(k);
-        else st.setProperty(k, v);
+    if (n.t === 'stamp') props['--sw-px'] = num(n.w, 72) + 'px';
+    if (n.t === 'stack') props['--pt'] = r1(num(n.w, PAD_W) * 0.039) + 'px';
+    if (TEXT_TYPES.includes(n.t)) Object.assign(props, nodeTextVars(n));
+    const styleSig = JSON.stringify(props);
+    if (el._style !== styleSig) {
+      el._style = styleSig;
+      for (const [k, v] of Object.entries(props)) {
+        if (v === '') el.style.removeProperty(k);
+        else el.style.setProperty(k, v);
       }
     }
     el.classList.toggle('selected', this.selected.has(n.id));

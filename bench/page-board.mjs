@@ -1,0 +1,132 @@
+#!/usr/bin/env node
+// The whiteboard in Chromium against the mock: opening a board of 300 pictures
+// and 300 document elements (time from Board.open to the next painted frame),
+// dragging a selection of 50 elements (frames per second and script time per
+// frame), and the main-thread time of one autosave (the document and a batch of
+// placements handed to the bridge).
+//
+//   node bench/page-board.mjs [--reps 5] [--frames 180]
+//
+// Chromium runs headless with software drawing in a 1320 × 860 window. The
+// pictures reuse the mock library's drawn thumbnails (data: URLs).
+import { startPage } from '../tests/page/lib/browser.mjs';
+
+const arg = (name, fallback) => {
+  const i = process.argv.indexOf('--' + name);
+  return i > 0 ? process.argv[i + 1] : fallback;
+};
+const REPS = Number(arg('reps', '5'));
+const FRAMES = Number(arg('frames', '180'));
+const median = (a) => [...a].sort((x, y) => x - y)[Math.floor(a.length / 2)];
+
+const h = await startPage();
+const { page, context } = await h.open();
+await page.setViewportSize({ width: 1320, height: 860 });
+await page.waitForFunction(() => document.querySelector('#view > .scroller'));
+
+// A board of 300 pictures and a document of 300 elements (a sixth connectors).
+const boardId = await page.evaluate(async () => {
+  const id = await api.call('create_board', { name: 'Bench' });
+  const items = await api.call('list_items', { query: { view: 'all', sort: 'newest' } });
+  const ids = Array.from({ length: 300 }, (_, i) => items[i % items.length].id);
+  await api.call('add_to_board', { id, itemIds: ids });
+  const placed = await api.call('board_items', { id });
+  const nodes = [];
+  const kinds = ['note', 'shape', 'text', 'stamp', 'shape'];
+  for (let i = 0; i < 250; i++) {
+    const t = kinds[i % kinds.length];
+    const x = (i % 25) * 260;
+    const y = 3000 + Math.floor(i / 25) * 260;
+    const n = { id: 'nb' + i, t, x, y, w: 200, h: t === 'shape' ? 140 : 200, z: 400 + i };
+    if (t === 'note') Object.assign(n, { text: 'Note ' + i + ' with a few words on it', color: '#fff1a8' });
+    if (t === 'shape') Object.assign(n, { shape: ['rect', 'ellipse', 'diamond', 'triangle'][i % 4], text: 'Shape ' + i, color: '#5fa9f6', stroke: '#1e1e1e', sw: 4, strokeMode: i % 3 ? 'solid' : 'dashed', radius: 10 });
+    if (t === 'text') Object.assign(n, { text: 'Heading ' + i, w: 0, h: 0 });
+    if (t === 'stamp') Object.assign(n, { stamp: i % 2 ? 'star' : '🎉', w: 60, h: 60 });
+    nodes.push(n);
+  }
+  for (let i = 0; i < 50; i++) {
+    const route = ['straight', 'elbow', 'curve'][i % 3];
+    const b = i % 2 ? { k: 'i' + placed[i * 3].id } : { k: 'nb' + (i * 5 + 1) };
+    nodes.push({ id: 'nl' + i, t: 'line', route, a: { k: 'nb' + i * 5, side: 'e' }, b, cap1: 'arrow', label: i % 5 ? undefined : 'label ' + i });
+  }
+  await api.call('save_board_doc', { id, doc: JSON.stringify(nodes) });
+  return id;
+});
+
+// Opening: from Board.open to the frame after the board is drawn.
+const opens = [];
+for (let r = 0; r < REPS; r++) {
+  const ms = await page.evaluate(async (id) => {
+    await Board.teardown();
+    localStorage.removeItem(`board:${id}`);
+    S.view = { kind: 'board', id, name: 'Bench' };
+    const t0 = performance.now();
+    await Board.open(id);
+    await new Promise((res) => requestAnimationFrame(() => setTimeout(res, 0)));
+    return performance.now() - t0;
+  }, boardId);
+  opens.push(ms);
+}
+const counts = await page.evaluate(() => ({ pictures: Board.items.length, nodes: Board.nodes.length, dom: document.querySelectorAll('*').length }));
+
+// Dragging 50 elements (25 pictures, 25 nodes held by connectors): each frame
+// moves them as a pointer move does and redraws the connectors.
+const drag = await page.evaluate(async (frames) => {
+  Board.zoom = 0.5;
+  Board.pan = { x: 40, y: -1200 };
+  Board.apply(false);
+  const keys = Board.items.slice(0, 25).map(picKey).concat(Board.nodes.filter((n) => n.t !== 'line').slice(0, 25).map((n) => n.id));
+  Board.selected = new Set(keys);
+  const moving = keys.map((k) => (isPicKey(k) ? { b: Board.item(k) } : { n: Board.node(k) }));
+  let script = 0;
+  let worst = 0;
+  const times = [];
+  await new Promise((done) => {
+    let i = 0;
+    const step = (ts) => {
+      times.push(ts);
+      const t0 = performance.now();
+      for (const m of moving) {
+        if (m.b) { m.b.x += 2; m.b.y += 1; Board.placeItem(m.b); } else { m.n.x += 2; m.n.y += 1; Board.drawNode(m.n); }
+      }
+      Board.drawLines();
+      Board.runHooks('render');
+      const dt = performance.now() - t0;
+      script += dt;
+      worst = Math.max(worst, dt);
+      if (++i < frames) requestAnimationFrame(step);
+      else done();
+    };
+    requestAnimationFrame(step);
+  });
+  const span = times[times.length - 1] - times[0];
+  return { fps: ((times.length - 1) * 1000) / span, scriptPerFrame: script / frames, worst };
+}, FRAMES);
+
+// Autosave: the synchronous part of saveDocNow (serialising 300 elements and
+// handing them to the bridge) and of a flush of 50 placements.
+const save = await page.evaluate(async () => {
+  const doc = [];
+  const flush = [];
+  for (let i = 0; i < 20; i++) {
+    Board.nodes[0].text = 'edit ' + i;
+    Board.docDirty = true;
+    let t0 = performance.now();
+    const p = Board.saveDocNow();
+    doc.push(performance.now() - t0);
+    await p;
+    for (const b of Board.items.slice(0, 50)) Board.queueSave(b);
+    t0 = performance.now();
+    const q = Board.flush();
+    flush.push(performance.now() - t0);
+    await q;
+  }
+  return { doc: Math.max(...doc), flush: Math.max(...flush), bytes: JSON.stringify(Board.nodes).length };
+});
+
+console.log(`board: ${counts.pictures} pictures, ${counts.nodes} document elements, ${counts.dom} DOM nodes`);
+console.log(`open (Board.open to the next frame), ${REPS} runs: median ${median(opens).toFixed(0)} ms, max ${Math.max(...opens).toFixed(0)} ms`);
+console.log(`drag of 50 elements, ${FRAMES} frames: ${drag.fps.toFixed(1)} fps, script ${drag.scriptPerFrame.toFixed(2)} ms per frame (worst ${drag.worst.toFixed(2)} ms)`);
+console.log(`autosave main thread, worst of 20: document ${save.doc.toFixed(2)} ms (${save.bytes} bytes), 50 placements ${save.flush.toFixed(2)} ms`);
+await context.close();
+await h.close();
