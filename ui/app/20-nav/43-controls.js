@@ -129,7 +129,7 @@ $('#btn-explore').addEventListener('click', () => {
 
 // The top bar has no text field: its search button opens the palette.
 function openPalette() {
-  if (typeof Palette !== 'undefined') Palette.open();
+  Palette.open();
 }
 $('#search-pill').addEventListener('click', (e) => {
   e.preventDefault();

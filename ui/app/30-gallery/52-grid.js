@@ -42,9 +42,7 @@ const Grid = {
 
     this.el.addEventListener('click', onGridClick);
     this.el.addEventListener('contextmenu', onGridContext);
-    this.el.addEventListener('pointerdown', (e) => {
-      if (typeof TileDrag !== 'undefined') TileDrag.down(e);
-    });
+    this.el.addEventListener('pointerdown', (e) => TileDrag.down(e));
     this.shelf.addEventListener('click', onCardClick);
     this.shelf.addEventListener('contextmenu', onCardContext);
     this.shelf.addEventListener('scroll', () => this.shelfEdges(), { passive: true });

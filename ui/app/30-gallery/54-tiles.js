@@ -86,7 +86,7 @@ function openFromGrid(id) {
 }
 
 function onGridClick(e) {
-  if (typeof TileDrag !== 'undefined' && TileDrag.suppressClick) return;
+  if (TileDrag.suppressClick) return;
   const tile = e.target.closest('.tile');
   if (!tile || tile.classList.contains('leaving')) return;
   const id = tile.dataset.id;

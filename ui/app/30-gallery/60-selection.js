@@ -203,15 +203,3 @@ function gridKey(e) {
   }
   return false;
 }
-
-// Until the page's one keyboard router exists, the grid listens for itself:
-// never behind a dialog, never while typing, never under the open viewer.
-document.addEventListener('keydown', (e) => {
-  if (e.defaultPrevented || !$('#modal').hidden || isTyping(e) || Viewer.isOpen) return;
-  if (e.key === 'Escape' && !Menu.el.hidden) {
-    Menu.close();
-    e.preventDefault();
-    return;
-  }
-  if (gridKey(e)) e.preventDefault();
-});

@@ -107,7 +107,7 @@ const Viewer = {
     if (!it) return;
     if (!it.deletedAt) {
       api.call('mark_viewed', { id: it.id }).catch(() => {});
-      if (typeof Recent !== 'undefined') Recent.push(it.id);
+      Recent.push(it.id);
     }
     this.img.src = api.thumb(it);
     this.el.style.setProperty('--v-c', tintOf(it.palette));

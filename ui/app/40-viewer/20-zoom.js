@@ -181,7 +181,6 @@ Object.assign(Viewer, {
   attach() {
     if (this.attached) return;
     const h = this.handlers;
-    document.addEventListener('keydown', h.key);
     for (const t of ['gesturestart', 'gesturechange', 'gestureend']) document.addEventListener(t, h.gesture, { passive: false });
     window.addEventListener('resize', h.resize);
     this.attached = true;
@@ -190,7 +189,6 @@ Object.assign(Viewer, {
   detach() {
     if (!this.attached) return;
     const h = this.handlers;
-    document.removeEventListener('keydown', h.key);
     for (const t of ['gesturestart', 'gesturechange', 'gestureend']) document.removeEventListener(t, h.gesture, { passive: false });
     window.removeEventListener('resize', h.resize);
     this.attached = false;
@@ -206,7 +204,6 @@ Object.assign(Viewer, {
 });
 
 Viewer.handlers = {
-  key: (e) => Viewer.handleKey(e),
   gesture: (e) => Viewer.onGesture(e),
   resize: () => Viewer.relayout(),
 };

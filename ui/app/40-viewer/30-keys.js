@@ -1,5 +1,5 @@
 /* ==========================================================================
-   Viewer keys: onKey decides, handleKey listens while the viewer is open
+   Viewer keys: onKey, called by the page's key router while the viewer is open
    ========================================================================== */
 
 Object.assign(Viewer, {
@@ -28,10 +28,5 @@ Object.assign(Viewer, {
     else if (k === ' ') this.close();
     else return false;
     return true;
-  },
-
-  handleKey(e) {
-    if (!this.isOpen || e.defaultPrevented || !$('#modal').hidden || isTyping(e)) return;
-    if (this.onKey(e)) e.preventDefault();
   },
 });

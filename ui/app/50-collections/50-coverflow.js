@@ -395,14 +395,3 @@ window.addEventListener('resize', () => {
   for (const c of Coverflow.cards) c._far = false;
   Coverflow.layout();
 });
-
-// Arrow keys and Enter while the tab is shown, until the page's shortcut
-// table takes them over.
-document.addEventListener('keydown', (e) => {
-  if (e.defaultPrevented || S.view.kind !== 'collections' || !Coverflow.el) return;
-  if (e.ctrlKey || e.metaKey || e.altKey || isTyping(e)) return;
-  if (!$('#modal').hidden || !Menu.el.hidden || $('.kb-sheet-wrap')) return;
-  const viewer = viewerPart();
-  if (viewer && viewer.isOpen) return;
-  if (Coverflow.key(e)) e.preventDefault();
-});

@@ -1,7 +1,7 @@
 /* ==========================================================================
    Whiteboard keys of the view and the history (undo, redo, zoom, fit),
-   listened to while a board is mounted. The whiteboard's input section
-   extends keydown with its own keys.
+   called by the page's key router while a board is shown. The whiteboard's
+   input section extends keydown with its own keys.
    ========================================================================== */
 
 Object.assign(Board, {
@@ -21,20 +21,4 @@ Object.assign(Board, {
   keydown(e) {
     return this.viewKey(e);
   },
-});
-
-Board.hooks.mount.push(function bindKeys() {
-  this.onDocKey = (e) => {
-    if (e.defaultPrevented || isTyping(e) || !this.root) return;
-    if (!$('#modal').hidden || !Menu.el.hidden || Viewer.isOpen) return;
-    if (this.keydown(e)) {
-      e.preventDefault();
-      e.stopPropagation();
-    }
-  };
-  // Capture: the board's keys come before the gallery's own listener.
-  document.addEventListener('keydown', this.onDocKey, true);
-});
-Board.hooks.unmount.push(function unbindKeys() {
-  document.removeEventListener('keydown', this.onDocKey, true);
 });

@@ -538,11 +538,3 @@ const Rediscover = {
     }
   },
 };
-
-// Ctrl+Shift+R opens the deck until the page's key router takes the key over.
-document.addEventListener('keydown', (e) => {
-  if (!isMod(e) || !e.shiftKey || e.altKey || (e.key !== 'r' && e.key !== 'R')) return;
-  if (!$('#modal').hidden || Rediscover.isOpen) return;
-  e.preventDefault();
-  settle(Rediscover.open());
-});

@@ -70,7 +70,7 @@ const Settings = {
 
   async open(page) {
     Menu.close();
-    if (typeof Palette !== 'undefined' && Palette.close) Palette.close();
+    Palette.close();
     if (this.el) {
       this.go(page || this.page);
       return;
@@ -203,16 +203,3 @@ const Settings = {
     this.el.style.setProperty('--s-c', `rgb(${c.join(',')})`);
   },
 };
-
-// Until the page's one keyboard router lands: Ctrl+, opens settings and
-// Ctrl+/ its shortcuts page, unless a dialog is up.
-document.addEventListener('keydown', (e) => {
-  if (!isMod(e) || e.altKey || !$('#modal').hidden) return;
-  if (e.key === ',') {
-    e.preventDefault();
-    if (!Settings.el) settle(Settings.open());
-  } else if (e.key === '/' && !Settings.el) {
-    e.preventDefault();
-    settle(showShortcuts());
-  }
-});
