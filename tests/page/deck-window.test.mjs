@@ -1,0 +1,37 @@
+// The rediscover deck in the real window: a save trashed with ← and brought
+// back with Ctrl+Z, checked in the library's database at each step.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { describe, test } from 'node:test';
+import { ROOT } from './lib/browser.mjs';
+import { missing, pause, rows, run, screenshot, until, windowForSuite, xdo } from './lib/window-app.mjs';
+
+describe('rediscover deck in the real window', { skip: missing }, () => {
+  const app = windowForSuite();
+
+  test('← trashes the top save, Ctrl+Z restores it and clears its review stamp', async () => {
+    const { s, home } = app;
+    const dir = path.join(home.root, 'deck');
+    fs.mkdirSync(dir);
+    for (const f of ['empty-1.jpg', 'empty-2.jpg', 'empty-3.jpg', 'empty-4.jpg']) fs.copyFileSync(path.join(ROOT, 'ui', 'assets', f), path.join(dir, f));
+    await run(s, 'await importPaths([args[0]]); return true;', dir);
+    await until(s, 'S.items.length === 4');
+    await run(s, "document.querySelector('#btn-explore').click(); return true;");
+    await until(s, "document.querySelector('.rd-card.top img.in')", 20_000);
+    assert.equal(await s.eval("document.querySelector('.rd-count').textContent"), '1 of 4');
+    await pause(700);
+    await screenshot(s, 'window-deck');
+    const id = await s.eval('Rediscover.top().id');
+    xdo('key', 'Left');
+    await until(s, "!Rediscover.busy && document.querySelector('.rd-count').textContent === '2 of 4'", 10_000);
+    await pause(300);
+    let [row] = await rows(s, `SELECT deleted_at, reviewed_at FROM items WHERE id = '${id}'`);
+    assert.ok(row.deleted_at > 0 && row.reviewed_at > 0, JSON.stringify(row));
+    xdo('key', 'ctrl+z');
+    await until(s, `!Rediscover.busy && Rediscover.top().id === '${id}'`, 10_000);
+    await pause(300);
+    [row] = await rows(s, `SELECT deleted_at, reviewed_at FROM items WHERE id = '${id}'`);
+    assert.deepEqual(row, { deleted_at: null, reviewed_at: null });
+  });
+});

@@ -1,0 +1,94 @@
+// The real window for page tests: zelvo-e2e under WebKitWebDriver on a private
+// Xvfb server, with xdotool on that display, the library's database read with
+// sqlite3, and screenshots of the page.
+import { execFileSync, spawn } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before } from 'node:test';
+import { ROOT, SHOTS } from './browser.mjs';
+
+const BUILD = path.resolve(ROOT, process.env.ZELVO_BUILD_DIR || 'build');
+export const BIN = process.env.ZELVO_E2E_BINARY || path.join(BUILD, 'src', 'main', 'zelvo-e2e');
+export const DRAG_SOURCE = process.env.ZELVO_DRAG_SOURCE || path.join(BUILD, 'tests', 'e2e', 'zelvo-drag-source');
+const HARNESS = path.join(ROOT, 'tests', 'e2e', 'webdriver.mjs');
+export const missing = !fs.existsSync(BIN) ? `zelvo-e2e is not built (${BIN})` : false;
+export const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function startXvfb() {
+  return new Promise((resolve, reject) => {
+    const x = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1200x24', '-nolisten', 'tcp'], {
+      stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+    });
+    let out = '';
+    x.stdio[3].on('data', (d) => {
+      out += d;
+      if (out.includes('\n')) resolve({ display: ':' + out.trim(), proc: x });
+    });
+    x.once('exit', (code) => reject(new Error('Xvfb exited with ' + code)));
+  });
+}
+
+// Call inside describe(): one window for the block. Answers an object whose
+// fields are set once the before hook has run.
+export function windowForSuite() {
+  const app = { s: null, home: null, harness: null };
+  let xvfb;
+  let driver;
+  before(async () => {
+    process.env.ZELVO_E2E_BINARY = BIN;
+    app.harness = await import(HARNESS);
+    xvfb = await startXvfb();
+    process.env.DISPLAY = xvfb.display;
+    app.home = app.harness.tempHome();
+    app.home.env.DISPLAY = xvfb.display;
+    driver = await app.harness.Driver.start(app.home.env);
+    app.s = await driver.newSession(BIN);
+    await app.s.ready();
+    await until(app.s, "typeof S !== 'undefined' && !!document.querySelector('#view > .scroller')");
+    await app.s.cmd('POST', '/timeouts', { script: 120_000 });
+  });
+  after(async () => {
+    if (app.s) await app.s.close().catch(() => {});
+    if (driver) await driver.stop();
+    if (app.home) app.home.cleanup();
+    if (xvfb) {
+      xvfb.proc.kill('SIGTERM');
+      xvfb.proc.stdio[3].destroy();
+    }
+  });
+  return app;
+}
+
+export async function until(s, expr, ms = 60_000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const v = await s.eval(expr);
+    if (v) return v;
+    if (Date.now() > end) throw new Error('timed out waiting for ' + expr);
+    await pause(100);
+  }
+}
+
+// Runs an async body in the page and answers its value (or throws its error).
+export async function run(s, body, ...args) {
+  const r = await s.run(body, ...args);
+  if (!r.ok) throw new Error(r.error);
+  return r.value;
+}
+
+export async function sql(s, query) {
+  const lib = await run(s, "return (await window.__ZELVO__.invoke('library_stats')).path;");
+  return execFileSync('sqlite3', ['-json', path.join(lib, 'fyx.sqlite'), query]).toString().trim();
+}
+export async function rows(s, query) {
+  const out = await sql(s, query);
+  return out ? JSON.parse(out) : [];
+}
+
+export async function screenshot(s, name) {
+  const b64 = await s.cmd('GET', '/screenshot');
+  fs.mkdirSync(SHOTS, { recursive: true });
+  fs.writeFileSync(path.join(SHOTS, name + '.png'), Buffer.from(b64, 'base64'));
+}
+
+export const xdo = (...args) => execFileSync('xdotool', args.map(String)).toString();
