@@ -1,0 +1,131 @@
+#!/usr/bin/env node
+// Collections with many groups in Chromium against the mock: the time to draw
+// the gallery's shelf and the cover flow (to the last card in the page, and to
+// the next painted frame), and frame times in the cover flow while stepping
+// with the arrow key held (key repeat every 33 ms).
+//
+//   node bench/page-collections.mjs [--count 500] [--reps 3] [--seconds 4]
+//
+// The mock answers list_collections with N collections, each with two covers
+// and palettes from a pool of 24 drawn JPEGs at short blob: addresses (the
+// app's picture server gives short addresses too). Chromium runs headless with
+// software drawing, in a 1320 × 860 window like the application's.
+import { startPage } from '../tests/page/lib/browser.mjs';
+
+const arg = (name, fallback) => {
+  const i = process.argv.indexOf('--' + name);
+  return i > 0 ? process.argv[i + 1] : fallback;
+};
+const COUNT = Number(arg('count', '500'));
+const REPS = Number(arg('reps', '3'));
+const SECONDS = Number(arg('seconds', '4'));
+
+function fixture(n) {
+  window.__mockReady = (m) => {
+    const pool = [];
+    for (let i = 0; i < 24; i++) {
+      const c = document.createElement('canvas');
+      c.width = 480;
+      c.height = 480 + (i % 3) * 120;
+      const g = c.getContext('2d');
+      const grad = g.createLinearGradient(0, 0, c.width, c.height);
+      grad.addColorStop(0, `hsl(${i * 37 % 360} 60% 55%)`);
+      grad.addColorStop(1, `hsl(${(i * 37 + 60) % 360} 55% 30%)`);
+      g.fillStyle = grad;
+      g.fillRect(0, 0, c.width, c.height);
+      const bytes = Uint8Array.from(atob(c.toDataURL('image/jpeg', 0.8).split(',')[1]), (ch) => ch.charCodeAt(0));
+      pool.push({
+        url: URL.createObjectURL(new Blob([bytes], { type: 'image/jpeg' })),
+        palette: [`hsl(${i * 37 % 360} 60% 55%)`].map(() => '#' + ((0x3366cc + i * 0x1f3a7) % 0xffffff).toString(16).padStart(6, '0')),
+      });
+    }
+    const list = Array.from({ length: n }, (_, i) => {
+      const a = i % 24;
+      const b = (i * 7 + 3) % 24;
+      return {
+        id: 1000 + i, name: 'Collection ' + (i + 1), count: 10 + (i % 40),
+        covers: [`p${a}.jpg`, `p${b}.jpg`], palettes: [pool[a].palette, pool[b].palette],
+        parent: null, subs: i % 9 === 0 ? 2 : 0, cover: `p${a}.jpg`, coverItem: null, coverPalette: pool[a].palette,
+        stickers: [], layout: [],
+      };
+    });
+    m.override('list_collections', () => list);
+    m.cover = (file) => pool[Number(String(file).slice(1).split('.')[0]) % pool.length].url;
+  };
+}
+
+const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const pct = (xs, p) => xs.slice().sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * p))];
+const runs = (xs, key) => xs.map((d) => d[key].toFixed(0)).join(', ');
+
+const h = await startPage();
+try {
+  const { page, context } = await h.open({ init: `(${fixture})(${COUNT})` });
+  await page.setViewportSize({ width: 1320, height: 860 });
+  await page.waitForFunction((k) => typeof S !== 'undefined' && S.collections.length === k && Grid.el, COUNT, { timeout: 120_000 });
+  await page.waitForTimeout(1500);
+
+  const shelf = [];
+  for (let r = 0; r < REPS; r++) {
+    shelf.push(await page.evaluate(async () => {
+      Grid.shelf.textContent = '';
+      Grid.shelfHtml = null;
+      await new Promise((res) => requestAnimationFrame(() => requestAnimationFrame(res)));
+      const t0 = performance.now();
+      Grid.renderShelf();
+      const drawn = performance.now() - t0;
+      await new Promise((res) => requestAnimationFrame(() => requestAnimationFrame(res)));
+      return { drawn, painted: performance.now() - t0, cards: Grid.shelf.children.length };
+    }));
+    await page.waitForTimeout(1000);
+  }
+
+  await page.evaluate(() => setView({ kind: 'collections' }));
+  await page.waitForTimeout(1500);
+  const flow = [];
+  for (let r = 0; r < REPS; r++) {
+    flow.push(await page.evaluate(async () => {
+      document.querySelector('#view').textContent = '';
+      Coverflow.el = null;
+      await new Promise((res) => requestAnimationFrame(() => requestAnimationFrame(res)));
+      const t0 = performance.now();
+      Coverflow.render();
+      const drawn = performance.now() - t0;
+      await new Promise((res) => requestAnimationFrame(() => requestAnimationFrame(res)));
+      return { drawn, painted: performance.now() - t0, cards: Coverflow.cards.length };
+    }));
+    await page.waitForTimeout(1000);
+  }
+
+  // The arrow key held: a keydown every 33 ms, frame times recorded meanwhile.
+  const deltas = await page.evaluate((secs) => new Promise((res) => {
+    const out = [];
+    let last = 0;
+    const end = performance.now() + secs * 1000;
+    const key = setInterval(() => document.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowRight', repeat: true, bubbles: true })), 33);
+    const frame = (t) => {
+      if (last) out.push(t - last);
+      last = t;
+      if (t < end) requestAnimationFrame(frame);
+      else {
+        clearInterval(key);
+        res(out);
+      }
+    };
+    requestAnimationFrame(frame);
+  }), SECONDS);
+  const stepped = await page.evaluate(() => Math.round(Coverflow.target));
+
+  const mean = deltas.reduce((a, b) => a + b, 0) / deltas.length;
+  console.log(`chromium, ${COUNT} collections with covers`);
+  console.log(`  shelf (${shelf[0].cards} cards): drawn median ${median(shelf.map((d) => d.drawn)).toFixed(0)} ms (runs ${runs(shelf, 'drawn')}); `
+    + `→ next painted frame median ${median(shelf.map((d) => d.painted)).toFixed(0)} ms (runs ${runs(shelf, 'painted')})`);
+  console.log(`  cover flow (${flow[0].cards} covers): drawn median ${median(flow.map((d) => d.drawn)).toFixed(0)} ms (runs ${runs(flow, 'drawn')}); `
+    + `→ next painted frame median ${median(flow.map((d) => d.painted)).toFixed(0)} ms (runs ${runs(flow, 'painted')})`);
+  console.log(`  arrow key held ${SECONDS} s (${stepped} covers stepped): ${deltas.length} frames, mean ${mean.toFixed(1)} ms, `
+    + `p95 ${pct(deltas, 0.95).toFixed(1)} ms, max ${Math.max(...deltas).toFixed(1)} ms, `
+    + `${deltas.filter((d) => d > 1000 / 60 + 2).length} frames over 18.7 ms (${(1000 / mean).toFixed(0)} fps)`);
+  await context.close();
+} finally {
+  await h.close();
+}
