@@ -89,6 +89,8 @@ describe('whiteboard in the real window', { skip: missing }, () => {
     xvfb = await startXvfb();
     home = W.tempHome();
     home.env.DISPLAY = xvfb.display;
+    // xdotool runs from this process.
+    process.env.DISPLAY = xvfb.display;
   });
   after(async () => {
     await stop();
