@@ -115,11 +115,16 @@ describe('clipboard link card', () => {
       ['clipboard_link', 'link_preview https://www.Example.org:8080/boards/Blue%20chair.jpg?x=1']);
 
     // It hides by itself after 20 s and is gone 260 ms later.
-    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 5));
+    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 500));
     await page.clock.runFor(18000);
     assert.ok(await page.$('.clip-offer:not(.out)'));
-    await page.clock.runFor(2500);
-    assert.ok(await page.$('.clip-offer.out'));
+    // Step through the moment it goes: the card first wears "out", then leaves.
+    let out = false;
+    for (let i = 0; i < 30 && !out; i++) {
+      await page.clock.runFor(100);
+      out = !!(await page.$('.clip-offer.out'));
+    }
+    assert.ok(out);
     await page.clock.runFor(300);
     assert.equal(await page.$('.clip-offer'), null);
 
@@ -143,11 +148,14 @@ describe('clipboard link card', () => {
     await page.evaluate(() => {
       window.__calls = [];
       window.__clip = 'https://deck.example/';
-      try { Rediscover.isOpen = true; } catch (e) { window.Rediscover = { isOpen: true }; }
+      // The deck counts as open while it has its element.
+      if (typeof Rediscover !== 'undefined') Rediscover.el = document.createElement('div');
+      else window.Rediscover = { isOpen: true };
       return ClipOffer.check();
     });
     await page.evaluate(() => {
-      try { Rediscover.isOpen = false; } catch (e) { /* not built */ }
+      if ('el' in Rediscover) Rediscover.el = null;
+      else Rediscover.isOpen = false;
       document.hasFocus = () => false;
       return ClipOffer.check();
     });

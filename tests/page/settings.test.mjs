@@ -17,6 +17,13 @@ async function showPage(page, id) {
 }
 const texts = (page, sel) => page.$$eval(sel, (els) => els.map((e) => e.textContent.trim()));
 const noteTitles = (page) => texts(page, '.note-title');
+// Every card title from now on, whether or not it is still on screen.
+const recordToasts = (page) => page.evaluate(() => {
+  window.__toasts = [];
+  const orig = window.toast;
+  window.toast = (m, o) => { window.__toasts.push(m); return orig(m, o); };
+});
+const toastsSeen = (page) => page.evaluate(() => window.__toasts);
 const stored = (page, key) => page.evaluate((k) => localStorage.getItem(k), key);
 
 describe('the sheet', () => {
@@ -90,6 +97,7 @@ describe('workspaces page', () => {
     await page.evaluate(async () => {
       await JorvaMock.call('rename_library', { id: 'photos', name: '<img src=x onerror="window.__pwn=1">' });
     });
+    await recordToasts(page);
     await showPage(page, 'general');
     const rows = await page.$$eval('.set-lib', (rs) => rs.map((r) => ({
       name: r.querySelector('.set-lib-label').textContent,
@@ -147,7 +155,7 @@ describe('workspaces page', () => {
     assert.match(await page.textContent('#modal .dialog-msg'), /^Its \d+ saves, collections, and whiteboards will be moved to the Trash on your computer\.$/);
     await page.click('#modal .dialog-btn.confirm');
     await page.waitForFunction(() => document.querySelectorAll('.set-lib').length === 2);
-    assert.ok((await noteTitles(page)).includes('Moved “Moodboards” to Trash'));
+    assert.ok((await toastsSeen(page)).includes('Moved “Moodboards” to Trash'));
     assert.deepEqual(await page.evaluate(() => window.__sounds), ['delete']);
 
     // A failed rename shows its card and keeps the name.
@@ -391,6 +399,7 @@ describe('tags page', () => {
 
   test('search, ticks hidden by a search, shift ranges, bulk delete', async () => {
     const { page, errors } = await openGallery(h, { init: `window.__mockReady = ${seedTags.toString()};` });
+    await recordToasts(page);
     await showPage(page, 'tags');
     assert.equal(await page.textContent('.set-count'), '14 tags');
     assert.equal(await page.textContent('.set-page [data-act="tag-sort"]'), 'Most used');
@@ -436,13 +445,14 @@ describe('tags page', () => {
     await page.click('#modal .dialog-btn.confirm');
     await page.waitForFunction(() => window.__tagCalls.length === 2 && document.querySelectorAll('.set-tag').length === 2);
     assert.deepEqual(await page.evaluate(() => window.__tagCalls), [['delete', 10], ['delete', 11]]);
-    assert.ok((await noteTitles(page)).includes('Deleted 2 tags'));
+    assert.ok((await toastsSeen(page)).includes('Deleted 2 tags'));
     assert.equal(await page.textContent('.set-count'), '2 of 12 tags');
     assert.deepEqual(errors, []);
   });
 
   test('rename in place: conflicts, leaving, leading #s, row delete', async () => {
     const { page, errors } = await openGallery(h, { init: `window.__mockReady = ${seedTags.toString()};` });
+    await recordToasts(page);
     await showPage(page, 'tags');
     const row = '.set-tag[data-id="3"]';
     await page.click(`${row} [data-act="rename"]`);
@@ -473,14 +483,14 @@ describe('tags page', () => {
     await page.waitForFunction(() => window.__tagCalls.length === 1);
     assert.deepEqual(await page.evaluate(() => window.__tagCalls), [['rename', 3, 'Moodboard']]);
     await page.waitForFunction(() => [...document.querySelectorAll('.set-tag-label')].some((l) => l.textContent === 'Moodboard'));
-    assert.ok((await noteTitles(page)).includes('Renamed to #Moodboard'));
+    assert.ok((await toastsSeen(page)).includes('Renamed to #Moodboard'));
 
     await page.click('.set-tag[data-id="51"] [data-act="delete"]');
     assert.equal(await page.textContent('#modal .dialog-title'), 'Delete #<b>bold</b>?');
     assert.equal(await page.textContent('#modal .dialog-msg'), 'It’ll be removed from 1 save. The saves themselves stay.');
     await page.click('#modal .dialog-btn.confirm');
     await page.waitForFunction(() => !document.querySelector('.set-tag[data-id="51"]'));
-    assert.ok((await noteTitles(page)).includes('Deleted #<b>bold</b>'));
+    assert.ok((await toastsSeen(page)).includes('Deleted #<b>bold</b>'));
     assert.equal(await page.$('.set-tag b'), null);
     assert.deepEqual(errors, []);
   });
