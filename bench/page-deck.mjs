@@ -1,0 +1,159 @@
+#!/usr/bin/env node
+// Opening the rediscover deck over a large library: the time from the click
+// on the explore button to the top card drawn (and to the next painted
+// frame), split into the listing call and the page's own work, and how much
+// the deck builds (cards, pictures requested).
+//
+//   node bench/page-deck.mjs [--sizes 10000,100000] [--reps 5]
+//       Chromium against the mock: list_items answers N generated saves
+//       through the mock's usual 20 ms wait and deep copy.
+//   xvfb-run -a -s "-screen 0 1920x1200x24" env ZELVO_E2E_BINARY=build-x/src/main/zelvo-e2e \
+//       node bench/page-deck.mjs --window [--sizes 100000]
+//       The real window over a fixture library (seven real pictures imported,
+//       then repeated to N rows with sqlite3), everything going through the
+//       native bridge.
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+const arg = (name, fallback) => {
+  const i = process.argv.indexOf('--' + name);
+  return i > 0 ? process.argv[i + 1] : fallback;
+};
+const WINDOW = process.argv.includes('--window');
+const SIZES = arg('sizes', WINDOW ? '100000' : '10000,100000').split(',').map(Number);
+const REPS = Number(arg('reps', '5'));
+const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const ms = (x) => x.toFixed(1) + ' ms';
+const pause = (t) => new Promise((r) => setTimeout(r, t));
+
+// Runs in the page: one opening of the deck, timed by phase.
+const OPEN = `
+  const counts = { cards: 0, pictures: 0 };
+  const call = api.call;
+  let listed = 0;
+  api.call = async (cmd, a) => {
+    const t = performance.now();
+    const r = await call.call(api, cmd, a);
+    if (cmd === 'list_items') listed = performance.now() - t;
+    return r;
+  };
+  // Every picture the deck asks for is an <img> or a background it sets.
+  const seen = new Set();
+  const mo = new MutationObserver(() => {
+    for (const img of document.querySelectorAll('.rd img')) seen.add(img);
+  });
+  mo.observe(document.body, { childList: true, subtree: true });
+  const t0 = performance.now();
+  document.querySelector('#btn-explore').click();
+  await new Promise((res) => {
+    const check = () => (document.querySelector('.rd-card.top') ? res() : requestAnimationFrame(check));
+    check();
+  });
+  const drawn = performance.now() - t0;
+  await new Promise((res) => requestAnimationFrame(() => requestAnimationFrame(res)));
+  const painted = performance.now() - t0;
+  counts.cards = document.querySelectorAll('.rd-card').length;
+  counts.pictures = seen.size;
+  const queued = Rediscover.items.length;
+  mo.disconnect();
+  api.call = call;
+  Rediscover.remove();
+  return { drawn, painted, listed, cards: counts.cards, pictures: counts.pictures, queued };`;
+
+function report(n, runs) {
+  const pick = (k) => median(runs.map((r) => r[k]));
+  console.log(`${n.toLocaleString('en-US')} saves: top card drawn ${ms(pick('drawn'))} (painted ${ms(pick('painted'))}), `
+    + `of which list_items ${ms(pick('listed'))}; queue ${runs[0].queued.toLocaleString('en-US')} saves, `
+    + `${runs[0].cards} cards and ${runs[0].pictures} original pictures built (median of ${runs.length})`);
+}
+
+async function chromium() {
+  const { startPage } = await import('../tests/page/lib/browser.mjs');
+  const h = await startPage();
+  try {
+    for (const n of SIZES) {
+      const init = `window.__mockReady = (m) => {
+        const now = Date.now();
+        const items = Array.from({ length: ${n} }, (_, i) => ({
+          id: 'd' + i, title: 'Save ' + i, ext: 'jpg', thumbExt: 'jpg', width: 1600, height: 1000 + (i % 7) * 100,
+          sizeBytes: 1e6, palette: ['#336699'], note: '', sourceUrl: '', favorite: false,
+          createdAt: now - i * 600000, deletedAt: null, tags: [], reviewedAt: i % 3 ? now - 1000 : null, sorted: i % 2 === 0,
+        }));
+        // The gallery behind the deck lists a few; the deck's own query (no
+        // search key) gets the whole library.
+        const few = items.slice(0, 60);
+        m.override('list_items', ({ query }) => ('search' in (query || {}) ? few : items));
+        m.override('counts', () => ({ all: ${n}, favorites: 0, untagged: ${n}, unsorted: ${n}, trash: 0 }));
+      };`;
+      const { page, context } = await h.open({ init });
+      await page.setViewportSize({ width: 1320, height: 860 });
+      await page.waitForFunction(() => typeof Rediscover !== 'undefined' && document.querySelector('#view > .scroller'));
+      const runs = [];
+      for (let r = 0; r < REPS; r++) {
+        runs.push(await page.evaluate(`(async () => { ${OPEN} })()`));
+        await page.waitForTimeout(400);
+      }
+      report(n, runs);
+      await context.close();
+    }
+  } finally {
+    await h.close();
+  }
+}
+
+async function realWindow() {
+  const { tempHome, withApp } = await import('../tests/e2e/webdriver.mjs');
+  const PICTURES = ['empty-1.jpg', 'empty-2.jpg', 'empty-3.jpg', 'empty-4.jpg', 'bin-full.png', 'empty-trash.png', 'logo.png'];
+  async function until(s, expr, limit = 600_000) {
+    const end = Date.now() + limit;
+    while (!(await s.eval(expr))) {
+      if (Date.now() > end) throw new Error('timed out waiting for ' + expr);
+      await pause(100);
+    }
+  }
+  for (const n of SIZES) {
+    const home = tempHome();
+    try {
+      const folder = path.join(home.root, 'pictures');
+      fs.mkdirSync(folder, { recursive: true });
+      for (const f of PICTURES) fs.copyFileSync(path.join(ROOT, 'ui', 'assets', f), path.join(folder, f));
+      const lib = await withApp(home, async (s) => {
+        await until(s, "typeof S !== 'undefined' && document.querySelector('#view > .scroller')");
+        const r = await s.run(`
+          await window.__ZELVO__.invoke('import_paths', { paths: [args[0]] });
+          return (await window.__ZELVO__.invoke('library_stats')).path;`, folder);
+        if (!r.ok) throw new Error(r.error);
+        return r.value;
+      });
+      const db = path.join(lib, 'fyx.sqlite');
+      // Half the saves fresh (in no collection, never decided), the rest not due.
+      execFileSync('sqlite3', [db], { input: `
+        CREATE TEMP TABLE src AS SELECT *, row_number() OVER (ORDER BY created_at) - 1 AS k FROM items;
+        WITH RECURSIVE n(i) AS (SELECT (SELECT count(*) FROM src) UNION ALL SELECT i + 1 FROM n WHERE i < ${n - 1})
+        INSERT INTO items (id, title, ext, thumb_ext, width, height, size_bytes, hash, palette, note, source_url, favorite, created_at, deleted_at, reviewed_at)
+        SELECT printf('%08x-0000-4000-8000-%012x', i, i), 'Fixture ' || i, s.ext, s.thumb_ext, s.width, s.height, s.size_bytes,
+               'fixture-' || i, s.palette, '', '', 0, s.created_at - i * 1000, NULL, CASE WHEN i % 2 = 0 THEN NULL ELSE s.created_at END
+        FROM n JOIN src s ON s.k = i % (SELECT count(*) FROM src);` });
+      await withApp(home, async (s) => {
+        await s.cmd('POST', '/timeouts', { script: 600_000 });
+        await until(s, "typeof Rediscover !== 'undefined' && document.querySelector('#view > .scroller')");
+        await pause(2000);
+        const runs = [];
+        for (let r = 0; r < REPS; r++) {
+          const got = await s.run(OPEN);
+          if (!got.ok) throw new Error(got.error);
+          runs.push(got.value);
+          await pause(800);
+        }
+        report(n, runs);
+      });
+    } finally {
+      home.cleanup();
+    }
+  }
+}
+
+await (WINDOW ? realWindow() : chromium());
