@@ -128,7 +128,8 @@ export function build(outdir) {
 
 if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
   const outdir = process.argv[2];
-  if (!outdir || process.argv.length > 3) {
+  // An option-like argument is a question about usage, never a folder to write.
+  if (!outdir || outdir.startsWith('-') || process.argv.length > 3) {
     process.stderr.write('usage: node scripts/build-ui.mjs <outdir>\n');
     process.exit(2);
   }
