@@ -10,7 +10,7 @@ import { after, before, describe, test } from 'node:test';
 import { ROOT, SHOTS } from './lib/browser.mjs';
 
 const BIN = process.env.ZELVO_E2E_BINARY
-  || path.join(path.resolve(ROOT, process.env.ZELVO_BUILD_DIR || 'build'), 'src', 'app', 'zelvo-e2e');
+  || path.join(path.resolve(ROOT, process.env.ZELVO_BUILD_DIR || 'build'), 'src', 'main', 'zelvo-e2e');
 const HARNESS = path.join(ROOT, 'tests', 'e2e', 'webdriver.mjs');
 const missing = !fs.existsSync(BIN) ? `zelvo-e2e is not built (${BIN})`
   : !fs.existsSync(HARNESS) ? 'the WebDriver harness tests/e2e/webdriver.mjs is missing' : false;
