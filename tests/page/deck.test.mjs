@@ -1,0 +1,241 @@
+// The rediscover deck in Chromium against the mock: keys, the collection
+// picker, Undo (also behind a slow decision), leaving, the end screens; and
+// its drag rules in a table.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { openGallery, shot, startPage } from './lib/browser.mjs';
+import { loadSections } from './lib/sections.mjs';
+
+describe('drag rules', () => {
+  const { get } = loadSections(['bridge', 'helpers', 'errors', 'state', 'schedule', 'deck']);
+  test('intent by distance and throw', () => {
+    const rows = [
+      [[129, 0, 0, 0], 'right', 129 / 130],
+      [[130, 0, 0, 0], 'right', 1],
+      [[40, 0, 0.8, 0], 'right', 1], // a flick
+      [[25, 0, 0.8, 0], 'right', 25 / 130], // too short to count as a throw
+      [[-40, 0, 0.8, 0], 'left', 40 / 130], // thrown the other way
+      [[8, 0, 0, 0], null, 0],
+      [[40, -60, 0, 0], 'up', 60 / 110], // |dx| ≤ 0.8 |dy| counts as up
+      [[0, -110, 0, 0], 'up', 1],
+      [[0, -40, 0, -0.7], 'up', 1],
+      [[0, 60, 0, 0], null, 0],
+    ];
+    for (const [args, dir, p] of rows) {
+      const r = get('rdIntent')(...args);
+      assert.equal(r.dir, dir, JSON.stringify(args));
+      assert.ok(Math.abs(r.p - p) < 1e-9, JSON.stringify(args) + ' ' + r.p);
+    }
+  });
+  test('tilt by grab height, card size by window', () => {
+    assert.ok(Math.abs(get('rdTilt')(90, -1) - 10) < 1e-9);
+    assert.ok(Math.abs(get('rdTilt')(90, 1) + 10) < 1e-9);
+    assert.equal(get('rdTilt')(9000, 0), 24);
+    assert.deepEqual({ ...get('rdCardSize')({ width: 1000, height: 500 }, 1100, 720) }, { w: 396, h: 198 });
+    assert.deepEqual({ ...get('rdCardSize')({ width: 500, height: 1000 }, 1100, 720) }, { w: 200, h: 400 });
+    assert.deepEqual({ ...get('rdCardSize')({ width: 0, height: 0 }, 1100, 720) }, { w: 396, h: 396 });
+    assert.deepEqual({ ...get('rdCardSize')({ width: 500, height: 1000 }, 1100, 380) }, { w: 60, h: 120 });
+  });
+});
+
+describe('the deck', () => {
+  let h;
+  before(async () => { h = await startPage(); });
+  after(async () => { await h.close(); });
+
+  async function deck(setup) {
+    const r = await openGallery(h);
+    await r.page.evaluate(() => {
+      window.__calls = [];
+      const call = JorvaMock.call.bind(JorvaMock);
+      JorvaMock.call = (cmd, args) => { window.__calls.push([cmd, args]); return call(cmd, args); };
+    });
+    if (setup) await r.page.evaluate(setup);
+    await r.page.click('#btn-explore');
+    await r.page.waitForSelector('.rd');
+    return r;
+  }
+  const count = (page) => page.textContent('.rd-count');
+  const topId = (page) => page.evaluate(() => Rediscover.top() && Rediscover.top().id);
+  const idle = (page) => page.waitForFunction(() => !Rediscover.busy);
+  const item = (page, id) => page.evaluate((i) => JorvaMock.call('get_item', { id: i }), id);
+
+  test('← trashes, Ctrl+Z brings it back; → keeps; a held key decides one card', async () => {
+    const { page, context, errors } = await deck();
+    assert.equal(await count(page), '1 of 30');
+    assert.equal(await page.$$eval('.rd-card', (l) => l.length), 3);
+    await page.waitForTimeout(600);
+    await shot(page, 'deck');
+    const first = await topId(page);
+    await page.keyboard.press('ArrowLeft');
+    await idle(page);
+    assert.equal(await count(page), '2 of 30');
+    assert.ok((await item(page, first)).deletedAt);
+    await page.keyboard.press('Control+z');
+    await idle(page);
+    await page.waitForFunction((id) => Rediscover.top().id === id, first);
+    const back = await item(page, first);
+    assert.equal(back.deletedAt, null);
+    assert.equal(back.reviewedAt, null);
+    assert.equal(await count(page), '1 of 30');
+
+    await page.keyboard.press('ArrowRight');
+    await idle(page);
+    assert.deepEqual((await page.evaluate(() => window.__calls.filter((c) => c[0] === 'mark_viewed'))).map((c) => c[1]), [{ id: first }]);
+    assert.ok((await item(page, first)).reviewedAt > 0);
+    // A key that repeats decides nothing more.
+    await page.evaluate(() => window.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowRight', repeat: true, bubbles: true })));
+    await page.waitForTimeout(100);
+    assert.equal(await count(page), '2 of 30');
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('Undo waits for a slow trash before restoring', async () => {
+    const { page, context } = await deck(() => {
+      window.__trashDone = false;
+      JorvaMock.override('trash_items', async ({ ids }) => {
+        await new Promise((r) => setTimeout(r, 1500));
+        JorvaMock.override('trash_items', null);
+        await JorvaMock.call('trash_items', { ids });
+        window.__trashDone = true;
+      });
+    });
+    const first = await topId(page);
+    await page.keyboard.press('ArrowLeft');
+    await idle(page);
+    assert.equal(await page.evaluate(() => window.__trashDone), false, 'the trash is still on its way');
+    await page.keyboard.press('Control+z');
+    await page.waitForFunction((id) => !Rediscover.busy && Rediscover.top().id === id, first);
+    assert.equal(await page.evaluate(() => window.__trashDone), true);
+    assert.equal((await item(page, first)).deletedAt, null, 'the undone trash leaves the save live');
+    await context.close();
+  });
+
+  test('↑ files into a collection through the picker; Undo takes it out only when it was not there', async () => {
+    const { page, context } = await deck();
+    const first = await topId(page);
+    await page.keyboard.press('ArrowUp');
+    await page.waitForSelector('.rd-picker .rd-row');
+    assert.deepEqual(await page.$$eval('.rd-row .rd-name', (l) => l.map((x) => x.textContent)), ['Concepts', 'Web']);
+    await page.keyboard.type('we');
+    assert.deepEqual(await page.$$eval('.rd-row .rd-name', (l) => l.map((x) => x.textContent)), ['Web', 'Create “we”']);
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('ArrowDown');
+    assert.equal(await page.textContent('.rd-row.hi .rd-name'), 'Web', 'the highlight wraps');
+    await page.keyboard.press('Enter');
+    await idle(page);
+    assert.equal(await count(page), '2 of 30');
+    assert.deepEqual(await page.evaluate((id) => JorvaMock.call('item_collections', { id }), first), [2]);
+    await page.keyboard.press('Control+z');
+    await page.waitForFunction((id) => !Rediscover.busy && Rediscover.top().id === id, first);
+    assert.deepEqual(await page.evaluate((id) => JorvaMock.call('item_collections', { id }), first), []);
+
+    // Already in the collection: Undo leaves it there.
+    await page.evaluate((id) => JorvaMock.call('add_to_collection', { id: 2, itemIds: [id] }), first);
+    await page.keyboard.press('ArrowUp');
+    await page.waitForSelector('.rd-row .ico');
+    await page.keyboard.type('Web');
+    await page.keyboard.press('Enter');
+    await idle(page);
+    await page.keyboard.press('Control+z');
+    await page.waitForFunction((id) => !Rediscover.busy && Rediscover.top().id === id, first);
+    assert.deepEqual(await page.evaluate((id) => JorvaMock.call('item_collections', { id }), first), [2]);
+
+    // A new name makes the collection; Escape closes the picker and decides nothing.
+    await page.keyboard.press('ArrowUp');
+    await page.keyboard.type('Mood <b>');
+    assert.equal(await page.textContent('.rd-row.rd-create .rd-name'), 'Create “Mood <b>”');
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => !Rediscover.picker);
+    assert.equal(await count(page), '1 of 30');
+    assert.equal(await page.evaluate(() => Rediscover.isOpen), true);
+    await context.close();
+  });
+
+  test('leaving: at once before any decision, a summary after one, Keep going resumes', async () => {
+    let { page, context } = await deck();
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => !Rediscover.isOpen);
+    await context.close();
+
+    ({ page, context } = await deck());
+    await page.keyboard.press('ArrowLeft');
+    await idle(page);
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('.rd-summary');
+    assert.equal(await page.textContent('.rd-summary h2'), 'Good progress');
+    assert.equal(await page.textContent('.rd-summary p'), 'You went through 1 of 30 saves.');
+    assert.deepEqual(await page.$$eval('.rd-btn', (l) => l.map((b) => b.textContent)), ['Empty Trash (1)', 'Keep going', 'Done']);
+    await page.waitForTimeout(700);
+    await shot(page, 'deck-summary');
+    await page.click('[data-do="more"]');
+    assert.equal(await count(page), '2 of 30');
+    await page.keyboard.press('Escape');
+    await page.click('[data-do="empty"]');
+    await page.click('.dialog-btn.confirm');
+    await page.waitForFunction(() => window.__calls.some((c) => c[0] === 'delete_forever'));
+    await page.waitForFunction(() => document.querySelector('.rd-pile[data-act="trash"] .rd-pile-name').textContent === 'Deleted');
+    assert.equal(await page.$('[data-do="empty"]'), null);
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => !Rediscover.isOpen);
+    await context.close();
+  });
+
+  // The end screens, by what the library holds.
+  const screens = [
+    ['an empty library', () => JorvaMock.override('list_items', () => []), 'Nothing to rediscover yet', ['Add saves']],
+    ['nothing due', () => {
+      const now = Date.now();
+      JorvaMock.override('list_items', () => [1, 2, 3].map((n) => ({ id: 'x' + n, title: '', ext: 'jpg', thumbExt: 'jpg', width: 10, height: 10, createdAt: now - n * 86400000, sorted: true, reviewedAt: now, tags: [], palette: [] })));
+    }, 'All caught up', ['Go through all 3 saves', 'Done']],
+    ['nothing due under the plan Never', () => {
+      localStorage.setItem('rd-plan', JSON.stringify({ kind: 'off' }));
+      JorvaMock.override('list_items', () => [{ id: 'x1', title: '', ext: 'jpg', thumbExt: 'jpg', width: 10, height: 10, createdAt: 1, sorted: true, reviewedAt: null, tags: [], palette: [] }]);
+    }, 'All caught up', ['Done']],
+  ];
+  for (const [name, setup, title, buttons] of screens) {
+    test('the screen for ' + name, async () => {
+      const { page, context } = await deck(setup);
+      assert.equal(await page.textContent('.rd-end h2'), title);
+      assert.deepEqual(await page.$$eval('.rd-btn', (l) => l.map((b) => b.textContent)), buttons);
+      if (title === 'All caught up' && buttons.length === 2) {
+        assert.match(await page.textContent('.rd-end p'), /the next on \d{1,2} [A-Z][a-z]+\.$/);
+      }
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => !Rediscover.isOpen);
+      await context.close();
+    });
+  }
+
+  test('a pass to its end: complete summary; a drag of 130 px keeps, 60 px settles back', async () => {
+    const { page, context } = await deck(() => {
+      const real = JorvaMock.call.bind(JorvaMock);
+      JorvaMock.override('list_items', async () => {
+        JorvaMock.override('list_items', null);
+        return (await real('list_items', { query: { view: 'all' } })).filter((it) => !it.sorted).slice(0, 2);
+      });
+    });
+    assert.equal(await count(page), '1 of 2');
+    const box = await page.$eval('.rd-card.top', (c) => { const r = c.getBoundingClientRect(); return { x: r.x + r.width / 2, y: r.y + r.height / 2 }; });
+    const drag = async (dx) => {
+      await page.mouse.move(box.x, box.y);
+      await page.mouse.down();
+      for (let k = 1; k <= 10; k++) { await page.mouse.move(box.x + (dx * k) / 10, box.y); await page.waitForTimeout(30); }
+      await page.waitForTimeout(150);
+      await page.mouse.up();
+    };
+    await drag(60);
+    await page.waitForTimeout(300);
+    assert.equal(await count(page), '1 of 2');
+    await drag(135);
+    await page.waitForSelector('.rd-card.top');
+    await page.waitForFunction(() => document.querySelector('.rd-count').textContent === '2 of 2');
+    await page.keyboard.press('ArrowRight');
+    await page.waitForSelector('.rd-summary');
+    assert.equal(await page.textContent('.rd-summary h2'), 'Rediscover complete');
+    assert.deepEqual(await page.$$eval('.rd-pile-name', (l) => l.map((x) => x.textContent)), ['Kept']);
+    assert.deepEqual(await page.$$eval('.rd-btn', (l) => l.map((b) => b.textContent)), ['Done']);
+    await context.close();
+  });
+});
