@@ -1,0 +1,63 @@
+// Whiteboard editing in the real window (zelvo-e2e under WebKitWebDriver on
+// its own Xvfb): a sticker picked for a board card and operations on a
+// selection (a note colour, duplicate, a colour from the colour input's change
+// event alone, as WebKitGTK may send it) reach the library's database.
+import assert from 'node:assert/strict';
+import { describe, test } from 'node:test';
+import { missing, rows, run, screenshot, until, windowForSuite } from './lib/window-app.mjs';
+
+describe('whiteboard editing in the real window', { skip: missing }, () => {
+  const app = windowForSuite();
+  let boardId;
+
+  test('a sticker picked for a board card is stored and shown on the card', async () => {
+    const { s } = app;
+    boardId = await run(s, `
+      const id = await window.__ZELVO__.invoke('create_board', { name: 'Edits' });
+      await refreshMeta();
+      await setView({ kind: 'boards' });
+      chooseStickers(S.boards.find((b) => b.id === id));
+      return id;`);
+    await until(s, "!!document.querySelector('.st-sheet .st-emoji')");
+    await screenshot(s, 'window-stickers');
+    await run(s, `
+      document.querySelector('.st-emoji[data-e="🍅"]').click();
+      document.querySelector('.st-emoji[data-e="🐀"]').click();
+      document.querySelector('[data-act="save"]').click();`);
+    await until(s, "!document.querySelector('.kb-sheet-wrap')");
+    const [b] = await rows(s, `SELECT stickers FROM boards WHERE id = ${boardId}`);
+    assert.deepEqual(JSON.parse(b.stickers), ['🍅', '🐀']);
+    await until(s, `document.querySelectorAll('.board-folder[data-board="${boardId}"] .fc-sticker').length === 2`);
+  });
+
+  test('a note colour, duplicate and a colour chosen in the colour dialog reach the stored document', async () => {
+    const { s } = app;
+    const doc = [
+      { id: 'nA', t: 'note', x: 100, y: 100, w: 200, h: 200, z: 1, text: 'A', color: '#fff1a8' },
+      { id: 'nS', t: 'shape', x: 400, y: 100, w: 160, h: 160, z: 2, text: '', color: '#ffffff', shape: 'rect', stroke: '#757575', sw: 4 },
+    ];
+    await run(s, `
+      await window.__ZELVO__.invoke('save_board_doc', { id: ${boardId}, doc: ${JSON.stringify(JSON.stringify(doc))} });
+      await setView({ kind: 'board', id: ${boardId}, name: 'Edits' });`);
+    await until(s, 'Board.root && Board.nodes.length === 2');
+    await run(s, `
+      Board.setSel(['nA']);
+      document.querySelector('.bctx [data-pop="fill"]').click();
+      document.querySelector('.bcpop .cp-dot[data-v="#c9efc0"]').click();
+      await Board.duplicateSelected();
+      Board.setSel(['nS']);
+      document.querySelector('.bctx [data-pop="fill"]').click();
+      const i = document.querySelector('.bcpop input[type=color]');
+      i.value = '#123456';
+      i.dispatchEvent(new Event('change', { bubbles: true }));
+      await Board.flushAll();`);
+    await screenshot(s, 'window-board-context');
+    const [b] = await rows(s, `SELECT doc FROM boards WHERE id = ${boardId}`);
+    const nodes = JSON.parse(b.doc);
+    const notes = nodes.filter((n) => n.t === 'note');
+    assert.equal(notes.length, 2);
+    assert.ok(notes.every((n) => n.color === '#c9efc0'));
+    assert.deepEqual(notes.map((n) => [n.x, n.y]).sort(), [[100, 100], [124, 124]]);
+    assert.equal(nodes.find((n) => n.id === 'nS').color, '#123456');
+  });
+});
