@@ -544,11 +544,11 @@ Object.assign(Viewer, {
     await this.refreshAfterCollections(it);
   },
 
-  // A tag chip: the viewer closes and the gallery searches for the tag.
+  // A tag chip: the viewer closes and the gallery shows the tag's saves.
   showTag(name) {
     this.close();
     if (!isGridView() || S.view.kind === 'trash') S.view = { kind: 'all' };
-    settle(searchFor('#' + name));
+    settle(openTagResults(name));
   },
 
   /* ---- the colour picker ---- */

@@ -80,6 +80,7 @@ const Palette = {
   moved: false,
   items: [],
   seq: 0,
+  drawn: 0,
   timer: 0,
   pt: null,
 
@@ -158,6 +159,7 @@ const Palette = {
 
   async refresh() {
     clearTimeout(this.timer);
+    this.timer = 0;
     const seq = ++this.seq;
     const pq = paletteQuery(this.input.value);
     let found = [];
@@ -175,6 +177,7 @@ const Palette = {
       }
     }
     if (seq !== this.seq || !this.el) return;
+    this.drawn = seq;
     this.render(pq, paletteRows(pq, found || [], tags || [], S.collections));
   },
 
