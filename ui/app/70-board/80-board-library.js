@@ -1,0 +1,421 @@
+/* ==========================================================================
+   Whiteboard library panel: the saves beside the board (all, unsorted or a
+   collection, with search) in two columns drawn only where they are in
+   view, ticks on those already placed, a click to place or find one, a drag
+   to put one at a spot; placing saves on the board and bringing elements
+   into view
+   ========================================================================== */
+
+const LIB_SEARCH_WAIT = 120;
+const LIB_GAP = 0.06;
+const LIB_COL_GAP = 8;
+// Pixels of list drawn above and below the visible part of the grid.
+const LIB_OVERDRAW = 400;
+const LIB_DRAG_START = 6;
+const LIB_CARD_AREA = 15000;
+const ADD_GAP = 20;
+
+// Two-column layout of saves given as [width, height] pairs: each goes to the
+// shorter column (the left on a tie), which grows by its height / width plus
+// the gap, all in units of the column width.
+function libColumns(sizes) {
+  const h = [0, 0];
+  const out = new Array(sizes.length);
+  for (let i = 0; i < sizes.length; i++) {
+    const [w, hh] = sizes[i];
+    const col = h[1] < h[0] ? 1 : 0;
+    const ratio = Math.max(1, num(hh)) / Math.max(1, num(w));
+    out[i] = { col, y: h[col], ratio };
+    h[col] += ratio + LIB_GAP;
+  }
+  return { tiles: out, height: Math.max(h[0], h[1]) };
+}
+
+// The card a dragged save becomes: about 15,000 square pixels in its shape.
+function libCardSize(width, height, tileRatio) {
+  const ratio = clamp(width > 0 && height > 0 ? height / width : tileRatio || 1, 0.5, 1.8);
+  const w = Math.round(Math.sqrt(LIB_CARD_AREA / ratio));
+  return { w, h: Math.round(w * ratio), ratio };
+}
+
+Object.assign(Board, {
+  lib: null,
+  libFilter: { view: 'all', label: 'All saves' },
+
+  toggleLib() {
+    return this.lib ? this.closeLib() : this.openLib();
+  },
+
+  async openLib() {
+    if (!this.root || this.lib) return;
+    const el = document.createElement('div');
+    el.className = 'blib bglass-panel';
+    el.innerHTML = '<div class="blib-head"><b>Library</b>'
+      + `<button type="button" class="blib-btn" data-lib="import" title="Import from your computer…">${icon('plus')}</button>`
+      + `<button type="button" class="blib-btn" data-lib="close" title="Close">${icon('x')}</button></div>`
+      + `<label class="blib-search">${icon('search')}<input type="text" placeholder="Search" spellcheck="false" autocomplete="off"></label>`
+      + `<div class="blib-bar"><button type="button" class="blib-filter" data-lib="filter"><span></span>${icon('chevronDown')}</button><span class="blib-count"></span></div>`
+      + '<div class="blib-grid"><div class="blib-space"></div></div>';
+    this.root.appendChild(el);
+    const lib = {
+      el,
+      grid: $('.blib-grid', el),
+      space: $('.blib-space', el),
+      input: $('.blib-search input', el),
+      list: [],
+      layout: { tiles: [], height: 0 },
+      shown: new Map(),
+      placed: new Set(),
+      seq: 0,
+      timer: 0,
+    };
+    this.lib = lib;
+    $('.blib-filter span', el).textContent = this.libFilter.label;
+    const photos = $('.tb-photos', this.root);
+    if (photos) photos.classList.add('open');
+    el.addEventListener('click', (e) => this.onLibClick(e));
+    el.addEventListener('pointerdown', (e) => {
+      e.stopPropagation();
+      this.libDrag(e);
+    });
+    // The panel scrolls itself; the board's wheel handler leaves it alone.
+    el.addEventListener('wheel', (e) => e.stopPropagation(), { passive: true });
+    lib.grid.addEventListener('scroll', () => this.drawLibTiles(), { passive: true });
+    lib.input.addEventListener('input', () => {
+      clearTimeout(lib.timer);
+      lib.timer = setTimeout(() => settle(this.fillLib()), LIB_SEARCH_WAIT);
+    });
+    lib.input.addEventListener('keydown', (e) => {
+      // Keys typed here are the field's, never the board's.
+      e.stopPropagation();
+      if (e.key !== 'Escape') return;
+      e.preventDefault();
+      if (lib.input.value) {
+        lib.input.value = '';
+        clearTimeout(lib.timer);
+        settle(this.fillLib());
+      } else this.closeLib();
+    });
+    await this.fillLib();
+  },
+
+  closeLib() {
+    const lib = this.lib;
+    if (!lib) return;
+    this.lib = null;
+    clearTimeout(lib.timer);
+    lib.seq++;
+    lib.el.classList.add('out');
+    setTimeout(() => lib.el.remove(), 220);
+    const photos = this.root && $('.tb-photos', this.root);
+    if (photos) photos.classList.remove('open');
+  },
+
+  async fillLib() {
+    const lib = this.lib;
+    if (!lib) return;
+    const seq = ++lib.seq;
+    const f = this.libFilter;
+    const search = lib.input.value.trim();
+    const query = { view: f.view, sort: 'newest' };
+    if (f.view === 'collection') query.collectionId = f.collectionId;
+    if (search) query.search = search;
+    let list;
+    try {
+      list = await api.call('list_items', { query });
+    } catch (e) {
+      console.error(e);
+      list = [];
+    }
+    if (this.lib !== lib || seq !== lib.seq) return;
+    lib.list = Array.isArray(list) ? list : [];
+    lib.search = search;
+    $('.blib-count', lib.el).textContent = plural(lib.list.length, 'save');
+    $('.blib-filter span', lib.el).textContent = f.label;
+    lib.layout = libColumns(lib.list.map((it) => [it.width, it.height]));
+    for (const t of lib.shown.values()) t.remove();
+    lib.shown.clear();
+    const empty = $('.blib-empty', lib.el);
+    if (empty) empty.remove();
+    if (!lib.list.length) {
+      const p = document.createElement('p');
+      p.className = 'blib-empty';
+      p.textContent = search ? 'No saves match.' : 'Nothing here yet.';
+      lib.grid.appendChild(p);
+    }
+    lib.grid.scrollTop = 0;
+    lib.placed = new Set(this.items.map((b) => b.item && b.item.id));
+    this.drawLibTiles();
+  },
+
+  // Keeps in the document only the tiles near the visible part of the grid.
+  drawLibTiles() {
+    const lib = this.lib;
+    if (!lib) return;
+    const width = lib.space.clientWidth || 272;
+    const colW = (width - LIB_COL_GAP) / 2;
+    const unit = colW;
+    lib.space.style.height = Math.ceil(lib.layout.height * unit) + 'px';
+    const top = lib.grid.scrollTop - LIB_OVERDRAW;
+    const bottom = lib.grid.scrollTop + (lib.grid.clientHeight || 600) + LIB_OVERDRAW;
+    const want = new Set();
+    const tiles = lib.layout.tiles;
+    // Positions grow down each column, so a binary search finds the first
+    // tile that may be in view; the scan stops once both columns are past it.
+    let lo = 0;
+    let hi = tiles.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if ((tiles[mid].y + tiles[mid].ratio + 2) * unit < top) lo = mid + 1;
+      else hi = mid;
+    }
+    let past = 0;
+    for (let i = Math.max(0, lo - 4); i < tiles.length && past < 2; i++) {
+      const t = tiles[i];
+      const y = t.y * unit;
+      if (y > bottom) {
+        past++;
+        continue;
+      }
+      if (y + t.ratio * unit < top) continue;
+      want.add(i);
+      if (!lib.shown.has(i)) {
+        const el = this.libTile(lib.list[i], i);
+        el.style.left = (t.col ? colW + LIB_COL_GAP : 0) + 'px';
+        el.style.top = y + 'px';
+        el.style.width = colW + 'px';
+        el.style.height = t.ratio * colW + 'px';
+        lib.space.appendChild(el);
+        lib.shown.set(i, el);
+      }
+    }
+    for (const [i, el] of lib.shown) {
+      if (!want.has(i)) {
+        el.remove();
+        lib.shown.delete(i);
+      }
+    }
+  },
+
+  libTile(it, i) {
+    const b = document.createElement('button');
+    b.type = 'button';
+    b.className = 'blib-tile' + (this.lib.placed.has(it.id) ? ' on' : '');
+    b.dataset.i = String(i);
+    b.dataset.id = String(it.id);
+    const img = document.createElement('img');
+    img.alt = '';
+    img.draggable = false;
+    img.loading = 'lazy';
+    img.decoding = 'async';
+    img.src = api.thumb(it);
+    const tick = document.createElement('span');
+    tick.className = 'blib-tick';
+    tick.innerHTML = icon('check');
+    b.append(img, tick);
+    return b;
+  },
+
+  syncLibChecks() {
+    const lib = this.lib;
+    if (!lib) return;
+    lib.placed = new Set(this.items.map((b) => b.item && b.item.id));
+    for (const el of lib.shown.values()) {
+      const it = lib.list[Number(el.dataset.i)];
+      el.classList.toggle('on', !!it && lib.placed.has(it.id));
+    }
+  },
+
+  placementOf(saveId) {
+    return this.items.find((b) => b.item && b.item.id === saveId) || null;
+  },
+
+  onLibClick(e) {
+    const lib = this.lib;
+    if (!lib) return;
+    if (lib.dragged) {
+      lib.dragged = false;
+      return;
+    }
+    const btn = e.target.closest('[data-lib], .blib-tile');
+    if (!btn) return;
+    const act = btn.dataset.lib;
+    if (act === 'close') this.closeLib();
+    else if (act === 'import') settle(importFromDialog().then(() => this.syncLibChecks()));
+    else if (act === 'filter') this.libFilterMenu(btn);
+    else if (btn.classList.contains('blib-tile')) {
+      const it = lib.list[Number(btn.dataset.i)];
+      if (!it) return;
+      const b = this.placementOf(it.id);
+      if (b) this.focusKeys([picKey(b)]);
+      else settle(this.addImages([it.id]));
+    }
+  },
+
+  libFilterMenu(btn) {
+    const r = btn.getBoundingClientRect();
+    const pick = (f) => () => {
+      this.libFilter = f;
+      settle(this.fillLib());
+    };
+    const cur = this.libFilter;
+    const entries = [
+      { label: 'All saves', icon: 'grid', checked: cur.view === 'all', action: pick({ view: 'all', label: 'All saves' }) },
+      { label: 'Unsorted', icon: 'folderMinus', checked: cur.view === 'unsorted', action: pick({ view: 'unsorted', label: 'Unsorted' }) },
+    ];
+    if (S.collections.length) {
+      entries.push({ heading: 'Collections' });
+      for (const c of S.collections) {
+        entries.push({
+          label: c.name, icon: 'folder', checked: cur.view === 'collection' && cur.collectionId === c.id,
+          action: pick({ view: 'collection', collectionId: c.id, label: c.name }),
+        });
+      }
+    }
+    Menu.open(r.left, r.bottom + 6, entries, { anchor: btn });
+  },
+
+  // Selects the elements and pans them into view beside the panel.
+  focusKeys(keys) {
+    if (!this.root) return;
+    this.setSel(keys);
+    const box = this.selBox();
+    if (!box) return;
+    const r = this.rect();
+    const cx = box.x + box.w / 2;
+    const cy = box.y + box.h / 2;
+    this.pan = { x: r.width / 2 + 170 - cx * this.zoom, y: r.height / 2 - cy * this.zoom };
+    this.smooth(true);
+    this.apply();
+  },
+
+  /* ---- dragging a save out of the panel ---- */
+
+  libDrag(e) {
+    const lib = this.lib;
+    const tile = e.button === 0 && e.target.closest('.blib-tile');
+    if (!lib || !tile) return;
+    const it = lib.list[Number(tile.dataset.i)];
+    if (!it) return;
+    const start = { x: e.clientX, y: e.clientY };
+    let drag = null;
+    const move = (ev) => {
+      if (!drag) {
+        if (Math.hypot(ev.clientX - start.x, ev.clientY - start.y) < LIB_DRAG_START) return;
+        drag = this.startLibCard(tile, it, start);
+      }
+      drag.stack.move(ev.clientX, ev.clientY);
+    };
+    const up = (ev) => {
+      window.removeEventListener('pointermove', move);
+      window.removeEventListener('pointerup', up);
+      window.removeEventListener('pointercancel', up);
+      if (!drag) return;
+      tile.classList.remove('dragging');
+      // The click that follows this release belongs to the drag.
+      lib.dragged = true;
+      setTimeout(() => { lib.dragged = false; }, 0);
+      settle(this.dropLibCard(drag, it, ev));
+    };
+    window.addEventListener('pointermove', move);
+    window.addEventListener('pointerup', up);
+    window.addEventListener('pointercancel', up);
+  },
+
+  startLibCard(tile, it, start) {
+    const r = tile.getBoundingClientRect();
+    const card = libCardSize(num(it.width), num(it.height), r.height / Math.max(1, r.width));
+    const gx = clamp(((start.x - r.left) / Math.max(1, r.width)) * card.w, 14, card.w - 14);
+    const gy = clamp(((start.y - r.top) / Math.max(1, r.height)) * card.h, 14, card.h - 14);
+    // LiveStack measures the grab from the card's centre.
+    const grab = { x: gx - card.w / 2, y: gy - card.h / 2 };
+    const s = r.width / card.w;
+    const stack = new LiveStack({
+      srcs: [api.thumb(it)], count: 1, w: card.w, h: card.h, x: start.x, y: start.y, grab,
+      from: [{ x: r.left + r.width / 2 - card.w / 2, y: r.top + r.height / 2 - card.h / 2, s }],
+    });
+    tile.classList.add('dragging');
+    return { stack, card };
+  },
+
+  async dropLibCard(drag, it, ev) {
+    const over = document.elementFromPoint(ev.clientX, ev.clientY);
+    const outside = !this.root || !over || !this.root.contains(over)
+      || !!over.closest('.blib, .bglass, .bglass-panel, .bpop, .bcpop, .bctx, .bhead, .bshare-pop');
+    if (outside || ev.type === 'pointercancel') {
+      await drag.stack.release({});
+      return;
+    }
+    const p = this.toCanvas(ev.clientX, ev.clientY);
+    const b = this.placementOf(it.id);
+    const w = (b ? num(b.w) : 300) * this.zoom;
+    const h = w * drag.card.ratio;
+    settle(drag.stack.release({ x: ev.clientX - w / 2, y: ev.clientY - h / 2, s: w / drag.card.w }));
+    if (b) {
+      this.remember();
+      const box = this.boxOf(picKey(b));
+      b.x = p.x - box.w / 2;
+      b.y = p.y - box.h / 2;
+      b.z = this.topZ() + 1;
+      this.placeItem(b);
+      this.queueSave(b);
+      this.setSel([picKey(b)]);
+      this.drawLines();
+      return;
+    }
+    await this.addImages([it.id], p);
+  },
+
+  /* ---- placing saves ---- */
+
+  async addImages(ids, at = null) {
+    const id = this.id;
+    if (id == null || !ids.length) return;
+    const before = new Set(this.items.map((b) => b.id));
+    let fresh;
+    try {
+      await guard(api.call('add_to_board', { id, itemIds: ids }), addFail('board', id));
+      fresh = await api.call('board_items', { id });
+    } catch (e) {
+      if (fresh === undefined && !(e && e.guarded)) console.error(e);
+      return;
+    }
+    if (this.id !== id || !this.root) return;
+    const list = Array.isArray(fresh) ? fresh : [];
+    const added = list.filter((b) => !before.has(b.id));
+    const c = at || this.viewCenter();
+    const widths = added.map((b) => num(b.w) || 300);
+    const total = widths.reduce((a, w) => a + w, 0) + ADD_GAP * Math.max(0, added.length - 1);
+    let x = c.x - total / 2;
+    let z = this.topZ();
+    added.forEach((b, i) => {
+      const it = b.item || {};
+      const w = widths[i];
+      const h = (w * num(it.height, 1)) / Math.max(1, num(it.width, 1));
+      b.w = w;
+      b.x = x;
+      b.y = c.y - h / 2;
+      b.z = ++z;
+      x += w + ADD_GAP;
+    });
+    // Pictures already shown keep their page state: unsaved moves survive.
+    const freshIds = new Set(list.map((b) => b.id));
+    this.items = this.items.filter((b) => freshIds.has(b.id)).concat(added);
+    this.renderAll();
+    for (const b of added) this.queueSave(b);
+    this.setSel(added.map(picKey));
+    this.syncLibChecks();
+    settle(refreshMeta());
+  },
+});
+
+Board.hooks.libchecks.push(function libOnChecks() {
+  this.syncLibChecks();
+});
+Board.hooks.unmount.push(function libOnUnmount() {
+  if (this.lib) {
+    clearTimeout(this.lib.timer);
+    this.lib.el.remove();
+    this.lib = null;
+  }
+});
