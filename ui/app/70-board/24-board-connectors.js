@@ -95,36 +95,69 @@ Object.assign(Board, {
     return this.nodes.filter((n) => n.t === 'line');
   },
 
-  // Redraws every connector, then their texts and handles.
+  // Redraws every connector, then their texts and handles. Each connector's
+  // group is rebuilt only when its markup changed, so a drag re-parses only
+  // the connectors that follow what moves.
   drawLines() {
-    if (!this.lineLayer) return;
-    let html = '';
+    const layer = this.lineLayer;
+    if (!layer) return;
+    const groups = layer._groups || (layer._groups = new Map());
+    const seen = new Set();
+    let prev = null;
     for (const n of this.lines()) {
       const s = this.lineSvg(n);
       if (!s) continue;
+      seen.add(n.id);
       const color = safeHex(n.color, '');
-      html += `<g class="bline${this.selected.has(n.id) ? ' selected' : ''}" data-k="${esc(n.id)}"${color ? ` style="color:${color}"` : ''}>`
-        + `<path class="bl-hit" d="${s.hit}" fill="none" stroke="transparent" stroke-width="16"/>${s.body}</g>`;
+      const html = `<path class="bl-hit" d="${s.hit}" fill="none" stroke="transparent" stroke-width="16"/>${s.body}`;
+      const cls = 'bline' + (this.selected.has(n.id) ? ' selected' : '');
+      let g = groups.get(n.id);
+      if (!g) {
+        g = document.createElementNS('http://www.w3.org/2000/svg', 'g');
+        g.dataset.k = n.id;
+        groups.set(n.id, g);
+      }
+      // A text's gap is cut into the drawn stroke: without a text, draw it afresh.
+      if (g._labelled && typeof n.label !== 'string') {
+        g._labelled = false;
+        g._html = null;
+      }
+      if (g._html !== html) {
+        g._html = html;
+        g.innerHTML = html;
+      }
+      if (g.getAttribute('class') !== cls) g.setAttribute('class', cls);
+      if ((g.style.color || '') !== color) g.style.color = color;
+      // Document order is drawing order: a later connector lies over an earlier one.
+      const want = prev ? prev.nextSibling : layer.firstChild;
+      if (want !== g) layer.insertBefore(g, want);
+      prev = g;
     }
-    if (this.lineLayer._html !== html) {
-      this.lineLayer._html = html;
-      this.lineLayer.innerHTML = html;
+    for (const [k, g] of groups) {
+      if (!seen.has(k)) {
+        g.remove();
+        groups.delete(k);
+      }
     }
     this.drawLabels();
     this.drawLineHandles();
   },
 
-  // Texts on connectors, centred on the middle of the stroke, opening a gap in it.
+  lineGroup(k) {
+    const groups = this.lineLayer && this.lineLayer._groups;
+    return groups ? groups.get(k) || null : null;
+  },
+
+  // Texts on connectors, centred on the middle of the stroke, opening a gap in
+  // it. Positions are written first and sizes read after, so the layout runs once.
   drawLabels() {
     const layer = this.labelLayer;
     if (!layer) return;
-    const keep = new Set();
-    let defs = '';
+    const rows = [];
     for (const n of this.lines()) {
       if (typeof n.label !== 'string') continue;
-      const g = this.lineLayer.querySelector(`g.bline[data-k="${CSS.escape(n.id)}"]`);
-      if (!g) continue;
-      keep.add(n.id);
+      const g = this.lineGroup(n.id);
+      if (!g || !g.isConnected) continue;
       let el = layer.querySelector(`.blabel[data-k="${CSS.escape(n.id)}"]`);
       if (!el) {
         el = document.createElement('div');
@@ -132,12 +165,11 @@ Object.assign(Board, {
         el.dataset.k = n.id;
         layer.appendChild(el);
       }
-      const editing = el.isContentEditable;
-      if (!editing && el.textContent !== n.label) el.textContent = n.label;
+      if (!el.isContentEditable && el.textContent !== n.label) el.textContent = n.label;
       el.classList.toggle('selected', this.selected.has(n.id));
       el.style.color = safeHex(n.color, '');
       const path = g.querySelector('.bl-stroke');
-      let mid;
+      let mid = null;
       let len = 0;
       let tan = { x: 1, y: 0 };
       try {
@@ -147,20 +179,29 @@ Object.assign(Board, {
         const p1 = path.getPointAtLength(Math.min(len, len / 2 + 1));
         mid = { x: p.x, y: p.y };
         tan = unit(p1.x - p0.x, p1.y - p0.y);
-      } catch (e) {
-        mid = null;
-      }
+      } catch (e) { /* not measurable: the middle of the geometry below */ }
       if (!mid || !finitePt(mid)) mid = geomMid(this.lineGeom(n));
       el.style.left = mid.x + 'px';
       el.style.top = mid.y + 'px';
-      const w = el.offsetWidth;
-      const h = el.offsetHeight;
+      g._labelled = true;
+      rows.push({ n, el, path, mid, len, tan });
+    }
+    let defs = '';
+    for (const [i, { n, el, path, mid, len, tan }] of rows.entries()) {
+      // A text's size changes only with its text: measured once per text, so
+      // a drag does not force a layout here.
+      const sizeKey = el.textContent + '|' + el.isContentEditable;
+      if (el._sizeKey !== sizeKey) {
+        el._sizeKey = sizeKey;
+        el._size = [el.offsetWidth, el.offsetHeight];
+      }
+      const [w, h] = el._size;
       const sw = num(n.sw, 3) || 3;
       const gap = Math.abs(tan.x) * w + Math.abs(tan.y) * h + sw + 4;
       n._labelSpot = len > 0 ? Math.max(0, (len - gap) / 2 - 10) : 0;
       path.removeAttribute('mask');
       if (n.dash) {
-        const id = 'blm' + keep.size;
+        const id = 'blm' + i;
         const x = mid.x - w / 2 - sw;
         const y = mid.y - h / 2 - sw;
         defs += `<mask id="${id}" maskUnits="userSpaceOnUse" x="-100000" y="-100000" width="200000" height="200000">`
@@ -169,9 +210,13 @@ Object.assign(Board, {
         path.setAttribute('mask', `url(#${id})`);
       } else if (len > 0 && gap < len - 4) {
         path.setAttribute('stroke-dasharray', `${r1((len - gap) / 2)} ${r1(gap)} ${r1(len)}`);
-      }
+      } else path.removeAttribute('stroke-dasharray');
     }
-    if (this.maskDefs) this.maskDefs.innerHTML = defs;
+    if (this.maskDefs && this.maskDefs._html !== defs) {
+      this.maskDefs._html = defs;
+      this.maskDefs.innerHTML = defs;
+    }
+    const keep = new Set(rows.map((r) => r.n.id));
     for (const el of [...layer.children]) if (!keep.has(el.dataset.k)) el.remove();
   },
 
@@ -203,7 +248,8 @@ Object.assign(Board, {
       const g = this.lineGeom(n);
       let p = null;
       if (g && typeof n.label === 'string') {
-        const path = this.lineLayer.querySelector(`g.bline[data-k="${CSS.escape(n.id)}"] .bl-stroke`);
+        const g = this.lineGroup(n.id);
+        const path = g && g.querySelector('.bl-stroke');
         try {
           const q = path.getPointAtLength(n._labelSpot || 0);
           p = { x: q.x, y: q.y };
