@@ -1,9 +1,29 @@
 // Commands that exist only in zelvo-e2e, so the real-window tests can drive the
 // bridge before the product's own commands exist.
+#include <chrono>
+#include <thread>
+
 #include "core/command_table.h"
 #include "core/events.h"
 
 namespace zelvo {
+namespace {
+
+// Texts the large answers repeat: non-ASCII, escapes, and stored bytes that
+// are not UTF-8 (the answer's JSON text repairs them).
+const char* const ANSWER_TEXTS[] = {
+    "", "plain words", "h\xC3\xA9llo \xE2\x9C\x93", "\xE6\xBC\xA2\xE5\xAD\x97 \xF0\x9F\x98\x80",
+    "quote \" back \\ tab \t nl \n ctl \x01", "\xE2\x80\xA8 separator", "bad \xFF\xFE byte", "cut \xE2\x82",
+};
+
+// FNV-1a over bytes: the page hashes its JSON.stringify of the answer the same way.
+std::uint32_t fnv1a(const std::string& s) {
+  std::uint32_t h = 2166136261u;
+  for (unsigned char c : s) h = (h ^ c) * 16777619u;
+  return h;
+}
+
+}  // namespace
 
 void register_e2e_commands(CommandTable& table) {
   // Answers its `text` argument.
@@ -32,6 +52,25 @@ void register_e2e_commands(CommandTable& table) {
                for (std::int64_t i = 0; i < count; ++i)
                  c.services.events->emit(event, Json{{"i", i}, {"note", note ? Json(*note) : Json(nullptr)}});
                return Json(nullptr);
+             }});
+  // Answers `rows` rows {i, t} with t taken in turn from ANSWER_TEXTS, after
+  // `delay_ms`. With `digest` true it answers instead the length, FNV-1a hash and
+  // dump time of that answer's JSON text, so a test can check the bytes a big
+  // answer arrives as.
+  table.add({"e2e_answer", Runs::Task, NeedsState::No, [](CommandContext& c) -> Answer {
+               auto rows = ZELVO_TRY(c.args.integer("rows"));
+               auto delay = ZELVO_TRY(c.args.opt_integer("delay_ms"));
+               auto digest = ZELVO_TRY(c.args.opt_boolean("digest"));
+               if (rows < 0 || rows > 10'000'000) return err("rows out of range");
+               Json answer = Json::array();
+               for (std::int64_t i = 0; i < rows; ++i)
+                 answer.push_back(Json{{"i", i}, {"t", ANSWER_TEXTS[i % std::size(ANSWER_TEXTS)]}});
+               if (delay && *delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(*delay));
+               if (!digest || !*digest) return answer;
+               auto t0 = std::chrono::steady_clock::now();
+               std::string text = answer.dump(-1, ' ', false, Json::error_handler_t::replace);
+               double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+               return Json{{"len", text.size()}, {"fnv", fnv1a(text)}, {"dump_ms", ms}};
              }});
   // Answers the order in which the call was stamped on arrival.
   table.add({"e2e_seq", Runs::AtOnce, NeedsState::No,

@@ -7,6 +7,7 @@ file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/generated/bridge_script.cpp
   CONTENT "// Generated from src/platform/linux/bridge_script.js\nextern \"C\" const char zelvo_bridge_script[] = R\"zelvojs(\${_bridge_js})zelvojs\";\n")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_shell_dir}/bridge_script.js)
 target_sources(zelvo_platform PRIVATE
+  ${_shell_dir}/answer_store.cpp
   ${_shell_dir}/bridge.cpp
   ${_shell_dir}/handler_scheme.cpp
   ${_shell_dir}/main_window.cpp
