@@ -13,12 +13,6 @@ function viewTitle(v = S.view) {
   return VIEW_TITLES[v.kind] || '';
 }
 
-// The big components of other sections, or null while they are not on the
-// page. (typeof is the one look-up that is safe for a name never declared.)
-const boardPart = () => Board;
-const viewerPart = () => Viewer;
-const settingsPart = () => (typeof Settings !== 'undefined' ? Settings : null);
-
 function renderChrome() {
   const kind = S.view.kind;
   const grid = isGridView(kind);

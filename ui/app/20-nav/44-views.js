@@ -165,10 +165,9 @@ function renderGroupsPage(kind = 'boards') {
 
 function tagMenu(name) {
   const find = () => S.tags.find((t) => t.name === name);
-  const st = settingsPart();
   return [
     { label: 'Rename…', icon: 'edit', action: () => settle(renameTag(find())) },
-    st && { label: 'Manage tags…', icon: 'gear', action: () => settle(st.open('tags')) },
+    { label: 'Manage tags…', icon: 'gear', action: () => settle(Settings.open('tags')) },
     '-',
     { label: 'Delete tag…', icon: 'trash', danger: true, action: () => settle(deleteTag(find())) },
   ];

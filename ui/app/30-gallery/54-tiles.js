@@ -59,8 +59,7 @@ function tileRadius(el) {
 }
 
 function boardItems() {
-  const board = boardPart();
-  return board && Array.isArray(board.items) ? board.items : [];
+  return Array.isArray(Board.items) ? Board.items : [];
 }
 
 function itemById(id) {

@@ -357,9 +357,8 @@ const Viewer = {
       return;
     }
     if (!this.isOpen) return;
-    const board = boardPart();
-    const list = S.view.kind === 'board' && board && Array.isArray(board.items)
-      ? board.items.map((b) => b.item) : S.items;
+    const list = S.view.kind === 'board' && Array.isArray(Board.items)
+      ? Board.items.map((b) => b.item) : S.items;
     if (!list.length) {
       this.close();
       return;

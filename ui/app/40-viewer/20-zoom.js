@@ -139,7 +139,7 @@ Object.assign(Viewer, {
 
   onPointerMove(e) {
     if (this.picker) {
-      if (typeof this.pickerMove === 'function') this.pickerMove(e);
+      this.pickerMove(e);
       return;
     }
     const d = this.drag;
@@ -161,8 +161,7 @@ Object.assign(Viewer, {
   onClick(e) {
     if (!this.isOpen) return;
     if (this.picker) {
-      if (typeof this.pickerClick === 'function') this.pickerClick(e);
-      else if (!this.panel.contains(e.target)) this.stopPicker();
+      this.pickerClick(e);
       return;
     }
     const b = e.target.closest('[data-va]');

@@ -105,10 +105,9 @@ function onCardContext(e) {
   if (tag) {
     e.preventDefault();
     const name = tag.dataset.tag;
-    const st = settingsPart();
     Menu.open(e.clientX, e.clientY, [
       { label: 'Open', icon: 'open', action: () => settle(setView({ kind: 'tag', name })) },
-      { label: 'Manage tags…', icon: 'hash', action: () => { if (st) settle(st.open('tags')); } },
+      { label: 'Manage tags…', icon: 'hash', action: () => settle(Settings.open('tags')) },
     ]);
     return;
   }

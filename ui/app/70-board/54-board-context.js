@@ -258,7 +258,7 @@ Object.assign(Board, {
       if (n) this.editLabel(n);
     } else if (c === 'export') {
       const ids = [...this.selected].map((k) => this.item(k)).filter(Boolean).map((b) => b.item && b.item.id).filter(Boolean);
-      if (typeof exportItems === 'function') settle(exportItems(ids));
+      settle(exportItems(ids));
     } else if (c === 'copy') settle(this.copyPicture());
     else if (c === 'frame') this.toggleFrame();
     else if (c === 'front') this.toFront();

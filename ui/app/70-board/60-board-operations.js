@@ -16,15 +16,9 @@ Object.assign(Board, {
   dupBusy: false,
   lastDup: null,
 
-  // A free element of type t at board point p (a pad at the view's centre),
-  // through the element maker when it is there.
+  // A free element of type t at board point p (a pad at the view's centre).
   makeNode(t, p, extra = {}) {
-    if (typeof this.create === 'function') return this.create(t, p, extra);
-    this.remember();
-    const n = Object.assign(newNodeFields(t, p, { opts: this.opts, look: this.lineDefaults(), kind: this.opts.shape, z: this.topZ() + 1 }), extra);
-    this.nodes.push(n);
-    if (n.t !== 'line') this.drawNode(n);
-    return n;
+    return this.create(t, p, extra);
   },
 
   async removeSelected() {

@@ -71,7 +71,7 @@ Object.assign(Board, {
   openPop(kind, btn) {
     if (kind === 'library') {
       this.closePop();
-      if (typeof this.toggleLib === 'function') settle(this.toggleLib());
+      settle(this.toggleLib());
       return;
     }
     const same = this.pop && this.pop.kind === kind;
@@ -243,7 +243,7 @@ Object.assign(Board, {
       if (t === 'stamp') this.landStamp(n);
       else {
         this.setTool('select');
-        if (typeof this.editText === 'function') this.editText(n);
+        this.editText(n);
       }
       return null;
     }

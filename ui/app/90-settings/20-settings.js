@@ -191,7 +191,6 @@ const Settings = {
 
   // The card takes the mean tint of the saves in view.
   tint() {
-    if (typeof tintOf !== 'function' || typeof hexRgb !== 'function') return;
     const picks = S.items.filter((it) => !it.deletedAt && it.palette && it.palette.length).slice(0, 24);
     if (!picks.length) return;
     const sum = [0, 0, 0];

@@ -72,7 +72,6 @@ Settings.pages.data = {
     const empty = $('[data-act="empty"]', page);
     if (empty) {
       empty.addEventListener('click', () => {
-        if (typeof emptyTrash !== 'function') return;
         settle(Promise.resolve(emptyTrash()).then(() => { if (this.showing('data')) this.go('data'); }));
       });
     }
@@ -86,5 +85,5 @@ Settings.exportAll = async function exportAll() {
     toast('Nothing to export yet', { art: 'none' });
     return;
   }
-  if (typeof exportItems === 'function') await exportItems(items.map((it) => it.id));
+  await exportItems(items.map((it) => it.id));
 };
