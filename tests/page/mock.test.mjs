@@ -45,9 +45,19 @@ describe('mock library', () => {
       'palette', 'note', 'sourceUrl', 'favorite', 'createdAt', 'deletedAt', 'tags', 'reviewedAt', 'sorted']);
   });
 
-  test('answers 55 commands; others fail as unknown', async () => {
+  test('answers its 55 commands; others fail as unknown', async () => {
     const m = loadMock();
-    assert.equal(m.commands().length, 55);
+    assert.deepEqual(plain(m.commands()).sort(), [
+      'add_tag', 'add_to_board', 'add_to_collection', 'board_doc', 'board_items', 'clear_reviewed', 'copy_image',
+      'copy_text', 'counts', 'create_board', 'create_collection', 'create_library', 'delete_board', 'delete_collection',
+      'delete_forever', 'delete_library', 'delete_tag', 'empty_trash', 'export_items', 'get_item', 'import_paths',
+      'import_url', 'item_collections', 'library_stats', 'list_boards', 'list_collections', 'list_items',
+      'list_libraries', 'list_tags', 'mark_reviewed', 'mark_viewed', 'open_item', 'open_url', 'paste_clipboard',
+      'pick_and_import', 'remove_board_items', 'remove_from_collection', 'remove_tag', 'rename_board',
+      'rename_collection', 'rename_library', 'rename_tag', 'restore_items', 'reveal_item', 'reveal_library',
+      'save_board_doc', 'save_text_file', 'set_app_icon', 'set_board_stickers', 'set_collection_cover',
+      'set_favorite', 'switch_library', 'trash_items', 'update_board_items', 'update_item',
+    ]);
     for (const name of ['link_preview', 'clipboard_link', 'drag_source', 'import_bytes', 'import_drag_image', 'peek_images', 'sound_load', 'sound_play']) {
       await assert.rejects(m.call(name, {}), { message: 'mock: unknown command ' + name });
     }

@@ -13,9 +13,6 @@ Object.assign(COMMANDS, {
   open_url: () => {},
   copy_image: () => {},
   set_app_icon: () => {},
-  // No link on the clipboard and no network here; tests give their own answers.
-  clipboard_link: () => null,
-  link_preview: () => { throw new Error('mock: no network'); },
   library_stats: () => ({ images: 7300000, thumbs: 510000, total: 7900000, path: '~/Library/Application Support/app.fyx.desktop/Library' }),
   mark_reviewed: ({ ids, at }) => { const t = at == null ? Date.now() : at; each(ids, (it) => { it.reviewedAt = t; }); },
   clear_reviewed: ({ id }) => each([id], (it) => { it.reviewedAt = null; }),
