@@ -23,9 +23,10 @@ describe('empty states', () => {
   test('each view has its own empty state, placed under the middle', async () => {
     const empty = () => {
       window.__mockReady = (m) => m.override('list_items', () => []);
-      window.importFromDialog = () => { window.__imported = (window.__imported || 0) + 1; };
     };
     const { page, context, errors } = await openGallery(h, { init: empty });
+    // The page's own declaration of the import is replaced once it has loaded.
+    await page.evaluate(() => { window.importFromDialog = () => { window.__imported = (window.__imported || 0) + 1; }; });
     // All with a top-level collection: the shelf stands for the page.
     assert.equal(await emptyLook(page), null);
     assert.equal(await page.evaluate(() => document.querySelector('#view .shelf-wrap').hidden), false);
@@ -50,9 +51,10 @@ describe('empty states', () => {
     for (const [view, want] of cases) {
       await page.evaluate((v) => setView(v), view);
       assert.deepEqual(await emptyLook(page), want, JSON.stringify(view));
-      await page.waitForTimeout(600);
-      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
-      // The title stands 40 px below the middle of the space under the header.
+      // The title stands 40 px below the middle of the space under the header,
+      // once its entrance has settled.
+      await page.waitForFunction(() => !document.querySelector('#view .empty').getAnimations({ subtree: true })
+        .some((a) => a.playState === 'running' && a.effect.getComputedTiming().endTime !== Infinity));
       const place = await page.evaluate(() => {
         const head = parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--head'));
         return { title: document.querySelector('#view .empty h2').getBoundingClientRect().top, want: (head + innerHeight) / 2 + 40 };

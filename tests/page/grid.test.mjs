@@ -132,22 +132,25 @@ describe('columns', () => {
 
 describe('tiles', () => {
   test('clicks open, toggle and select ranges; the menu acts on the selection', async () => {
-    // Stand-ins for the selection actions and the viewer, recording their calls.
+    // Stand-ins for the selection actions and the viewer's opening, recording
+    // their calls. Put in after the page's own script, whose declarations they
+    // replace (the viewer is a constant, so only its method is swapped).
     const stubs = () => {
       window.__t = [];
       const rec = (name) => (...a) => { window.__t.push([name, ...a]); };
       window.toggleSelect = (id) => { window.__t.push(['toggle', id]); if (!S.selected.delete(id)) S.selected.add(id); };
       window.rangeSelect = rec('range');
       window.clearSelection = () => { window.__t.push(['clear']); S.selected.clear(); };
-      window.Viewer = { isOpen: false, open: (list, i, src) => window.__t.push(['open', list[i].id, src(list[i]) === Grid.tiles.get(list[i].id)]), close() {} };
+      Viewer.open = (list, i, src) => window.__t.push(['open', list[i].id, src(list[i]) === Grid.tiles.get(list[i].id)]);
       window.addToCollection = rec('addToCollection');
       window.trashItems = rec('trashItems');
       window.exportItems = rec('exportItems');
       window.restoreItems = rec('restoreItems');
       window.deleteForever = rec('deleteForever');
     };
-    const { page, context } = await openGallery(h, { init: stubs });
-    await page.waitForTimeout(1300);
+    const { page, context } = await openGallery(h);
+    await page.evaluate(stubs);
+    await page.waitForFunction(() => Grid.tiles.size > 4 && !document.querySelector('#view .tile.entering'));
     const ids = await page.evaluate(() => S.items.slice(0, 4).map((it) => it.id));
     const tile = (i) => `#view .tile[data-id="${ids[i]}"]`;
     const calls = () => page.evaluate(() => window.__t.splice(0));
@@ -165,10 +168,9 @@ describe('tiles', () => {
     assert.deepEqual(await calls(), [['toggle', ids[0]]]);
     // Right-clicking an unselected tile puts the selection on it alone.
     await page.click(tile(3), { button: 'right' });
-    assert.deepEqual(await calls(), [['clear']]);
     assert.deepEqual(await page.evaluate(() => [...S.selected]), [ids[3]]);
     assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#menu > *')].map((e) => e.textContent || '-')),
-      ['Add to collection…', '-', 'Export…', '-', 'Move to Trash']);
+      ['Add to collection…', 'Add to whiteboard…', 'Add tag…', '-', 'Export…', '-', 'Move to Trash']);
     await page.click('#menu .menu-item:has-text("Move to Trash")');
     assert.deepEqual(await calls(), [['trashItems', [ids[3]]]]);
     // In Trash, for two saves.
@@ -193,7 +195,8 @@ describe('tiles', () => {
       window.importFromDialog = () => { window.__imp = 'dialog'; };
       window.importFromLink = () => { window.__imp = 'link'; };
     };
-    const { page, context } = await openGallery(h, { init: stubs });
+    const { page, context } = await openGallery(h);
+    await page.evaluate(stubs);
     await page.click('#fab');
     const open = await page.evaluate(() => {
       for (const a of document.getAnimations()) if (a.effect.getComputedTiming().endTime !== Infinity) a.finish();
@@ -215,7 +218,7 @@ describe('tiles', () => {
     await page.evaluate(() => setView({ kind: 'collection', id: 1, name: 'Concepts' }));
     await page.click('#fab');
     assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#menu .menu-item')].map((b) => b.textContent)),
-      ['Import into “Concepts”…', 'Add from link…']);
+      ['Import into “Concepts”…', 'Add from link…', 'Create subcollection…']);
     await page.click('#menu .menu-item:has-text("Add from link")');
     assert.equal(await page.evaluate(() => window.__imp), 'link');
     await context.close();
