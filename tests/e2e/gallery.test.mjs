@@ -11,7 +11,7 @@ import { after, before, describe, test } from 'node:test';
 import { Driver, e2eBinary, tempHome } from './webdriver.mjs';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-// Screenshots go to the build folder of the binary under test (build/src/app/zelvo-e2e).
+// Screenshots go to the build folder of the binary under test (build/src/main/zelvo-e2e).
 const BUILD = process.env.ZELVO_BUILD_DIR ? path.resolve(ROOT, process.env.ZELVO_BUILD_DIR)
   : process.env.ZELVO_E2E_BINARY ? path.resolve(process.env.ZELVO_E2E_BINARY, '../../..') : path.join(ROOT, 'build');
 const SHOTS = process.env.ZELVO_SCREENSHOTS || path.join(BUILD, 'page-screenshots');
