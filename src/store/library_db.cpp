@@ -14,6 +14,7 @@
 #include "media/palette.h"
 #include "media/palette_text.h"
 #include "store/app_state.h"
+#include "store/leftovers.h"
 #include "store/store_helpers.h"
 
 namespace zelvo {
@@ -198,7 +199,11 @@ Result<db::Connection> open_library_db(const std::filesystem::path& db_path) {
 }
 
 Result<db::Connection> open_library_database(const std::filesystem::path& library_dir) {
-  return open_library_db(library_db_path(library_dir));
+  auto conn = ZELVO_TRY(open_library_db(library_db_path(library_dir)));
+  // A run killed in the middle of an import or a deletion left hidden files.
+  auto swept = sweep_library_leftovers(conn, library_dir);
+  if (!swept) return swept.take_error();
+  return conn;
 }
 
 }  // namespace zelvo

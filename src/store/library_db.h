@@ -44,7 +44,8 @@ std::filesystem::path library_db_path(const std::filesystem::path& library_dir);
 // succeeds. The error is db_error_text of the failure.
 Result<db::Connection> open_library_db(const std::filesystem::path& db_path);
 
-// library_db_path + open_library_db.
+// library_db_path + open_library_db, then the sweep of what a killed run
+// left in the folder (sweep_library_leftovers).
 Result<db::Connection> open_library_database(const std::filesystem::path& library_dir);
 
 // Recomputes every save's palette from its thumbnail when user_version is

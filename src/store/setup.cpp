@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/error_text.h"
+#include "store/leftovers.h"
 #include "store/library_db.h"
 #include "store/registry.h"
 
@@ -54,6 +55,7 @@ Result<std::shared_ptr<AppState>> setup_app_in(const std::filesystem::path& data
   std::filesystem::create_directories(data_dir, ec);
   if (ec) return err(io_error_text(IoError::from_code(ec)));
 
+  sweep_registry_leftover(data_dir);
   LoadedRegistry loaded = load_registry(data_dir);
   if (loaded.save) (void)save_registry(loaded.registry, data_dir);
 

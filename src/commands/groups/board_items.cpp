@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 
 #include "commands/groups/boards_write_order.h"
 #include "commands/groups/group_summaries_rows.h"
@@ -56,6 +57,22 @@ Status read_field(BoardItemUpdate& u, int field, const Json& v) {
     case R: u.r = v.is_null() ? 0.0 : ZELVO_TRY(json_to_f64(v)); break;
   }
   return ok_status();
+}
+
+// Runs a command's statements as one write, so a run killed midway leaves all
+// of them or none. A failing statement still ends the command with its error
+// and keeps what ran before it, as without the transaction.
+Status write_as_one(db::Connection& conn, const std::function<Status()>& fn) {
+  ZELVO_TRY(conn.exec("BEGIN"));
+  Status done = fn();
+  // SQLite may have ended the transaction itself (a full disk, an I/O error).
+  if (sqlite3_get_autocommit(conn.raw())) return done;
+  Status committed = conn.exec("COMMIT");
+  if (!committed.ok()) {
+    (void)conn.exec("ROLLBACK");
+    return done.ok() ? committed : done;
+  }
+  return done;
 }
 
 }  // namespace
@@ -164,7 +181,7 @@ Answer add_to_board(CommandContext& ctx) {
   auto id = ZELVO_TRY(ctx.args.integer("id"));
   auto item_ids = ZELVO_TRY(ctx.args.strings("itemIds"));
   auto db = ZELVO_TRY(lock_db(*ctx.state));
-  ZELVO_TRY(place_on_board(db.conn(), id, item_ids));
+  ZELVO_TRY(write_as_one(db.conn(), [&] { return place_on_board(db.conn(), id, item_ids); }));
   return Json(nullptr);
 }
 
@@ -182,24 +199,30 @@ Answer update_board_items(CommandContext& ctx) {
   auto db = ZELVO_TRY(lock_db(*ctx.state));
   auto stmt = ZELVO_TRY(db.conn().prepare(UPDATE_BOARD_ITEM_SQL));
   auto& order = BoardWriteOrder::shared();
-  for (const auto& u : updates) {
-    // Geometry sent before what is stored already would move the picture back.
-    if (!order.admit(BoardWriteOrder::Target::Placement, db.generation(), u.id, ctx.call.seq)) continue;
-    ZELVO_TRY(stmt.reset());
-    stmt.bind(1, u.x).bind(2, u.y).bind(3, u.w).bind(4, u.z).bind(5, u.r).bind(6, u.id);
-    ZELVO_TRY(stmt.execute());
-  }
+  ZELVO_TRY(write_as_one(db.conn(), [&]() -> Status {
+    for (const auto& u : updates) {
+      // Geometry sent before what is stored already would move the picture back.
+      if (!order.admit(BoardWriteOrder::Target::Placement, db.generation(), u.id, ctx.call.seq)) continue;
+      ZELVO_TRY(stmt.reset());
+      stmt.bind(1, u.x).bind(2, u.y).bind(3, u.w).bind(4, u.z).bind(5, u.r).bind(6, u.id);
+      ZELVO_TRY(stmt.execute());
+    }
+    return ok_status();
+  }));
   return Json(nullptr);
 }
 
 Answer remove_board_items(CommandContext& ctx) {
   auto ids = ZELVO_TRY(ctx.args.integers("ids"));
   auto db = ZELVO_TRY(lock_db(*ctx.state));
-  for (auto id : ids) {
-    auto stmt = ZELVO_TRY(db.conn().prepare(REMOVE_BOARD_ITEM_SQL));
-    stmt.bind(1, id);
-    ZELVO_TRY(stmt.execute());
-  }
+  ZELVO_TRY(write_as_one(db.conn(), [&]() -> Status {
+    for (auto id : ids) {
+      auto stmt = ZELVO_TRY(db.conn().prepare(REMOVE_BOARD_ITEM_SQL));
+      stmt.bind(1, id);
+      ZELVO_TRY(stmt.execute());
+    }
+    return ok_status();
+  }));
   return Json(nullptr);
 }
 

@@ -48,6 +48,14 @@ Status in_transaction(db::Connection& conn, F fn) {
   return done;
 }
 
+// Undoes the insert of a save whose files could not be put in place.
+Status take_back_row(db::Connection& conn, const std::string& id) {
+  auto del = ZELVO_TRY(conn.prepare("DELETE FROM items WHERE id = ?1"));
+  del.bind(1, id);
+  ZELVO_TRY(del.execute());
+  return ok_status();
+}
+
 }  // namespace
 
 std::string normalize_import_ext(std::string_view claimed) {
@@ -108,6 +116,14 @@ Status import_image(AppState& state, std::span<const std::uint8_t> bytes, const 
     added = ZELVO_TRY(load_item(db.conn(), item.id));
     return ok_status();
   }));
+  // Still under the lock, so no command lists the save before its files are there.
+  if (Status placed = files.place(); !placed.ok()) {
+    if (take_back_row(db.conn(), item.id).ok())
+      files.remove_all();
+    else
+      files.leave_to_sweep();
+    return placed;
+  }
   files.keep();
   if (added) result.added.push_back(std::move(*added));
   return ok_status();

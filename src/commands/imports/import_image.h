@@ -5,7 +5,9 @@
 // Either the library already holds the same bytes (a duplicate: brought back
 // from the Trash, filed into the collection, its id reported), or a new save
 // is made: decoded with its orientation, thumbnail and palette made, files
-// written under a temporary name and renamed into place, and the row inserted.
+// written under hidden names, the row inserted, then the files renamed into
+// place under the same hold of the lock (store/leftovers.h: what a killed run
+// leaves and how the next open finishes it).
 // The db lock is held only for the duplicate check and for the insert. At the
 // insert the hash is checked again (an overlapping import of the same bytes
 // makes this one a duplicate) and so is the library (a workspace switch in

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "core/error_text.h"
+#include "store/leftovers.h"
 
 namespace zelvo {
 namespace {
@@ -27,26 +28,34 @@ Status write_all(int fd, std::span<const std::uint8_t> bytes) {
 }  // namespace
 
 Status PendingFiles::write(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  const std::filesystem::path tmp = path.parent_path() / ("." + path.filename().string() + ".tmp");
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const std::filesystem::path hidden = writing_name(path);
+  const int fd = ::open(hidden.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return err(io_error_text(errno));
   Status written = write_all(fd, bytes);
   // The row that names this file is committed after it: the data must be on
   // disk first, or a crash could leave a save whose file is empty.
   if (written.ok() && ::fdatasync(fd) != 0) written = err(io_error_text(errno));
   if (::close(fd) != 0 && written.ok()) written = err(io_error_text(errno));
-  if (written.ok() && ::rename(tmp.c_str(), path.c_str()) != 0) written = err(io_error_text(errno));
   if (!written.ok()) {
-    ::unlink(tmp.c_str());
+    ::unlink(hidden.c_str());
     return written;
   }
-  m_written.push_back(path);
+  m_files.push_back({path, hidden, false});
+  return ok_status();
+}
+
+Status PendingFiles::place() {
+  for (auto& f : m_files) {
+    if (f.placed) continue;
+    if (::rename(f.hidden.c_str(), f.path.c_str()) != 0) return err(io_error_text(errno));
+    f.placed = true;
+  }
   return ok_status();
 }
 
 void PendingFiles::remove_all() {
-  for (const auto& p : m_written) ::unlink(p.c_str());
-  m_written.clear();
+  for (const auto& f : m_files) ::unlink((f.placed ? f.path : f.hidden).c_str());
+  m_files.clear();
 }
 
 }  // namespace zelvo

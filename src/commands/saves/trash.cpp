@@ -1,9 +1,14 @@
 #include "commands/saves/trash.h"
 
+#include <stdio.h>
+
+#include <array>
+
 #include "commands/saves/item_record.h"
 #include "commands/saves/tags.h"
 #include "core/command_table.h"
 #include "store/app_state.h"
+#include "store/leftovers.h"
 #include "store/store_helpers.h"
 
 namespace zelvo {
@@ -50,8 +55,8 @@ Answer delete_and_remove_files(AppState& state, const std::vector<std::string>* 
       auto stmt = ZELVO_TRY(db.conn().prepare(TRASHED_IDS_SQL));
       trashed = ZELVO_TRY(map_text_row(stmt));
     }
-    rows = ZELVO_TRY(delete_item_rows(db.conn(), given_ids ? *given_ids : trashed));
     library_dir = db.library_dir();
+    rows = ZELVO_TRY(delete_item_rows(db.conn(), library_dir, given_ids ? *given_ids : trashed));
   }
   delete_item_files(library_dir, rows);
   return Json(static_cast<std::int64_t>(rows.size()));
@@ -66,7 +71,30 @@ Answer empty_trash(CommandContext& ctx) { return delete_and_remove_files(*ctx.st
 
 }  // namespace
 
-Result<std::vector<DeletedRow>> delete_item_rows(db::Connection& conn, std::span<const std::string> ids) {
+namespace {
+
+// The two files of a save, by the library's folder.
+std::array<std::filesystem::path, 2> item_files(const std::filesystem::path& library_dir, const DeletedRow& row) {
+  return {originals_dir(library_dir) / (row.id + "." + row.ext), thumbs_dir(library_dir) / (row.id + "." + row.thumb_ext)};
+}
+
+// Moves the files to their hidden deleting names before the row goes, so a run
+// killed after the delete leaves no file under a save's name without its row
+// (the next open removes them), and one killed before it gets them back.
+void set_files_aside(const std::filesystem::path& library_dir, const DeletedRow& row) {
+  if (library_dir.empty()) return;
+  for (const auto& file : item_files(library_dir, row)) ::rename(file.c_str(), deleting_name(file).c_str());
+}
+
+void put_files_back(const std::filesystem::path& library_dir, const DeletedRow& row) {
+  if (library_dir.empty()) return;
+  for (const auto& file : item_files(library_dir, row)) ::rename(deleting_name(file).c_str(), file.c_str());
+}
+
+}  // namespace
+
+Result<std::vector<DeletedRow>> delete_item_rows(db::Connection& conn, const std::filesystem::path& library_dir,
+                                                 std::span<const std::string> ids) {
   std::vector<DeletedRow> rows;
   auto exts = ZELVO_TRY(conn.prepare(ITEM_EXTS_SQL));
   auto del = ZELVO_TRY(conn.prepare(DELETE_ITEM_SQL));
@@ -76,9 +104,13 @@ Result<std::vector<DeletedRow>> delete_item_rows(db::Connection& conn, std::span
     if (!ZELVO_TRY(exts.step())) continue;
     DeletedRow row{id, exts.get_text(0), exts.get_text(1)};
     ZELVO_TRY(exts.reset());  // let go of the read before deleting the row
+    set_files_aside(library_dir, row);
     ZELVO_TRY(del.reset());
     del.bind(1, id);
-    ZELVO_TRY(del.execute());
+    if (auto deleted = del.execute(); !deleted.ok()) {
+      put_files_back(library_dir, row);
+      return deleted.take_error();
+    }
     rows.push_back(std::move(row));
   }
   ZELVO_TRY(prune_tags(conn));
@@ -89,8 +121,11 @@ void delete_item_files(const std::filesystem::path& library_dir, std::span<const
   if (library_dir.empty()) return;
   std::error_code ignored;
   for (const auto& row : rows) {
-    std::filesystem::remove(originals_dir(library_dir) / (row.id + "." + row.ext), ignored);
-    std::filesystem::remove(thumbs_dir(library_dir) / (row.id + "." + row.thumb_ext), ignored);
+    for (const auto& file : item_files(library_dir, row)) {
+      std::filesystem::remove(deleting_name(file), ignored);
+      // A file that could not be set aside is still under its own name.
+      std::filesystem::remove(file, ignored);
+    }
   }
 }
 

@@ -21,12 +21,18 @@ struct DeletedRow {
 };
 
 // Deletes the rows of the saves (unknown ids are passed over), then prunes
-// tags that no save carries. The caller holds the db lock.
-Result<std::vector<DeletedRow>> delete_item_rows(db::Connection& conn, std::span<const std::string> ids);
+// tags that no save carries. The caller holds the db lock. Before each row
+// goes, its files in `library_dir` (the folder read under the same lock) are
+// moved to their hidden deleting names (store/leftovers.h); a failed delete
+// puts them back.
+Result<std::vector<DeletedRow>> delete_item_rows(db::Connection& conn, const std::filesystem::path& library_dir,
+                                                 std::span<const std::string> ids);
 
-// Removes each deleted save's original and thumbnail from `library_dir`, the
-// folder of the library whose rows were deleted (read under the same db lock,
-// so rows and files always belong to one library). Failures are ignored.
+// Removes each deleted save's original and thumbnail (under their hidden
+// deleting names, or their own when they could not be set aside) from
+// `library_dir`, the folder of the library whose rows were deleted (read under
+// the same db lock, so rows and files always belong to one library). Failures
+// are ignored.
 void delete_item_files(const std::filesystem::path& library_dir, std::span<const DeletedRow> rows);
 
 // trash_items, restore_items, delete_forever, empty_trash
