@@ -48,7 +48,7 @@ const freeTile = () => page.evaluate(() => {
   const i = Board.lib.list.findIndex((it) => !on.has(it.id));
   const g = document.querySelector('.blib-grid');
   const colW = document.querySelector('.blib-space').clientWidth / 2;
-  g.scrollTop = Math.max(0, Board.lib.layout.tiles[i].y * colW - 10);
+  g.scrollTop = Math.max(0, Board.lib.layout.y[i] * colW - 10);
   Board.drawLibTiles();
   return String(Board.lib.list[i].id);
 });

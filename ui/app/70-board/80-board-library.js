@@ -15,20 +15,29 @@ const LIB_DRAG_START = 6;
 const LIB_CARD_AREA = 15000;
 const ADD_GAP = 20;
 
-// Two-column layout of saves given as [width, height] pairs: each goes to the
-// shorter column (the left on a tie), which grows by its height / width plus
-// the gap, all in units of the column width.
-function libColumns(sizes) {
-  const h = [0, 0];
-  const out = new Array(sizes.length);
-  for (let i = 0; i < sizes.length; i++) {
-    const [w, hh] = sizes[i];
-    const col = h[1] < h[0] ? 1 : 0;
-    const ratio = Math.max(1, num(hh)) / Math.max(1, num(w));
-    out[i] = { col, y: h[col], ratio };
-    h[col] += ratio + LIB_GAP;
+// Two-column layout of saves: each goes to the shorter column (the left on a
+// tie), which grows by max(1, height) / max(1, width) plus the gap, all in
+// units of the column width. Typed arrays: a list may hold 100,000 saves.
+function libColumns(list) {
+  const n = list.length;
+  const out = { col: new Uint8Array(n), y: new Float64Array(n), ratio: new Float64Array(n), height: 0, length: n };
+  let h0 = 0;
+  let h1 = 0;
+  for (let i = 0; i < n; i++) {
+    const it = list[i];
+    const ratio = Math.max(1, num(it.height)) / Math.max(1, num(it.width));
+    out.ratio[i] = ratio;
+    if (h1 < h0) {
+      out.col[i] = 1;
+      out.y[i] = h1;
+      h1 += ratio + LIB_GAP;
+    } else {
+      out.y[i] = h0;
+      h0 += ratio + LIB_GAP;
+    }
   }
-  return { tiles: out, height: Math.max(h[0], h[1]) };
+  out.height = Math.max(h0, h1);
+  return out;
 }
 
 // The card a dragged save becomes: about 15,000 square pixels in its shape.
@@ -63,7 +72,7 @@ Object.assign(Board, {
       space: $('.blib-space', el),
       input: $('.blib-search input', el),
       list: [],
-      layout: { tiles: [], height: 0 },
+      layout: libColumns([]),
       shown: new Map(),
       placed: new Set(),
       seq: 0,
@@ -132,7 +141,7 @@ Object.assign(Board, {
     lib.search = search;
     $('.blib-count', lib.el).textContent = plural(lib.list.length, 'save');
     $('.blib-filter span', lib.el).textContent = f.label;
-    lib.layout = libColumns(lib.list.map((it) => [it.width, it.height]));
+    lib.layout = libColumns(lib.list);
     for (const t of lib.shown.values()) t.remove();
     lib.shown.clear();
     const empty = $('.blib-empty', lib.el);
@@ -159,32 +168,31 @@ Object.assign(Board, {
     const top = lib.grid.scrollTop - LIB_OVERDRAW;
     const bottom = lib.grid.scrollTop + (lib.grid.clientHeight || 600) + LIB_OVERDRAW;
     const want = new Set();
-    const tiles = lib.layout.tiles;
-    // Positions grow down each column, so a binary search finds the first
-    // tile that may be in view; the scan stops once both columns are past it.
+    const L = lib.layout;
+    // Positions grow down the list, so a binary search finds the first tile
+    // that may be in view; the scan stops once both columns are past it.
     let lo = 0;
-    let hi = tiles.length;
+    let hi = L.length;
     while (lo < hi) {
       const mid = (lo + hi) >> 1;
-      if ((tiles[mid].y + tiles[mid].ratio + 2) * unit < top) lo = mid + 1;
+      if ((L.y[mid] + L.ratio[mid] + 2) * unit < top) lo = mid + 1;
       else hi = mid;
     }
     let past = 0;
-    for (let i = Math.max(0, lo - 4); i < tiles.length && past < 2; i++) {
-      const t = tiles[i];
-      const y = t.y * unit;
+    for (let i = Math.max(0, lo - 4); i < L.length && past < 2; i++) {
+      const y = L.y[i] * unit;
       if (y > bottom) {
         past++;
         continue;
       }
-      if (y + t.ratio * unit < top) continue;
+      if (y + L.ratio[i] * unit < top) continue;
       want.add(i);
       if (!lib.shown.has(i)) {
         const el = this.libTile(lib.list[i], i);
-        el.style.left = (t.col ? colW + LIB_COL_GAP : 0) + 'px';
+        el.style.left = (L.col[i] ? colW + LIB_COL_GAP : 0) + 'px';
         el.style.top = y + 'px';
         el.style.width = colW + 'px';
-        el.style.height = t.ratio * colW + 'px';
+        el.style.height = L.ratio[i] * colW + 'px';
         lib.space.appendChild(el);
         lib.shown.set(i, el);
       }
