@@ -87,6 +87,7 @@ Bridge::Bridge(InvokeHandler invoke, Services& services) : m_invoke(std::move(in
 void Bridge::attach(WebKitUserContentManager* manager, WebKitWebView* view) {
   m_view = view;
   g_signal_connect(manager, "script-message-with-reply-received::__zelvo_invoke", G_CALLBACK(on_message), this);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, "__zelvo_invoke", nullptr);
 }
 
@@ -96,7 +97,10 @@ gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* value, WebKitSc
   // The reply must be made in the message's own context, or WebKit crashes.
   JSCContext* context = static_cast<JSCContext*>(g_object_ref(jsc_value_get_context(value)));
   webkit_script_message_reply_ref(reply);
-  Done done = [context, reply](std::string text) {
+  Done done = [self, context, reply](std::string text) {
+    // WebKit carries a long string in a reply slowly (it grows faster than the
+    // text); a large answer waits here and the page fetches it as bytes.
+    if (text.size() >= LARGE_ANSWER_MIN) text = "t" + self->m_answers.put(std::move(text));
     GBytes* bytes = g_bytes_new(text.data(), text.size());
     JSCValue* answer = jsc_value_new_string_from_bytes(context, bytes);
     webkit_script_message_reply_return_value(reply, answer);
@@ -124,6 +128,11 @@ gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* value, WebKitSc
   }
   self->call_json(std::move(text), std::move(done));
   return TRUE;
+}
+
+void Bridge::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  // A page that loads again can no longer ask for the answers kept for the last one.
+  if (event == WEBKIT_LOAD_STARTED) static_cast<Bridge*>(data)->m_answers.clear();
 }
 
 void Bridge::call_json(std::string text, Done done) {

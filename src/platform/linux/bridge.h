@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/linux/answer_store.h"
 #include "platform/shell.h"
 
 namespace zelvo::platform {
@@ -18,6 +19,12 @@ namespace zelvo::platform {
 // What goes back to the page: "o" and the answer's JSON text, or "e" and the
 // error text. The page script turns it into a resolved or rejected promise.
 std::string encode_answer(const Answer& answer);
+
+// Encoded answers at least this long are not put in the script-message reply:
+// the reply is "t" and a token, and the page fetches the encoded answer from
+// ANSWER_PATH followed by the token.
+inline constexpr std::size_t LARGE_ANSWER_MIN = 64 * 1024;
+inline constexpr const char* ANSWER_PATH = "/__zelvo__/answer/";
 
 class Bridge {
  public:
@@ -38,16 +45,20 @@ class Bridge {
                 std::uint64_t seq, Done done);
   // Stamps the next call in arrival order (main thread).
   std::uint64_t next_seq() { return ++m_seq; }
+  // A large answer kept for the page, once (main thread).
+  std::optional<std::string> take_answer(const std::string& token) { return m_answers.take(token); }
 
  private:
   static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                              gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   void dispatch(Call call, Done done);
 
   InvokeHandler m_invoke;
   Services& m_services;
   WebKitWebView* m_view = nullptr;
   std::uint64_t m_seq = 0;
+  AnswerStore m_answers;
 };
 
 // Whether a page address belongs to our own page's origin.

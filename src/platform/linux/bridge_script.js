@@ -2,7 +2,9 @@
 // top frame of our own page. JSON calls go through a script message with a
 // reply; raw byte bodies go as a fetch() POST of an ArrayBuffer to our own
 // scheme, because a typed array posted as a message arrives as a huge plain
-// object and a Blob body crashes WebKit's request reader.
+// object and a Blob body crashes WebKit's request reader. A large answer comes
+// back as a token instead of its text; its bytes are then fetched from our own
+// scheme, once.
 (() => {
   'use strict';
   if (window.top !== window || window.__ZELVO__) return;
@@ -11,6 +13,8 @@
   const invokeChannel = handlers.__zelvo_invoke;
   const windowChannel = handlers.__zelvo_window;
   const RAW_URL = 'zelvo://localhost/__zelvo__/invoke/';
+  const ANSWER_URL = 'zelvo://localhost/__zelvo__/answer/';
+  const fetchAnswer = window.fetch.bind(window);  // the page's own wrappers stay out of the bridge
   const HEADER_PREFIX = 'x-zelvo-arg-';
   const TOKEN = /^[!#$%&'*+.^_`|~0-9A-Za-z-]+$/;
   const VISIBLE = /^[\t\x20-\x7e]*$/;
@@ -25,6 +29,29 @@
     return typeof e === 'string' ? e : (e && e.message) || String(e);
   }
 
+  // The text of a reply: as it came, or fetched for a token ("t" and the token).
+  async function answerText(reply) {
+    if (typeof reply !== 'string' || reply[0] !== 't') return reply;
+    let response;
+    try {
+      response = await fetchAnswer(ANSWER_URL + reply.slice(1), { cache: 'no-store' });
+    } catch (e) {
+      throw reason(e);
+    }
+    if (!response.ok) throw 'the answer could not be read (' + response.status + ')';
+    return response.text();
+  }
+
+  // Answers settle in the order their replies arrived, even when an earlier
+  // one is still being fetched.
+  let lastTurn = Promise.resolve();
+  function inTurn(reply) {
+    const text = answerText(reply);
+    const turn = lastTurn.then(() => text);
+    lastTurn = turn.catch(() => {});
+    return turn;
+  }
+
   function invoke(cmd, args) {
     let message;
     try {
@@ -33,7 +60,7 @@
       return Promise.reject(reason(e));
     }
     if (message === undefined) return Promise.reject('the arguments cannot be sent');
-    return invokeChannel.postMessage(message).then(settle, (e) => { throw reason(e); });
+    return invokeChannel.postMessage(message).then(inTurn, (e) => { throw reason(e); }).then(settle);
   }
 
   async function bodyOf(bytes) {

@@ -92,6 +92,8 @@ void PageScheme::on_request(WebKitURISchemeRequest* request, gpointer data) {
   if (!path) path = "/";
   if (std::strncmp(path, RAW_CALL_PREFIX, std::strlen(RAW_CALL_PREFIX)) == 0)
     return self->start_raw_call(request, path + std::strlen(RAW_CALL_PREFIX));
+  if (std::strncmp(path, ANSWER_PATH, std::strlen(ANSWER_PATH)) == 0)
+    return self->serve_answer(request, path + std::strlen(ANSWER_PATH));
   self->serve_asset(request, path);
 }
 
@@ -100,6 +102,14 @@ void PageScheme::serve_asset(WebKitURISchemeRequest* request, const char* path) 
   if (!file) return finish_request(request, 500, nullptr, {}, {});
   if (!*file) return finish_request(request, 404, nullptr, {}, {});
   finish_request(request, 200, (*file)->content_type.c_str(), {}, std::move((*file)->body));
+}
+
+void PageScheme::serve_answer(WebKitURISchemeRequest* request, const char* token) {
+  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+  if (!view || !is_own_page(webkit_web_view_get_uri(view))) return finish_request(request, 403, nullptr, {}, {});
+  auto text = m_bridge.take_answer(token);
+  if (!text) return finish_request(request, 404, nullptr, {}, {});
+  finish_request(request, 200, "text/plain; charset=utf-8", {{"Cache-Control", "no-store"}}, std::move(*text));
 }
 
 void PageScheme::start_raw_call(WebKitURISchemeRequest* request, const char* command_path) {

@@ -1,6 +1,7 @@
 #pragma once
 // Our page's own scheme, zelvo://localhost/: the embedded page files by path,
-// and the raw calls of the page (POST /__zelvo__/invoke/<command>).
+// the raw calls of the page (POST /__zelvo__/invoke/<command>) and the large
+// answers the bridge keeps for it (GET /__zelvo__/answer/<token>).
 #include <webkit2/webkit2.h>
 
 #include "core/runtime.h"
@@ -23,6 +24,7 @@ class PageScheme {
   static void on_request(WebKitURISchemeRequest* request, gpointer self);
   void serve_asset(WebKitURISchemeRequest* request, const char* path);
   void start_raw_call(WebKitURISchemeRequest* request, const char* command_path);
+  void serve_answer(WebKitURISchemeRequest* request, const char* token);
 
   const PageFiles& m_files;
   Bridge& m_bridge;

@@ -1,0 +1,113 @@
+#!/usr/bin/env node
+// list_items of every save through the real window's __ZELVO__.invoke, beside
+// `sqlite3 -json` printing the saves of the same database file, over a fixture
+// library of N saves (default 20,000 and 100,000).
+//
+//   xvfb-run -a -s "-screen 0 1920x1200x24" \
+//     env ZELVO_E2E_BINARY=build-x/src/main/zelvo-e2e node bench/shell_bridge_list_items.mjs [--sizes 20000,100000] [--reps 3]
+//
+// To compare with answers carried in the script-message reply, run it against
+// a build from before large answers were fetched (ZELVO_E2E_BINARY).
+//
+// The fixture: the program imports one real picture of our own (a page asset)
+// through import_paths; then, with the program closed, sqlite3 repeats that
+// save to N rows (new ids and hashes) and the thumbnail file is hard-linked for
+// each. The page's own first listing and grid are let finish before timing.
+import { execFileSync, spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { tempHome, withApp } from '../tests/e2e/webdriver.mjs';
+
+const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+const arg = (name, fallback) => {
+  const i = process.argv.indexOf('--' + name);
+  return i > 0 ? process.argv[i + 1] : fallback;
+};
+const SIZES = arg('sizes', '20000,100000').split(',').map(Number);
+const REPS = Number(arg('reps', '3'));
+const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function until(s, expr, ms) {
+  const deadline = Date.now() + ms;
+  while (!(await s.eval(expr))) {
+    if (Date.now() > deadline) throw new Error('timed out waiting for ' + expr);
+    await pause(200);
+  }
+}
+
+async function buildFixture(home, n) {
+  const folder = path.join(home.root, 'pictures');
+  fs.mkdirSync(folder, { recursive: true });
+  fs.copyFileSync(path.join(ROOT, 'ui', 'assets', 'empty-1.jpg'), path.join(folder, 'empty-1.jpg'));
+  const lib = await withApp(home, async (s) => {
+    await until(s, "typeof S !== 'undefined' && document.querySelector('#view > .scroller')", 60_000);
+    const r = await s.run(`
+      await window.__ZELVO__.invoke('import_paths', { paths: [args[0]] });
+      return (await window.__ZELVO__.invoke('library_stats')).path;`, folder);
+    if (!r.ok) throw new Error(r.error);
+    return r.value;
+  });
+  const db = path.join(lib, 'fyx.sqlite');
+  const sqlite = (sql) => execFileSync('sqlite3', [db], { input: sql, maxBuffer: 1 << 28 }).toString();
+  const [sid, sext] = sqlite('SELECT id, thumb_ext FROM items;').trim().split('|');
+  sqlite(`
+    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${n - 1})
+    INSERT INTO items (id, title, ext, thumb_ext, width, height, size_bytes, hash, palette, note, source_url, favorite, created_at, deleted_at)
+    SELECT printf('%08x-0000-4000-8000-%012x', i, i), 'Fixture ' || i || ' é ✓', s.ext, s.thumb_ext, s.width, s.height, s.size_bytes,
+           'fixture-' || i, s.palette, '', '', 0, s.created_at - i * 1000, NULL
+    FROM n, items s WHERE s.id = '${sid}';`);
+  const thumbs = path.join(lib, 'thumbs');
+  for (let i = 1; i < n; i++) {
+    const id = `${i.toString(16).padStart(8, '0')}-0000-4000-8000-${i.toString(16).padStart(12, '0')}`;
+    fs.linkSync(path.join(thumbs, `${sid}.${sext}`), path.join(thumbs, `${id}.${sext}`));
+  }
+  return db;
+}
+
+const rows = [];
+for (const n of SIZES) {
+  const home = tempHome();
+  try {
+    const db = await buildFixture(home, n);
+    const dumpSql = 'SELECT * FROM items WHERE deleted_at IS NULL ORDER BY created_at DESC;';
+    const dump = [];
+    let dumpBytes = 0;
+    for (let r = 0; r < REPS; r++) {
+      const t = process.hrtime.bigint();
+      const out = spawnSync('sqlite3', ['-readonly', '-json', db, dumpSql], { maxBuffer: 1 << 30 });
+      dump.push(Number(process.hrtime.bigint() - t) / 1e6);
+      dumpBytes = out.stdout.length;
+    }
+    await withApp(home, async (s) => {
+      await s.cmd('POST', '/timeouts', { script: 900_000 });
+      // The page's own first listing and grid finish before the timing.
+      await until(s, `typeof Grid !== 'undefined' && Grid.tiles.size === ${n}`, 900_000);
+      await pause(1000);
+      const got = await s.run(`
+        const query = { view: 'all', collectionId: null, tag: null, search: null, color: null, sort: 'newest' };
+        const times = [];
+        let count = 0, bytes = 0;
+        for (let r = 0; r < args[0]; r++) {
+          const t = performance.now();
+          const items = await window.__ZELVO__.invoke('list_items', { query });
+          times.push(performance.now() - t);
+          count = items.length;
+          if (!r) bytes = new TextEncoder().encode(JSON.stringify(items)).length;
+        }
+        return { times, count, bytes };`, REPS);
+      if (!got.ok) throw new Error(got.error);
+      const invokeMs = median(got.value.times);
+      const dumpMs = median(dump);
+      rows.push({ saves: got.value.count, answer_MB: +(got.value.bytes / 1e6).toFixed(1), invoke_ms: Math.round(invokeMs),
+                  invoke_runs_ms: got.value.times.map(Math.round).join(' '), sqlite3_json_ms: Math.round(dumpMs),
+                  sqlite3_MB: +(dumpBytes / 1e6).toFixed(1), ratio: +(invokeMs / dumpMs).toFixed(2) });
+      console.error(JSON.stringify(rows.at(-1)));
+    });
+  } finally {
+    home.cleanup();
+  }
+}
+console.table(rows);

@@ -1,0 +1,104 @@
+// Answers of every size through the real window's bridge: small ones come in
+// the script-message reply, large ones are fetched as bytes from our own scheme.
+// Either way `invoke` resolves to the same value, in reply order.
+import assert from 'node:assert/strict';
+import { describe, test } from 'node:test';
+
+import { appForSuite } from './lib/suite.mjs';
+
+describe('bridge answers', () => {
+  const { s } = appForSuite();
+
+  test('answers from empty to 10 MB arrive byte-identical, repaired text included', async () => {
+    // The largest answers take a while on a busy machine: one script per size.
+    await s.cmd('POST', '/timeouts', { script: 55_000 });
+    // e2e_answer repeats 8 texts: non-ASCII, escapes, a line separator and two
+    // with bytes that are not UTF-8. Its digest is of the native JSON text.
+    const small = await s.run(`return (await window.__ZELVO__.invoke('e2e_answer', { rows: 8 })).map((r) => r.t);`);
+    assert.equal(small.ok, true, small.error);
+    assert.deepEqual(small.value.slice(0, 6), ['', 'plain words', 'héllo ✓', '漢字 😀', 'quote " back \\ tab \t nl \n ctl \x01', '\u2028 separator']);
+    assert.match(small.value[6], /^bad \uFFFD+ byte$/);
+    assert.match(small.value[7], /^cut \uFFFD+$/);
+    const out = [];
+    for (const rows of [0, 1, 8, 1500, 2200, 30000, 300000]) {
+      const got = await s.run(`
+        const z = window.__ZELVO__;
+        const fnv = (text) => {
+          const bytes = new TextEncoder().encode(text);
+          let h = 2166136261;
+          for (let i = 0; i < bytes.length; i++) h = Math.imul(h ^ bytes[i], 16777619) >>> 0;
+          return h;
+        };
+        const rows = args[0];
+        const digest = await z.invoke('e2e_answer', { rows, digest: true });
+        const value = await z.invoke('e2e_answer', { rows });
+        const text = JSON.stringify(value);
+        const bytes = new TextEncoder().encode(text).length;
+        return { rows, len: digest.len, bytes, same: bytes === digest.len && fnv(text) === digest.fnv,
+                 count: value.length, texts: rows >= 8 ? value.slice(0, 8).map((r) => r.t) : null,
+                 last: rows ? value[rows - 1].i : null };`, rows);
+      assert.equal(got.ok, true, got.error);
+      out.push(got.value);
+    }
+    for (const r of out) {
+      assert.equal(r.same, true, `${r.rows} rows: ${r.bytes} bytes in the page, ${r.len} natively`);
+      assert.equal(r.count, r.rows);
+      if (r.rows) assert.equal(r.last, r.rows - 1);
+      if (r.texts) assert.deepEqual(r.texts, small.value);
+    }
+    // Both ways were taken: answers under and over 64 KiB, and one of about 10 MB (the bench goes to 40 MB).
+    assert.ok(out.some((r) => r.len > 0 && r.len < 64 * 1024));
+    assert.ok(out.some((r) => r.len > 64 * 1024 && r.len < 100 * 1024));
+    assert.ok(out.at(-1).len > 9e6, String(out.at(-1).len));
+  });
+
+  test('answers settle in the order their replies arrive while a large one is still fetched', async () => {
+    const got = await s.run(`
+      const channel = window.webkit.messageHandlers.__zelvo_invoke;
+      const post = channel.postMessage.bind(channel);
+      const replies = [];
+      const settled = [];
+      channel.postMessage = (m) => post(m).then((r) => { replies.push(JSON.parse(m).args.tag); return r; });
+      try {
+        const calls = [window.__ZELVO__.invoke('e2e_answer', { rows: 300000, tag: 'large' }).then(() => settled.push('large'))];
+        // Small calls keep going until the large answer has settled, so some
+        // reply while its bytes are still being fetched.
+        for (let i = 0; !settled.includes('large') && i < 3000; i++) {
+          const tag = 'small' + i;
+          calls.push(window.__ZELVO__.invoke('e2e_answer', { rows: 1, tag }).then(() => settled.push(tag)));
+          await new Promise((r) => setTimeout(r, 5));
+        }
+        await Promise.all(calls);
+      } finally {
+        delete channel.postMessage;
+      }
+      return { replies, settled };`);
+    assert.equal(got.ok, true, got.error);
+    const { replies, settled } = got.value;
+    assert.equal(settled.length, replies.length);
+    assert.deepEqual(settled, replies);
+    // Some small replies arrived after the large one's token.
+    const large = replies.indexOf('large');
+    assert.ok(large >= 0 && large < replies.length - 1, replies.join(' '));
+  });
+
+  test('a kept answer is served once, and an unknown token is not found', async () => {
+    const got = await s.run(`
+      const post = (m) => window.webkit.messageHandlers.__zelvo_invoke.postMessage(m);
+      const reply = await post(JSON.stringify({ cmd: 'e2e_answer', args: { rows: 5000 } }));
+      const url = 'zelvo://localhost/__zelvo__/answer/';
+      const first = await fetch(url + reply.slice(1));
+      const body = await first.text();
+      const again = await fetch(url + reply.slice(1));
+      const unknown = await fetch(url + '0123456789abcdef0123456789abcdef');
+      const small = await post(JSON.stringify({ cmd: 'e2e_answer', args: { rows: 2 } }));
+      return { tag: reply[0], token: reply.slice(1), first: first.status, rows: JSON.parse(body.slice(1)).length, head: body[0],
+               again: again.status, unknown: unknown.status, small };`);
+    assert.equal(got.ok, true, got.error);
+    const v = got.value;
+    assert.equal(v.tag, 't');
+    assert.match(v.token, /^[0-9a-f]{32}$/);
+    assert.deepEqual([v.first, v.head, v.rows, v.again, v.unknown], [200, 'o', 5000, 404, 404]);
+    assert.equal(v.small, 'o[{"i":0,"t":""},{"i":1,"t":"plain words"}]');
+  });
+});
