@@ -1,0 +1,55 @@
+// The command palette in the real window (zelvo-e2e under Xvfb): Ctrl+K
+// typed through WebDriver finds a real save by its title through the native
+// search, and Enter opens it in the viewer.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { describe, test } from 'node:test';
+import { ROOT } from './lib/paths.mjs';
+import { missing, pause, run, screenshot, until, windowForSuite } from './lib/window-app.mjs';
+
+const keys = (s, list) => s.cmd('POST', '/actions', { actions: [{ type: 'key', id: 'k', actions: list }] });
+const press = (...vals) => [...vals.map((value) => ({ type: 'keyDown', value })), ...vals.reverse().map((value) => ({ type: 'keyUp', value }))];
+const CTRL = '\uE009';
+const ENTER = '\uE007';
+
+describe('palette in the window', { skip: missing }, () => {
+  const app = windowForSuite();
+
+  test('Ctrl+K, a typed title: the real save is found and opens in the viewer; the tag list is the library\'s', async () => {
+    const { s, home } = app;
+    const folder = path.join(home.root, 'palette-pictures');
+    fs.mkdirSync(folder, { recursive: true });
+    fs.copyFileSync(path.join(ROOT, 'ui', 'assets', 'empty-1.jpg'), path.join(folder, 'harbour-morning.jpg'));
+    fs.copyFileSync(path.join(ROOT, 'ui', 'assets', 'logo.png'), path.join(folder, 'logo.png'));
+    const ids = await run(s, `
+      const r = await window.__ZELVO__.invoke('import_paths', { paths: [args[0]] });
+      const id = r.added.find((it) => it.title === 'harbour-morning').id;
+      await window.__ZELVO__.invoke('add_tag', { itemIds: [id], name: 'sea side' });
+      await refreshAll();
+      return { id };`, folder);
+    await keys(s, press(CTRL, 'k'));
+    await until(s, "Palette.isOpen && document.activeElement === Palette.input");
+    await keys(s, [...'harbour'].flatMap((c) => press(c)));
+    await until(s, "Palette.drawn === Palette.seq && !Palette.timer && Palette.items.some((x) => x.kind === 'img')");
+    const got = await run(s, `return {
+      pics: Palette.items.filter((x) => x.kind === 'img').map((x) => x.it.id),
+      src: document.querySelector('.pal-pic img').getAttribute('src'),
+      title: document.querySelector('.pal-pic').dataset.tip || document.querySelector('.pal-pic').title, sel: Palette.sel };`);
+    assert.deepEqual(got.pics, [ids.id]);
+    assert.match(got.src, /^jorva:\/\/localhost\/thumb\//);
+    assert.equal(got.sel, 0);
+    await until(s, "document.querySelector('.pal-pic img').complete && document.querySelector('.pal-pic img').naturalWidth > 0");
+    await pause(400);
+    await screenshot(s, 'window-palette');
+    // a tag with a blank is found by a word of it
+    await run(s, "Palette.input.value = 'sea'; Palette.input.dispatchEvent(new Event('input'));");
+    await until(s, "Palette.drawn === Palette.seq && !Palette.timer && Palette.items.some((x) => x.kind === 'tag')");
+    assert.equal(await s.eval("Palette.items.find((x) => x.kind === 'tag').tag.name"), 'sea side');
+    await run(s, "Palette.input.value = 'harbour'; Palette.input.dispatchEvent(new Event('input'));");
+    await until(s, "Palette.drawn === Palette.seq && !Palette.timer && Palette.items[0] && Palette.items[0].kind === 'img'");
+    await keys(s, press(ENTER));
+    await until(s, `!Palette.isOpen && Viewer.isOpen && Viewer.item.id === ${JSON.stringify(ids.id)}`);
+    assert.equal(JSON.parse(await s.eval("localStorage.getItem('recent-viewed')"))[0], ids.id);
+  });
+});
