@@ -217,6 +217,31 @@ describe('the batch card', () => {
     await context.close();
   });
 
+  test('a batch the page did not start ends with its own last event', async () => {
+    const { page, context } = await gallery();
+    // As when the import is started from outside the page (a test's own
+    // command, for one): the events come with no page flow waiting.
+    await page.evaluate(() => {
+      JorvaMock.emit('import-progress', { done: 0, total: 4 });
+      JorvaMock.emit('import-progress', { done: 3, total: 4 });
+    });
+    assert.deepEqual((await cards(page)).map((c) => [c.title, c.sub]), [['Adding 4 saves…', '3 of 4']]);
+    await page.evaluate(() => JorvaMock.emit('import-progress', { done: 4, total: 4 }));
+    await page.waitForFunction(() => !document.querySelector('#toasts .note:not(.out)'));
+    assert.equal(await page.$eval('#progress', (p) => p.classList.contains('on')), false);
+    // The next batch of the page's own gets a card of its own again.
+    await page.evaluate(() => JorvaMock.override('pick_and_import', async (args) => {
+      JorvaMock.override('pick_and_import', null);
+      JorvaMock.emit('import-progress', { done: 1, total: 3 });
+      JorvaMock.emit('import-progress', { done: 3, total: 3 });
+      return JorvaMock.call('pick_and_import', args);
+    }));
+    await page.evaluate(() => importFromDialog());
+    await waitCard(page, 'Added 3 saves');
+    assert.deepEqual((await cards(page)).map((c) => c.title), ['Added 3 saves']);
+    await context.close();
+  });
+
   // Each row: how the import ends after its progress events.
   const endings = [
     ['the import command fails', { cmd: 'import_paths', fail: true }, 'Couldn’t add these saves'],

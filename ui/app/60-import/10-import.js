@@ -7,6 +7,19 @@
 
 // The card of a running batch import (two or more files), or null.
 let importNote = null;
+// Import commands the page started and has not had answered yet. Their batch
+// card is theirs to finish (afterImport); a batch that none of them owns is
+// closed by its own last progress event.
+let importsOwned = 0;
+
+async function ownedImport(promise) {
+  importsOwned++;
+  try {
+    return await promise;
+  } finally {
+    importsOwned--;
+  }
+}
 
 const RESULT_CARD_MS = 6500;
 const NOTHING_TO_ADD = ['Nothing to add', 'We couldn’t find anything to save there. Try an image, a GIF, or a link.'];
@@ -33,7 +46,7 @@ function hideImportProgress() {
 // Runs an import command; on failure the batch is ended and guard's card shows.
 async function importCall(promise, title, cases) {
   try {
-    return await guard(promise, title, { cases });
+    return await guard(ownedImport(promise), title, { cases });
   } catch (err) {
     endBatch();
     throw err;
@@ -140,7 +153,7 @@ async function downloadLink(link) {
   const off = await api.on('link-progress', onProgress);
   let res;
   try {
-    res = await guard(api.call('import_url', { url: link, collectionId: importTarget() }),
+    res = await guard(ownedImport(api.call('import_url', { url: link, collectionId: importTarget() })),
       'Couldn’t download from this link', { cases: { ...IMPORT_CASES, ...LINK_CASES } });
   } catch (err) {
     card.dismiss();
@@ -165,7 +178,7 @@ async function downloadLink(link) {
 async function pasteFromClipboard() {
   let res;
   try {
-    res = await api.call('paste_clipboard', { collectionId: importTarget() });
+    res = await ownedImport(api.call('paste_clipboard', { collectionId: importTarget() }));
   } catch (err) {
     console.warn(err);
     endBatch();

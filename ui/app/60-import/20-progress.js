@@ -8,8 +8,10 @@ function onImportProgress({ payload }) {
   if (!(total >= 2)) return;
   const line = $('#progress');
   if (done >= total) {
-    // The last event: afterImport turns the card into the result.
-    hideImportProgress();
+    // The last event: afterImport turns the card of the page's own import into
+    // the result; one started elsewhere has nothing else to end its card.
+    if (importsOwned) hideImportProgress();
+    else endBatch();
     return;
   }
   const fields = { title: `Adding ${plural(total, 'save')}…`, sub: `${done} of ${total}`, progress: done / total };
