@@ -47,7 +47,10 @@ const sel = (keys) => page.evaluate((k) => Board.setSel(k), keys);
 const showPictures = () => page.evaluate(() => { Board.pan = { x: 40, y: 200 }; Board.apply(false); });
 const showNodes = () => page.evaluate(() => { Board.pan = { x: 40, y: -300 }; Board.apply(false); });
 const pics = () => page.evaluate(() => Board.items.map((b) => 'i' + b.id));
-const barTitles = () => page.$$eval('.bctx button', (bs) => bs.map((b) => (b.dataset.color ? 'dot' : b.title)));
+// The page's tooltip takes a button's title over (as data-tip) once the
+// pointer has been on it, so a label is read from either.
+const barTitles = () => page.$$eval('.bctx button', (bs) => bs.map((b) => (b.dataset.color ? 'dot' : b.title || b.dataset.tip)));
+const barBtn = (label) => `.bctx [title="${label}"], .bctx [data-tip="${label}"]`;
 const selClasses = () => page.$eval('.bsel', (b) => [...b.classList].sort().join(' '));
 const node = (id) => page.evaluate((i) => JSON.parse(JSON.stringify(Board.node(i))), id);
 const undoDepth = () => page.evaluate(() => Board.undoStack.length);
@@ -99,14 +102,14 @@ describe('context bar by selection', () => {
     const [p1] = await pics();
     await sel([p1]);
     assert.equal(await selClasses(), 'bsel roundable single turnable');
-    await page.locator('.bctx [title="Lock"]').click();
+    await page.locator(barBtn('Lock')).click();
     assert.equal(await selClasses(), 'bsel');
     const visible = await page.$$eval('.bsel > div', (ds) => ds.filter((d) => getComputedStyle(d).display !== 'none').length);
     assert.equal(visible, 0);
-    assert.equal(await page.$eval('.bctx [title="Unlock"]', (b) => b.getAttribute('aria-pressed')), 'true');
+    assert.equal(await page.$eval(barBtn('Unlock'), (b) => b.getAttribute('aria-pressed')), 'true');
     assert.deepEqual(await page.evaluate(() => JSON.parse(localStorage.getItem('board-locks:1'))), [p1]);
     assert.ok(await page.locator('.note-title', { hasText: 'Locked' }).count());
-    await page.locator('.bctx [title="Unlock"]').click();
+    await page.locator(barBtn('Unlock')).click();
     assert.equal(await selClasses(), 'bsel roundable single turnable');
     await showNodes();
   });
@@ -231,9 +234,9 @@ describe('context bar actions and their undo steps', () => {
     const [p1] = await pics();
     await sel([p1]);
     const d0 = await undoDepth();
-    await page.locator('.bctx [title="Border"]').click();
+    await page.locator(barBtn('Border')).click();
     assert.ok(await page.evaluate((k) => Board.els.get(k).classList.contains('framed'), p1));
-    assert.equal(await page.$eval('.bctx [data-c="frame"]', (b) => b.title), 'Remove border');
+    assert.equal(await page.$eval('.bctx [data-c="frame"]', (b) => b.title || b.dataset.tip), 'Remove border');
     assert.deepEqual(await page.evaluate(() => JSON.parse(localStorage.getItem('board-frames:1'))), [p1]);
     assert.equal(await undoDepth(), d0);
   });
@@ -242,10 +245,10 @@ describe('context bar actions and their undo steps', () => {
     const [p1] = await pics();
     await sel([p1]);
     await page.evaluate(() => JorvaMock.override('copy_image', () => null));
-    await page.locator('.bctx [title="Copy image"]').click();
+    await page.locator(barBtn('Copy image')).click();
     await page.locator('.note-title', { hasText: 'Save copied' }).waitFor();
     await page.evaluate(() => JorvaMock.override('copy_image', () => { throw new Error('no clipboard'); }));
-    await page.locator('.bctx [title="Copy image"]').click();
+    await page.locator(barBtn('Copy image')).click();
     await page.locator('.note-title', { hasText: 'Couldn’t copy' }).waitFor();
     await page.evaluate(() => JorvaMock.override('copy_image', null));
   });
@@ -395,7 +398,7 @@ describe('tools', () => {
     await page.locator('.btools [data-pop="stamp"]').click();
     const input = page.locator('.bpop-stamp input');
     await input.fill('heart');
-    const titles = await page.$$eval('.bpop-grid .bpop-emoji', (b) => b.map((x) => x.title));
+    const titles = await page.$$eval('.bpop-grid .bpop-emoji', (b) => b.map((x) => x.title || x.dataset.tip));
     assert.ok(titles.length > 5 && titles.every((t) => t.includes('heart')));
     await input.press('Escape');
     assert.equal(await input.inputValue(), '');
