@@ -216,5 +216,37 @@ TEST_F(Placement, AnOlderGeometryWriteArrivingLateIsSkipped) {
   EXPECT_EQ(scalar("SELECT x FROM board_items WHERE id = " + std::to_string(pa)), 20);
 }
 
+// Each command's statements go as one write (a run killed midway leaves all
+// or none), yet a failing statement still keeps what ran before it.
+TEST_F(Placement, AFailingStatementKeepsTheWritesBeforeItAndLeavesNoTransactionOpen) {
+  auto a = item(), b = item(), c = item();
+  ok("add_to_board", {{"id", board}, {"itemIds", {a, b}}});
+  auto pa = scalar("SELECT id FROM board_items WHERE item_id = '" + a + "'");
+  auto pb = scalar("SELECT id FROM board_items WHERE item_id = '" + b + "'");
+  exec("CREATE TRIGGER refuse_b BEFORE UPDATE ON board_items WHEN old.id = " + std::to_string(pb) +
+       " BEGIN SELECT RAISE(ABORT, 'refused'); END;"
+       "CREATE TRIGGER refuse_c BEFORE INSERT ON board_items WHEN new.item_id = '" + c +
+       "' BEGIN SELECT RAISE(ABORT, 'refused'); END;"
+       "CREATE TRIGGER refuse_delete BEFORE DELETE ON board_items WHEN old.id = " + std::to_string(pb) +
+       " BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+
+  EXPECT_EQ(fails("update_board_items",
+                  {{"updates", {Json::array({pa, 7, 7, 300, 1}), Json::array({pb, 8, 8, 300, 2})}}}),
+            "refused");
+  EXPECT_EQ(scalar("SELECT x FROM board_items WHERE id = " + std::to_string(pa)), 7);
+
+  EXPECT_EQ(fails("add_to_board", {{"id", board}, {"itemIds", {a, c}}}), "refused");
+  EXPECT_EQ(scalar("SELECT count(*) FROM board_items WHERE item_id = '" + a + "'"), 2);
+
+  EXPECT_EQ(fails("remove_board_items", {{"ids", {pa, pb}}}), "refused");
+  EXPECT_EQ(scalar("SELECT count(*) FROM board_items WHERE id = " + std::to_string(pa)), 0);
+
+  // The connection is back in autocommit: a later write stands on its own.
+  exec("DROP TRIGGER refuse_b");
+  ok("update_board_items", {{"updates", {Json::array({pb, 9, 9, 300, 3})}}});
+  auto db = lock_db(*lib.state);
+  EXPECT_NE(sqlite3_get_autocommit(db->conn().raw()), 0);
+}
+
 }  // namespace
 }  // namespace zelvo::testing

@@ -90,5 +90,29 @@ TEST_F(TrashTest, EmptyTrashDeletesOnlyTrashedSaves) {
   EXPECT_EQ(ok("list_tags"), Json::array());
 }
 
+// Files are set aside under hidden names before their row goes: a delete
+// that fails puts them back, one that succeeds leaves nothing hidden behind.
+TEST_F(TrashTest, ADeleteThatFailsPutsTheFilesBackAndOneThatWorksLeavesNoHiddenFile) {
+  std::string a = save_with_files();
+  std::string b = save_with_files();
+  exec("CREATE TRIGGER refuse_b BEFORE DELETE ON items WHEN old.id = " + quoted(b) +
+       " BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  auto failed = call("delete_forever", {{"ids", {a, b}}});
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error().text, "refused");
+  EXPECT_EQ(scalar("SELECT count(*) FROM items WHERE id = " + quoted(a)), 0);
+  // a's row went first and stays gone; the call removes no file, as before.
+  EXPECT_TRUE(has_original(b));
+  EXPECT_TRUE(has_thumb(b));
+  EXPECT_TRUE(ok("get_item", {{"id", b}}).is_object());
+
+  exec("DROP TRIGGER refuse_b");
+  EXPECT_EQ(ok("delete_forever", {{"ids", {b}}}), 1);
+  EXPECT_FALSE(has_original(b));
+  for (const char* sub : {"originals", "thumbs"})
+    for (const auto& e : std::filesystem::directory_iterator(lib.library_dir() / sub))
+      if (e.path().filename().string().find(b) != std::string::npos) ADD_FAILURE() << "left: " << e.path();
+}
+
 }  // namespace
 }  // namespace zelvo::testing
