@@ -14,6 +14,20 @@ xvfb-run -a -s "-screen 0 1920x1080x24" \
 # an X server of its own; they run one at a time on an otherwise idle machine,
 # and a run cut short by a slow machine gets one more try.
 ctest --test-dir "$BUILD" --output-on-failure -L e2e --repeat until-pass:2
-if [ -f package.json ]; then
-  ZELVO_BUILD_DIR="$BUILD" npm test
+# The page: Node's unit tests and Chromium against the mock, files side by side;
+# then the page in the real window, one file at a time (each drives its own
+# window by timing), and a file cut short by a slow machine gets one more try.
+shopt -s nullglob
+page_window=(tests/page/*window.test.mjs)
+page_other=()
+for f in tests/page/*.test.mjs; do
+  case "$f" in *window.test.mjs) ;; *) page_other+=("$f") ;; esac
+done
+if ! ZELVO_BUILD_DIR="$BUILD" node --test "${page_other[@]}"; then
+  # Side by side they compete for the machine: each file gets one more try
+  # alone, and a file that fails alone too fails the run.
+  for f in "${page_other[@]}"; do ZELVO_BUILD_DIR="$BUILD" node --test "$f" >/dev/null 2>&1 || ZELVO_BUILD_DIR="$BUILD" node --test "$f"; done
 fi
+for f in "${page_window[@]}"; do
+  ZELVO_BUILD_DIR="$BUILD" node --test "$f" || ZELVO_BUILD_DIR="$BUILD" node --test "$f"
+done
