@@ -214,8 +214,8 @@ Object.assign(Board, {
     const img = document.createElement('img');
     img.alt = '';
     img.draggable = false;
-    img.loading = 'lazy';
     img.decoding = 'async';
+    // Only tiles near the view exist, so each picture loads when it comes near.
     img.src = api.thumb(it);
     const tick = document.createElement('span');
     tick.className = 'blib-tick';
