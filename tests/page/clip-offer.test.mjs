@@ -83,9 +83,17 @@ describe('clipboard link card', () => {
     await page.evaluate(() => document.documentElement.setAttribute('data-theme', 'dark'));
     await shot(page, 'clip-offer-dark');
 
-    // Pictures of other kinds are never set; the thumbnail shows the link icon.
+    // The picture the native preview fetched itself comes as a data: URL and
+    // shows without a request.
     await page.evaluate(() => ClipOffer.hide());
-    for (const image of ['file:///home/me/secret.png', 'javascript:alert(1)', 'data:image/png;base64,AAAA', 'jorva://localhost/thumb/1.jpg']) {
+    const data = 'data:image/png;base64,' + PNG.toString('base64');
+    await page.evaluate((image) => ClipOffer.show('https://x.example/', { title: 'T', site: 'x.example', image, icon: null }), data);
+    await page.waitForFunction(() => document.querySelector('.co-thumb img')?.complete);
+    assert.deepEqual(await page.$eval('.co-thumb img', (i) => [i.getAttribute('src').slice(0, 30), i.naturalWidth]), [data.slice(0, 30), 192]);
+    await page.evaluate(() => ClipOffer.hide());
+    // Pictures of other kinds are never set; the thumbnail shows the link icon.
+    for (const image of ['file:///home/me/secret.png', 'javascript:alert(1)', 'data:text/html;base64,PGI+', 'data:image/svg+xml,<svg/>',
+      'jorva://localhost/thumb/1.jpg']) {
       await page.evaluate((image) => ClipOffer.show('https://x.example/', { title: 'T', site: 'x.example', image, icon: image }), image);
       const k = await card(page);
       assert.deepEqual([k.imgs, k.thumbNone], [[], true], image);

@@ -100,7 +100,7 @@ describe('settings in the real window', { skip: missing }, () => {
     await run(s, 'Settings.close(); return true;');
   });
 
-  test('a link copied to the clipboard, served on 127.0.0.1, is offered with its page’s title and picture', async (t) => {
+  test('a link copied to the clipboard, served on 127.0.0.1, is offered with its page’s title and picture', async () => {
     const { s } = app;
     const png = fs.readFileSync(path.join(ROOT, 'ui', 'assets', 'app-icons', 'blur.png'));
     const asked = [];
@@ -133,11 +133,9 @@ describe('settings in the real window', { skip: missing }, () => {
           img: img && img.getAttribute('src'), loaded: img && img.naturalWidth, markup: c.querySelectorAll('.co-title *').length };
       })()`);
       assert.deepEqual([c.title, c.markup], ['<img src=x onerror="window.__pwn=1"> Lamp', 0]);
-      // Known gap: the preview's picture (asked for on 127.0.0.1) does not show
-      // in the window's card yet; kept here so it is seen until it does.
-      await t.test('the page’s picture shows in the card', { todo: 'picture missing in the window' }, () => {
-        assert.deepEqual([c.img, c.loaded], [link.replace('/lamp', '/pic.png'), 192], 'server asked for: ' + asked.join(' '));
-      });
+      // The native preview fetched the page's picture and hands it over as a
+      // data: URL, so the card shows it without a request of its own.
+      assert.deepEqual([c.img && c.img.slice(0, 22), c.loaded], ['data:image/png;base64,', 192], 'server asked for: ' + asked.join(' '));
       assert.match(c.site, /^127\.0\.0\.1/);
       assert.ok(asked.includes('/lamp') && asked.includes('/pic.png'), asked.join(' '));
       assert.equal(await s.eval("localStorage.getItem('clip-offered')"), link);

@@ -1,15 +1,17 @@
 /* ==========================================================================
    Link on the clipboard: ClipOffer offers a copied web link for saving
    check() runs on every focus of the window and once after start; show()
-   draws the card; hide() lets it go. Everything from the web is text, and
-   only http(s) pictures are loaded, and only while the window has focus.
+   draws the card; hide() lets it go. Everything from the web is text; the
+   only pictures shown are http(s) links and the pictures the native preview
+   fetched itself (base64 data:image URLs), and only while the window has focus.
    ========================================================================== */
 
 const CLIP_FIRST_CHECK_MS = 1200;
 const CLIP_HIDE_MS = 20000;
 const CLIP_OUT_MS = 260;
 
-const webPicture = (url) => (typeof url === 'string' && /^https?:\/\//i.test(url.trim()) ? url.trim() : '');
+const WEB_PICTURE = /^(?:https?:\/\/|data:image\/[a-z0-9.+-]+;base64,)/i;
+const webPicture = (url) => (typeof url === 'string' && WEB_PICTURE.test(url.trim()) ? url.trim() : '');
 
 // The card's own preview when the link preview cannot be had.
 function clipFallback(link) {
