@@ -26,7 +26,9 @@ async function withCollections(page, n) {
   await page.waitForSelector('.cf-card');
   await settled(page);
 }
-const settled = (page) => page.waitForFunction(() => !Coverflow.raf);
+// The spring runs in frame steps of at most 33 ms, so on a busy machine that
+// draws two frames a second it takes far longer than the usual 30 s wait.
+const settled = (page) => page.waitForFunction(() => !Coverflow.raf, null, { timeout: 180000 });
 const state = (page) => page.evaluate(() => ({
   target: Coverflow.target,
   pos: Coverflow.pos,
@@ -128,20 +130,21 @@ describe('cover flow', () => {
   test('wheel: 40 and 40 within 160 ms move by one; 40, a pause, 40 do not', async () => {
     const { page, context, errors } = await openGallery(h);
     await withCollections(page, 2);
-    const wheel = (dx) => page.evaluate((d) => {
+    // Wheel events of dx, `gap` ms apart inside one turn of the page, so a busy
+    // machine cannot stretch the gap past the 160 ms window.
+    const wheels = (dxs, gap = 0) => page.evaluate(([ds, g]) => ds.map((d, i) => {
+      if (i) for (const t = performance.now(); performance.now() - t < g;);
       const ev = new WheelEvent('wheel', { deltaX: d, deltaY: 0, bubbles: true, cancelable: true });
       document.querySelector('.cf-stage').dispatchEvent(ev);
       return ev.defaultPrevented;
-    }, dx);
-    assert.equal(await wheel(40), true);
-    await page.waitForTimeout(50);
-    await wheel(40);
+    }), [dxs, gap]);
+    assert.deepEqual(await wheels([40, 40], 50), [true, true]);
     await settled(page);
     assert.equal((await state(page)).target, 1);
-    await wheel(40);
-    await page.waitForTimeout(220);
-    await wheel(40);
-    await page.waitForTimeout(50);
+    await wheels([40]);
+    // The pause: the 160 ms window has closed and the sum is forgotten.
+    await page.waitForFunction(() => Coverflow.acc === 0);
+    await wheels([40]);
     assert.equal((await state(page)).target, 1);
     assert.deepEqual(errors, []);
     await context.close();
