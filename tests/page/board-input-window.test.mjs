@@ -110,6 +110,9 @@ describe('whiteboard library panel and export in the real window', { skip: missi
     assert.ok(row, 'the save is on the board natively');
     const page = await run('const b = Board.items.find((x) => x.item.id === args[0]); return { x: b.x, y: b.y, w: b.w };', id);
     assert.deepEqual({ x: Math.round(row.x), y: Math.round(row.y), w: Math.round(row.w) }, { x: Math.round(page.x), y: Math.round(page.y), w: Math.round(page.w) });
+    // The panel's pictures come through the picture server and decode.
+    await until('[...document.querySelectorAll(".blib-tile img, .bitem img")].every((i) => i.complete && i.naturalWidth > 0)');
+    await pause(300);
     fs.mkdirSync(SHOTS, { recursive: true });
     fs.writeFileSync(path.join(SHOTS, 'board-library-window.png'), Buffer.from(await s.cmd('GET', '/screenshot'), 'base64'));
 
