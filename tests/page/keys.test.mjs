@@ -27,7 +27,7 @@ const openViewer = async (page) => {
 };
 
 // Each row of SHORTCUTS: the presses (Playwright key names), a setup and a
-// check run in the page. `todo` names keys that their component has not built.
+// check run in the page.
 const ROWS = {
   General: {
     'Search or run a command': { keys: ['Control+k'], check: () => Palette.isOpen },
@@ -87,23 +87,35 @@ const ROWS = {
     'Exit': { deck: true, keys: ['Escape'], check: () => !Rediscover.isOpen },
   },
   Whiteboard: {
-    'Select / Hand': { todo: 'the whiteboard input keys are not built yet' },
-    'Sticky note / Shape / Text / Stamp': { todo: 'the whiteboard input keys are not built yet' },
-    'Arrow / Line': { todo: 'the whiteboard input keys are not built yet' },
-    'Pan while held': { todo: 'the whiteboard input keys are not built yet' },
-    'Edit the selected note or text': { todo: 'the whiteboard input keys are not built yet' },
+    'Select / Hand': { board: true, steps: [['h', () => Board.tool === 'hand'], ['v', () => Board.tool === 'select']] },
+    'Sticky note / Shape / Text / Stamp': {
+      board: true,
+      steps: [['s', () => Board.tool === 'note'], ['r', () => Board.tool === 'shape' && Board.opts.shape === 'rect'],
+        ['t', () => Board.tool === 'text'], ['e', () => Board.tool === 'stamp']],
+    },
+    'Arrow / Line': { board: true, steps: [['a', () => Board.tool === 'shape' && Board.opts.shape === 'arrow'], ['l', () => Board.tool === 'shape' && Board.opts.shape === 'line']] },
+    'Pan while held': {
+      board: true,
+      after: async (page) => {
+        await page.keyboard.down('Space');
+        await wait(page, () => Board.spaceHand === true);
+        await page.keyboard.up('Space');
+        await wait(page, () => Board.spaceHand === false);
+      },
+    },
+    'Edit the selected note or text': { board: true, setup: () => { const n = Board.create('note', { x: 200, y: 200 }); Board.setSel([n.id]); window.noteId = n.id; window.count0 = Board.nodes.length; }, keys: ['Enter'], check: () => !!Board.editingEl() },
     'Undo / Redo': {
       board: true,
       setup: () => { spyFn(Board, 'undo', 'undo'); spyFn(Board, 'redo', 'redo'); },
       steps: [['Control+z', () => calls.join() === 'undo'], ['Control+Shift+Z', () => calls.join() === 'undo,redo']],
     },
-    'Duplicate': { todo: 'the whiteboard input keys are not built yet' },
+    'Duplicate': { board: true, setup: () => { const n = Board.create('note', { x: 200, y: 200 }); Board.setSel([n.id]); window.noteId = n.id; window.count0 = Board.nodes.length; }, keys: ['Control+d'], check: () => Board.nodes.length === window.count0 + 1 },
     'Zoom in / out / fit': {
       board: true,
       setup: () => { window.z0 = Board.zoom; },
       steps: [['Control+=', () => Board.zoom > window.z0 * 1.2], ['Control+-', () => Math.abs(Board.zoom - window.z0) < 1e-6], ['Control+0', () => true]],
     },
-    'Delete selected': { todo: 'the whiteboard input keys are not built yet' },
+    'Delete selected': { board: true, setup: () => { const n = Board.create('note', { x: 200, y: 200 }); Board.setSel([n.id]); window.noteId = n.id; window.count0 = Board.nodes.length; }, keys: ['Delete'], check: () => !Board.nodes.some((n) => n.id === window.noteId) },
   },
 };
 
@@ -138,8 +150,7 @@ describe('keys', () => {
 
   for (const [group, rows] of Object.entries(ROWS)) {
     for (const [label, row] of Object.entries(rows)) {
-      test(`${group}: ${label}`, { todo: row.todo }, async () => {
-        if (row.todo) return;
+      test(`${group}: ${label}`, async () => {
         const { page, errors } = await openGallery(h);
         await page.evaluate(HELPERS);
         await place(page, row);
