@@ -218,14 +218,15 @@ describe('palette', () => {
   test('searches as the user types; a late answer of an earlier keystroke never replaces the newer one', async () => {
     const { page, errors } = await openGallery(h);
     const want = await mockList(page, 'po');
-    // "p" answers slowly, "po" at once
+    // "p" answers only when the test lets it (after "po" is drawn), "po" at once
     await page.evaluate(() => {
       const base = JorvaMock.call;
       window.answers = [];
+      const gate = new Promise((r) => { window.releaseP = r; });
       JorvaMock.call = async (cmd, args) => {
         if (cmd === 'list_items') window.asked = (window.asked || []).concat(args.query.search);
         if (cmd === 'list_items' && args.query.search === 'p') {
-          await new Promise((r) => setTimeout(r, 600));
+          await gate;
           window.answers.push('p');
         } else if (cmd === 'list_items') window.answers.push(args.query.search);
         return base.call(JorvaMock, cmd, args);
@@ -240,8 +241,10 @@ describe('palette', () => {
     await settled(page);
     assert.deepEqual((await shown(page)).pics, want.slice(0, 12));
     // the slow answer for "p" arrives afterwards and is dropped
+    await page.evaluate(() => window.releaseP());
     await page.waitForFunction(() => window.answers.includes('p'));
-    await page.waitForTimeout(100);
+    // past the mock's 20 ms answer delay (page timers fire in order), then two frames
+    await page.evaluate(() => new Promise((r) => setTimeout(() => requestAnimationFrame(() => requestAnimationFrame(r)), 50)));
     assert.deepEqual((await shown(page)).pics, want.slice(0, 12));
     assert.deepEqual(await page.evaluate(() => window.answers), ['po', 'p']);
     assert.deepEqual(errors, []);
