@@ -11,8 +11,9 @@ before(async () => { h = await startPage(); });
 after(async () => { await h.close(); });
 
 // What the palette shows: section titles, row labels in order, the marked row.
+// A palette just closed may still be leaving; only the open one counts.
 const shown = (page) => page.evaluate(() => {
-  const body = document.querySelector('.pal-body');
+  const body = document.querySelector('.pal-wrap:not(.out) .pal-body');
   if (!body) return null;
   return {
     secs: [...body.querySelectorAll('.pal-sec')].map((s) => s.textContent),
