@@ -109,13 +109,17 @@ describe('clipboard link card', () => {
   });
 
   test('offered once in a row; the fallback preview; the deck and a background window get nothing', async () => {
-    // The clock runs freely until the card is up, then stands still so the
+    // The clock runs freely while the page boots, then stands still so the
     // test moves it.
     const { page, errors } = await h.open({ clock: true, wait: false });
     await page.clock.resume();
     await page.waitForFunction(() => document.querySelector('#view > .scroller') && document.title !== 'zelvo');
     await rig(page, { link: 'https://www.Example.org:8080/boards/Blue%20chair.jpg?x=1', preview: null });
-    await page.evaluate(() => ClipOffer.check());
+    // The clock stands still from before the check, so the card's 20 s are
+    // counted on the test's clock alone, however slow the machine is.
+    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 500));
+    await page.evaluate(() => { window.__check = ClipOffer.check(); });
+    for (let i = 0; i < 40 && !(await page.$('.clip-offer')); i++) await page.clock.runFor(25);
     await page.waitForSelector('.clip-offer');
     const c = await card(page);
     assert.deepEqual([c.title, c.site, c.thumbNone, c.imgs], ['Blue chair.jpg', 'example.org', true, []]);
@@ -123,7 +127,6 @@ describe('clipboard link card', () => {
       ['clipboard_link', 'link_preview https://www.Example.org:8080/boards/Blue%20chair.jpg?x=1']);
 
     // It hides by itself after 20 s and is gone 260 ms later.
-    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 500));
     await page.clock.runFor(18000);
     assert.ok(await page.$('.clip-offer:not(.out)'));
     // Step through the moment it goes: the card first wears "out", then leaves.
