@@ -16,18 +16,26 @@ xvfb-run -a -s "-screen 0 1920x1080x24" \
 ctest --test-dir "$BUILD" --output-on-failure -L e2e --repeat until-pass:2
 # The page: Node's unit tests and Chromium against the mock, files side by side;
 # then the page in the real window, one file at a time (each drives its own
-# window by timing), and a file cut short by a slow machine gets one more try.
+# window by timing). A file that failed among the others, or a window file
+# cut short by a slow machine, gets one more try alone; failing again fails the run.
 shopt -s nullglob
 page_window=(tests/page/*window.test.mjs)
 page_other=()
 for f in tests/page/*.test.mjs; do
   case "$f" in *window.test.mjs) ;; *) page_other+=("$f") ;; esac
 done
-if ! ZELVO_BUILD_DIR="$BUILD" node --test "${page_other[@]}"; then
-  # Side by side they compete for the machine: each file gets one more try
-  # alone, and a file that fails alone too fails the run.
-  for f in "${page_other[@]}"; do ZELVO_BUILD_DIR="$BUILD" node --test "$f" >/dev/null 2>&1 || ZELVO_BUILD_DIR="$BUILD" node --test "$f"; done
+page_logs=$(mktemp -d)
+trap 'rm -rf "$page_logs"' EXIT
+export ZELVO_BUILD_DIR="$BUILD" page_logs
+printf '%s\n' "${page_other[@]}" | xargs -P "$(nproc)" -I{} sh -c \
+  'log="$page_logs/$(basename "$1").log"; node --test "$1" >"$log" 2>&1 || echo "$1" >>"$page_logs/failed"' _ {}
+cat "$page_logs"/*.log
+if [ -f "$page_logs/failed" ]; then
+  while read -r f; do
+    echo "== $f failed among the others; once more alone"
+    node --test "$f" </dev/null
+  done <"$page_logs/failed"
 fi
 for f in "${page_window[@]}"; do
-  ZELVO_BUILD_DIR="$BUILD" node --test "$f" || ZELVO_BUILD_DIR="$BUILD" node --test "$f"
+  node --test "$f" || node --test "$f"
 done
