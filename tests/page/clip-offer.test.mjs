@@ -88,8 +88,9 @@ describe('clipboard link card', () => {
     await page.evaluate(() => ClipOffer.hide());
     const data = 'data:image/png;base64,' + PNG.toString('base64');
     await page.evaluate((image) => ClipOffer.show('https://x.example/', { title: 'T', site: 'x.example', image, icon: null }), data);
-    await page.waitForFunction(() => document.querySelector('.co-thumb img')?.complete);
-    assert.deepEqual(await page.$eval('.co-thumb img', (i) => [i.getAttribute('src').slice(0, 30), i.naturalWidth]), [data.slice(0, 30), 192]);
+    // The card hidden just before may still be leaving: read the new one.
+    await page.waitForFunction(() => document.querySelector('.clip-offer:not(.out) .co-thumb img')?.complete);
+    assert.deepEqual(await page.$eval('.clip-offer:not(.out) .co-thumb img', (i) => [i.getAttribute('src').slice(0, 30), i.naturalWidth]), [data.slice(0, 30), 192]);
     await page.evaluate(() => ClipOffer.hide());
     // Pictures of other kinds are never set; the thumbnail shows the link icon.
     for (const image of ['file:///home/me/secret.png', 'javascript:alert(1)', 'data:text/html;base64,PGI+', 'data:image/svg+xml,<svg/>',
@@ -104,7 +105,7 @@ describe('clipboard link card', () => {
     await page.route('https://pics.example/**', (r) => r.fulfill({ status: 404, body: '' }));
     await page.evaluate(() => ClipOffer.hide());
     await page.evaluate(() => ClipOffer.show('https://x.example/', { title: 'T', site: 'x.example', image: 'https://pics.example/gone.png', icon: 'https://pics.example/gone.ico' }));
-    await page.waitForFunction(() => document.querySelector('.co-thumb.none') && !document.querySelector('.clip-offer img'));
+    await page.waitForFunction(() => document.querySelector('.clip-offer:not(.out) .co-thumb.none') && !document.querySelector('.clip-offer:not(.out) img'));
     assert.deepEqual(errors, []);
   });
 
@@ -117,7 +118,14 @@ describe('clipboard link card', () => {
     await rig(page, { link: 'https://www.Example.org:8080/boards/Blue%20chair.jpg?x=1', preview: null });
     // The clock stands still from before the check, so the card's 20 s are
     // counted on the test's clock alone, however slow the machine is.
-    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 500));
+    // A busy machine may pass the chosen moment before the call arrives; then
+    // it picks a later one.
+    for (let ahead = 500; ; ahead *= 2) {
+      const at = await page.evaluate((ms) => Date.now() + ms, ahead);
+      try { await page.clock.pauseAt(at); break; } catch (e) {
+        if (!/past/.test(String(e)) || ahead > 16000) throw e;
+      }
+    }
     await page.evaluate(() => { window.__check = ClipOffer.check(); });
     for (let i = 0; i < 40 && !(await page.$('.clip-offer')); i++) await page.clock.runFor(25);
     await page.waitForSelector('.clip-offer');
