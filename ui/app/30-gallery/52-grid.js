@@ -1,9 +1,19 @@
 /* ==========================================================================
    Gallery grid: Grid (mount, teardown, render, layout with its column glide,
-   the collection shelf)
+   the window of tiles near the view, the collection shelf)
+   Every save has a place in the layout; only the tiles near the view are in
+   the document (all of them for a short list). `tiles` maps the ids of the
+   tiles in the document to their elements.
    ========================================================================== */
 
-const BAND_SIZE = 200;
+// A list this short keeps all its tiles: windowing it would save nothing.
+const GRID_WHOLE_MAX = 400;
+// Tiles are made within this many view heights above and below the view, and
+// dropped once further than GRID_DROP away (the gap keeps them from being
+// dropped and made again while scrolling back and forth).
+const GRID_NEAR = 1;
+const GRID_DROP = 2;
+const TILE_ENTER_MS = 1100;
 
 const Grid = {
   scroller: null,
@@ -13,6 +23,16 @@ const Grid = {
   ro: null,
   shelfRo: null,
   shelfHtml: null,
+  // The layout of every save: index by id, places by index.
+  index: new Map(),
+  places: [],
+  colW: 0,
+  // Entrances of the last render: rank among its new saves, by index.
+  enterRank: null,
+  enterAt: 0,
+  holdUntil: 0,
+  sweep: 0,
+  rendering: false,
 
   mount() {
     if (this.el) return;
@@ -27,6 +47,9 @@ const Grid = {
     this.shelf = $('.shelf', sc);
     this.el = $('.grid', sc);
     this.tiles = new Map();
+    this.index = new Map();
+    this.places = [];
+    this.enterRank = null;
     this.shelfHtml = null;
 
     let pending = 0;
@@ -40,6 +63,7 @@ const Grid = {
     });
     this.ro.observe(sc);
 
+    sc.addEventListener('scroll', () => this.updateWindow(), { passive: true });
     this.el.addEventListener('click', onGridClick);
     this.el.addEventListener('contextmenu', onGridContext);
     this.el.addEventListener('pointerdown', (e) => TileDrag.down(e));
@@ -63,6 +87,9 @@ const Grid = {
     this.shelf = null;
     this.el = null;
     this.tiles = new Map();
+    this.index = new Map();
+    this.places = [];
+    this.enterRank = null;
   },
 
   render(items, { fresh = false } = {}) {
@@ -75,104 +102,155 @@ const Grid = {
     this.renderShelf();
     S.items = items;
 
-    const ids = new Set(items.map((it) => it.id));
+    const before = this.index;
+    const index = new Map();
+    for (let i = 0; i < items.length; i++) index.set(items[i].id, i);
+    this.index = index;
+
     for (const [id, tile] of this.tiles) {
-      if (ids.has(id)) continue;
+      if (index.has(id)) continue;
       this.tiles.delete(id);
       tile.classList.add('leaving');
-      setTimeout(() => {
-        const band = tile.parentElement;
-        tile.remove();
-        if (band && band.classList.contains('grid-band') && !band.firstChild) band.remove();
-      }, 260);
+      setTimeout(() => tile.remove(), 260);
     }
+    for (const [id, tile] of this.tiles) updateTile(tile, items[index.get(id)]);
 
+    // Saves new in this render enter one after another, in list order, also
+    // those whose tiles are made later, when scrolled to mid-entrance.
+    const rank = new Int32Array(items.length);
     let n = 0;
-    const added = [];
-    for (const it of items) {
-      const tile = this.tiles.get(it.id);
-      if (tile) {
-        updateTile(tile, it);
-        continue;
-      }
-      const t = makeTile(it);
-      t.style.setProperty('--d', enterDelay(n++) + 'ms');
-      t.classList.add('entering', 'no-anim');
-      added.push(t);
-      this.tiles.set(it.id, t);
-      setTimeout(() => t.classList.remove('entering'), 1100);
-    }
-    if (S.selected.size) for (const id of [...S.selected]) if (!ids.has(id)) S.selected.delete(id);
+    for (let i = 0; i < items.length; i++) rank[i] = before.has(items[i].id) ? -1 : n++;
+    this.enterRank = n ? rank : null;
+    this.enterAt = performance.now();
+    if (S.selected.size) for (const id of [...S.selected]) if (!index.has(id)) S.selected.delete(id);
 
-    // Placed before they join the page, so measuring the container does not
-    // lay out thousands of new tiles first.
-    this.layout();
-    this.appendTiles(added);
+    this.rendering = true;
+    try {
+      this.layout();
+    } finally {
+      this.rendering = false;
+    }
     if (!items.length && this.scroller.scrollTop > 0) {
       this.scroller.scrollTop = 0;
       Compact.update(0);
     }
-    const el = this.el;
-    requestAnimationFrame(() => requestAnimationFrame(() => {
-      for (const t of el.querySelectorAll('.tile.no-anim')) t.classList.remove('no-anim');
-    }));
     this.renderEmpty();
     updateSelectionUI();
   },
 
-  // Tiles go into bands of at most BAND_SIZE, each a zero-height layer at
-  // the container's origin: a tile that changes then re-lays out its own
-  // band only, not every tile of a large library.
-  appendTiles(list) {
-    let band = this.el.lastElementChild;
-    let room = band ? BAND_SIZE - band.childElementCount : 0;
-    for (let i = 0; i < list.length;) {
-      if (room <= 0) {
-        band = document.createElement('div');
-        band.className = 'grid-band';
-        this.el.append(band);
-        room = BAND_SIZE;
-      }
-      const part = list.slice(i, i + room);
-      band.append(...part);
-      i += part.length;
-      room -= part.length;
+  // A new tile for the save at index i, not yet placed nor in the document.
+  spawn(i) {
+    const it = S.items[i];
+    const t = makeTile(it);
+    t.classList.add('no-anim');
+    const rank = this.enterRank ? this.enterRank[i] : -1;
+    const age = this.rendering ? 0 : performance.now() - this.enterAt;
+    if (rank >= 0 && age < TILE_ENTER_MS) {
+      t.style.setProperty('--d', Math.round(enterDelay(rank) - age) + 'ms');
+      t.classList.add('entering');
+      setTimeout(() => t.classList.remove('entering'), TILE_ENTER_MS - age);
     }
+    // Marks that other parts put on a save's tile, for a tile made again.
+    if (Viewer.isOpen && Viewer.item && Viewer.item.id === it.id && Viewer.sourceOf) t.classList.add('hidden-for-viewer');
+    const drag = TileDrag.s;
+    if (drag && drag.active && (drag.id === it.id || (S.selected.has(drag.id) && S.selected.has(it.id)))) t.classList.add('dragging-src');
+    this.tiles.set(it.id, t);
+    return t;
+  },
+
+  // The part of the layout near the view, in the tile container's pixels,
+  // or null when every tile belongs in the document.
+  near(k) {
+    if (S.items.length <= GRID_WHOLE_MAX) return null;
+    const sc = this.scroller;
+    const vh = sc.clientHeight || window.innerHeight;
+    const top = sc.scrollTop - this.el.offsetTop;
+    return { top: top - k * vh, bottom: top + vh + k * vh };
+  },
+
+  // Makes the tiles near the view and drops those far from it; `keep` keeps
+  // every tile already made (during a glide).
+  updateWindow({ keep = false } = {}) {
+    if (!this.el || !this.places.length && !this.tiles.size) return;
+    const places = this.places;
+    const items = S.items;
+    const range = this.near(GRID_NEAR);
+    const made = [];
+    if (!range) {
+      for (let i = 0; i < items.length; i++) if (!this.tiles.has(items[i].id)) made.push(this.spawn(i));
+    } else {
+      // Each save goes to a column at most 1 px above the lowest, so the tops
+      // never fall by more than 1 px along the list: a binary search finds
+      // the first that can reach the range.
+      const reach = range.top - Math.round(this.colW * RATIO_MAX) - 2;
+      let lo = 0;
+      let hi = places.length;
+      while (lo < hi) {
+        const mid = (lo + hi) >> 1;
+        if (places[mid].y < reach) lo = mid + 1;
+        else hi = mid;
+      }
+      for (let i = lo; i < places.length; i++) {
+        const p = places[i];
+        if (p.y > range.bottom + 1) break;
+        if (p.y + p.h < range.top || p.y > range.bottom || this.tiles.has(items[i].id)) continue;
+        made.push(this.spawn(i));
+      }
+      const far = this.near(GRID_DROP);
+      if (!keep && performance.now() >= this.holdUntil) {
+        for (const [id, t] of this.tiles) {
+          if (t._y + t._h >= far.top && t._y <= far.bottom) continue;
+          if (t.classList.contains('hidden-for-viewer') || t.classList.contains('dragging-src')) continue;
+          this.tiles.delete(id);
+          t.remove();
+        }
+      }
+    }
+    if (!made.length) return;
+    for (const t of made) this.place(t, places[this.index.get(t.dataset.id)]);
+    this.el.append(...made);
+    if (!this.sweep) {
+      const el = this.el;
+      this.sweep = requestAnimationFrame(() => requestAnimationFrame(() => {
+        this.sweep = 0;
+        for (const t of el.querySelectorAll('.tile.no-anim')) t.classList.remove('no-anim');
+      }));
+    }
+  },
+
+  place(t, p) {
+    if (!p || (t._x === p.x && t._y === p.y && t._w === p.w && t._h === p.h)) return;
+    t.style.width = p.w + 'px';
+    t.style.height = p.h + 'px';
+    t.style.transform = `translate(${p.x}px, ${p.y}px)`;
+    t._x = p.x;
+    t._y = p.y;
+    t._w = p.w;
+    t._h = p.h;
   },
 
   layout({ flip = false } = {}) {
     if (!this.el) return;
     const width = this.el.clientWidth;
-    if (!width) return;
+    if (!width) {
+      // The old places no longer match the list; the next layout makes them.
+      this.places = [];
+      return;
+    }
     const before = flip ? this.flipStart() : null;
-    const shown = [];
-    const tiles = [];
-    for (const it of S.items) {
-      const t = this.tiles.get(it.id);
-      if (!t) continue;
-      shown.push(it);
-      tiles.push(t);
-    }
-    const m = masonry(shown, S.cols, width);
+    const m = masonry(S.items, S.cols, width);
+    this.places = m.places;
+    this.colW = m.colW;
     this.el.style.setProperty('--tile-r', m.radius + 'px');
-    for (let i = 0; i < tiles.length; i++) {
-      const t = tiles[i];
-      const p = m.places[i];
-      if (t._x === p.x && t._y === p.y && t._w === p.w && t._h === p.h) continue;
-      t.style.width = p.w + 'px';
-      t.style.height = p.h + 'px';
-      t.style.transform = `translate(${p.x}px, ${p.y}px)`;
-      t._x = p.x;
-      t._y = p.y;
-      t._w = p.w;
-      t._h = p.h;
-    }
+    for (const [id, t] of this.tiles) this.place(t, m.places[this.index.get(id)]);
     this.el.style.height = m.height + 'px';
     if (before) this.flipPlay(before);
+    else this.updateWindow();
   },
 
   // Where every tile is on screen now (mid-glide included), and the picture
-  // to keep in place; then every running glide stops where it is.
+  // to keep in place; then every running glide stops where it is. Saves
+  // without a tile keep their place in the old layout.
   flipStart() {
     const sr = this.scroller.getBoundingClientRect();
     const boxes = new Map();
@@ -188,28 +266,40 @@ const Grid = {
       for (const a of t.getAnimations()) a.cancel();
       t.style.transition = 'none';
     }
-    return { boxes, anchor, sr, scrollTop: this.scroller.scrollTop };
+    const cr = this.el.getBoundingClientRect();
+    return { boxes, anchor, sr, scrollTop: this.scroller.scrollTop, places: this.places, cr };
   },
 
-  flipPlay({ boxes, anchor, sr, scrollTop }) {
+  flipPlay({ boxes, anchor, sr, scrollTop, places, cr: cr0 }) {
     const sc = this.scroller;
     let cr = this.el.getBoundingClientRect();
     if (anchor && scrollTop > 0) {
-      const t = this.tiles.get(anchor.id);
-      if (t) {
-        sc.scrollTop += cr.top + t._y - anchor.top;
+      const i = this.index.get(anchor.id);
+      const p = this.places[i];
+      if (p) {
+        sc.scrollTop += cr.top + p.y - anchor.top;
         cr = this.el.getBoundingClientRect();
       }
     }
+    // Tiles that glide out of the view stay until the glide ends.
+    this.holdUntil = performance.now() + GLIDE_MS;
+    this.updateWindow({ keep: true });
+    setTimeout(() => this.updateWindow(), GLIDE_MS + 20);
     const tiles = [...this.tiles.values()];
+    for (const t of tiles) t.style.transition = 'none';
     const giveBack = () => requestAnimationFrame(() => { for (const t of tiles) t.style.transition = ''; });
     if (matchMedia('(prefers-reduced-motion: reduce)').matches) {
       giveBack();
       return;
     }
     for (const [id, t] of this.tiles) {
-      const old = boxes.get(id);
-      if (!old || t._w == null) continue;
+      let old = boxes.get(id);
+      if (!old) {
+        const p = places[this.index.get(id)];
+        if (!p) continue;
+        old = { left: cr0.left + p.x, top: cr0.top + p.y, bottom: cr0.top + p.y + p.h, width: p.w };
+      }
+      if (t._w == null) continue;
       const top = cr.top + t._y;
       const now = { top, bottom: top + t._h };
       if (farOutside(old, sr) && farOutside(now, sr)) continue;
@@ -219,6 +309,28 @@ const Grid = {
       ], { duration: GLIDE_MS, easing: GLIDE_EASE });
     }
     giveBack();
+  },
+
+  // The tile of a save, scrolled into the view first when it lies outside
+  // it (centred below the header), or null when the save is not shown.
+  reveal(id) {
+    const i = this.index.get(id);
+    const p = i == null ? null : this.places[i];
+    if (!this.el || !p) return null;
+    const sc = this.scroller;
+    const head = parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--head')) || 0;
+    const top = sc.scrollTop - this.el.offsetTop;
+    if (p.y + p.h <= top + head || p.y >= top + sc.clientHeight) {
+      sc.scrollTop = this.el.offsetTop + p.y + p.h / 2 - (head + sc.clientHeight) / 2;
+      this.updateWindow();
+    }
+    return this.tiles.get(id) || null;
+  },
+
+  // The viewer's fly-from and fly-back element for a save of the grid;
+  // with `reveal`, scrolled into view first.
+  sourceOf(it, reveal = false) {
+    return reveal ? Grid.reveal(it.id) : Grid.tiles.get(it.id);
   },
 
   renderShelf() {

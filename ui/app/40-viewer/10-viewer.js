@@ -34,6 +34,9 @@ const Viewer = {
   list: [],
   index: 0,
   sourceOf: null,
+  // Whether the picture flew out of its element: it then flies back, the
+  // element brought into view first when the source can do that.
+  flew: false,
   isOpen: false,
   busy: false,
   showPanel: store.get('panel', '1') === '1',
@@ -123,9 +126,10 @@ const Viewer = {
   },
 
   // The element the save flies from and back to, with its box on screen, or
-  // null when it is missing, off screen or too small.
-  source(it = this.item) {
-    const el = this.sourceOf && it ? this.sourceOf(it) : null;
+  // null when it is missing, off screen or too small. With `reveal` the
+  // source may scroll it into view first.
+  source(it = this.item, reveal = false) {
+    const el = this.sourceOf && it ? this.sourceOf(it, reveal) : null;
     if (!el || !el.isConnected) return null;
     const r = el.getBoundingClientRect();
     if (r.bottom <= 0 || r.top >= window.innerHeight || r.width < 2) return null;
@@ -173,6 +177,7 @@ const Viewer = {
     for (const part of [$('.viewer-top', this.el), this.hint]) part.animate([{ opacity: 0 }, { opacity: 1 }], { duration: 300 });
 
     const src = this.source();
+    this.flew = !!src;
     if (src) {
       src.el.classList.add('hidden-for-viewer');
       this.img.animate([
@@ -193,7 +198,7 @@ const Viewer = {
     this.busy = false;
     this.detach();
     Menu.close();
-    const src = this.source();
+    const src = instant ? null : this.source(this.item, this.flew);
     if (instant) {
       this.finishClose();
       return;
