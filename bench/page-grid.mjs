@@ -1,9 +1,11 @@
 #!/usr/bin/env node
 // The gallery grid with large libraries in Chromium against the mock: the time
-// from loadView to the last tile placed (and to the next painted frame), frame
-// times while scrolling, and memory (JS heap, DOM nodes, the page's process).
+// from the page's start to the first tiles painted, the longest task the page
+// ran while starting, the time from loadView to the tiles placed (and to the
+// next painted frame), frame times while scrolling, "select all" to the next
+// painted frame, and memory (JS heap, DOM nodes, the page's process).
 //
-//   node bench/page-grid.mjs [--sizes 2000,10000] [--reps 3] [--frames 240]
+//   node bench/page-grid.mjs [--sizes 10000,100000] [--reps 3] [--frames 240]
 //
 // The mock answers list_items with N generated saves (shapes and colours of a
 // real library, thumbnails from a pool of 24 drawn JPEGs at short blob: addresses) through its usual
@@ -16,12 +18,23 @@ const arg = (name, fallback) => {
   const i = process.argv.indexOf('--' + name);
   return i > 0 ? process.argv[i + 1] : fallback;
 };
-const SIZES = arg('sizes', '2000,10000').split(',').map(Number);
+const SIZES = arg('sizes', '10000,100000').split(',').map(Number);
 const REPS = Number(arg('reps', '3'));
 const FRAMES = Number(arg('frames', '240'));
 
 // Runs in the page before the app: a library of n saves with drawn thumbnails.
 function fixture(n) {
+  // The first frame that shows a tile, and every long task from the start.
+  window.__longTasks = [];
+  new PerformanceObserver((list) => {
+    for (const e of list.getEntries()) window.__longTasks.push({ start: e.startTime, ms: e.duration });
+  }).observe({ type: 'longtask', buffered: true });
+  const watch = () => {
+    // Seen at one frame's start, painted by the next one's.
+    if (document.querySelector('#view .tile')) requestAnimationFrame(() => { window.__firstTiles = performance.now(); });
+    else requestAnimationFrame(watch);
+  };
+  requestAnimationFrame(watch);
   window.__mockReady = (m) => {
     const RATIOS = [0.56, 0.75, 1, 1.25, 1.5, 0.66, 1.9, 0.42];
     const pool = [];
@@ -84,8 +97,16 @@ try {
   for (const n of SIZES) {
     const { page, context } = await h.open({ init: `(${fixture})(${n})` });
     await page.setViewportSize({ width: 1320, height: 860 });
-    await page.waitForFunction((k) => typeof Grid !== 'undefined' && Grid.tiles.size === k, n, { timeout: 120_000 });
+    await page.waitForFunction((k) => typeof Grid !== 'undefined' && Grid.el && S.items.length === k
+      && document.querySelector('#view .tile'), n, { timeout: 600_000 });
     await page.waitForTimeout(1500);
+    const start = await page.evaluate(() => {
+      const first = window.__firstTiles;
+      const long = window.__longTasks;
+      const worst = long.reduce((a, b) => (b.ms > a.ms ? b : a), { start: 0, ms: 0 });
+      const after = long.filter((t) => t.start > first).reduce((a, b) => Math.max(a, b.ms), 0);
+      return { first, worst, after, count: long.length };
+    });
 
     const draws = [];
     for (let r = 0; r < REPS; r++) {
@@ -97,7 +118,7 @@ try {
         await loadView({ fresh: true });
         const placed = performance.now() - t0;
         await new Promise((res) => requestAnimationFrame(() => requestAnimationFrame(res)));
-        return { placed, painted: performance.now() - t0, tiles: Grid.tiles.size };
+        return { placed, painted: performance.now() - t0, tiles: document.querySelectorAll('#view .tile').length };
       }));
       await page.waitForTimeout(1500);
     }
@@ -116,6 +137,21 @@ try {
       requestAnimationFrame(step);
     }), FRAMES);
 
+    const selects = [];
+    for (let r = 0; r < REPS; r++) {
+      selects.push(await page.evaluate(async () => {
+        const t0 = performance.now();
+        selectAll();
+        const ran = performance.now() - t0;
+        await new Promise((res) => requestAnimationFrame(() => requestAnimationFrame(res)));
+        const painted = performance.now() - t0;
+        const selected = S.selected.size;
+        clearSelection();
+        await new Promise((res) => setTimeout(res, 300));
+        return { ran, painted, selected };
+      }));
+    }
+
     const cdp = await context.newCDPSession(page);
     await cdp.send('Performance.enable');
     const { metrics } = await cdp.send('Performance.getMetrics');
@@ -123,12 +159,16 @@ try {
     const rss = await rendererRss(h.browser);
 
     const slow = deltas.filter((d) => d > 1000 / 60 + 2).length;
-    console.log(`chromium, ${n.toLocaleString('en-US')} saves (${draws[0].tiles} tiles)`);
+    console.log(`chromium, ${n.toLocaleString('en-US')} saves (${draws[0].tiles} tiles in the document)`);
+    console.log(`  page start → first tiles painted: ${start.first.toFixed(0)} ms; longest task ${start.worst.ms.toFixed(0)} ms `
+      + `(at ${start.worst.start.toFixed(0)} ms), longest after the first tiles ${start.after.toFixed(0)} ms, ${start.count} tasks over 50 ms`);
     console.log(`  loadView → last tile placed: median ${median(draws.map((d) => d.placed)).toFixed(0)} ms `
       + `(runs ${draws.map((d) => d.placed.toFixed(0)).join(', ')}); → next painted frame: median ${median(draws.map((d) => d.painted)).toFixed(0)} ms`);
     console.log(`  scrolling ${deltas.length} frames at 40 px a frame: mean ${(deltas.reduce((a, b) => a + b, 0) / deltas.length).toFixed(1)} ms, `
       + `p95 ${pct(deltas, 0.95).toFixed(1)} ms, max ${Math.max(...deltas).toFixed(1)} ms, ${slow} frames over 18.7 ms `
       + `(${(1000 / (deltas.reduce((a, b) => a + b, 0) / deltas.length)).toFixed(0)} fps)`);
+    console.log(`  select all (${selects[0].selected}): median ${median(selects.map((x) => x.ran)).toFixed(1)} ms to run, `
+      + `${median(selects.map((x) => x.painted)).toFixed(1)} ms to the next painted frame (runs ${selects.map((x) => x.painted.toFixed(0)).join(', ')})`);
     console.log(`  memory: JS heap ${mb(metric('JSHeapUsedSize'))}, DOM nodes ${metric('Nodes')}, renderer RSS ${rss ? mb(rss) : 'n/a'}`);
     await context.close();
   }
