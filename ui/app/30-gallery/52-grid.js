@@ -138,7 +138,7 @@ const Grid = {
     updateSelectionUI();
   },
 
-  // A new tile for the save at index i, not yet placed nor in the document.
+  // A new tile for the save at index i, placed but not yet in the document.
   spawn(i) {
     const it = S.items[i];
     const t = makeTile(it);
@@ -154,6 +154,7 @@ const Grid = {
     if (Viewer.isOpen && Viewer.item && Viewer.item.id === it.id && Viewer.sourceOf) t.classList.add('hidden-for-viewer');
     const drag = TileDrag.s;
     if (drag && drag.active && (drag.id === it.id || (S.selected.has(drag.id) && S.selected.has(it.id)))) t.classList.add('dragging-src');
+    this.place(t, this.places[i]);
     this.tiles.set(it.id, t);
     return t;
   },
@@ -179,6 +180,15 @@ const Grid = {
     if (!range) {
       for (let i = 0; i < items.length; i++) if (!this.tiles.has(items[i].id)) made.push(this.spawn(i));
     } else {
+      const far = this.near(GRID_DROP);
+      if (!keep && performance.now() >= this.holdUntil) {
+        for (const [id, t] of this.tiles) {
+          if (t._y + t._h >= far.top && t._y <= far.bottom) continue;
+          if (t.classList.contains('hidden-for-viewer') || t.classList.contains('dragging-src')) continue;
+          this.tiles.delete(id);
+          t.remove();
+        }
+      }
       // Each save goes to a column at most 1 px above the lowest, so the tops
       // never fall by more than 1 px along the list: a binary search finds
       // the first that can reach the range.
@@ -196,18 +206,8 @@ const Grid = {
         if (p.y + p.h < range.top || p.y > range.bottom || this.tiles.has(items[i].id)) continue;
         made.push(this.spawn(i));
       }
-      const far = this.near(GRID_DROP);
-      if (!keep && performance.now() >= this.holdUntil) {
-        for (const [id, t] of this.tiles) {
-          if (t._y + t._h >= far.top && t._y <= far.bottom) continue;
-          if (t.classList.contains('hidden-for-viewer') || t.classList.contains('dragging-src')) continue;
-          this.tiles.delete(id);
-          t.remove();
-        }
-      }
     }
     if (!made.length) return;
-    for (const t of made) this.place(t, places[this.index.get(t.dataset.id)]);
     this.el.append(...made);
     if (!this.sweep) {
       const el = this.el;
