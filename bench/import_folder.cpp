@@ -3,10 +3,12 @@
 // it and the time the batch took.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "commands/imports/import_batch.h"
+#include "core/runtime.h"
 #include "store/setup.h"
 
 namespace {
@@ -31,8 +33,11 @@ int main(int argc, char** argv) {
   }
   std::vector<std::string> paths(argv + 2, argv + argc);
   CountingEvents events;
+  zelvo::Runtime runtime;  // as import_paths runs it: files read and hashed ahead on the pool
+  const char* ahead = std::getenv("ZELVO_READ_AHEAD");
+  zelvo::Runtime* pool = ahead && std::string(ahead) == "0" ? nullptr : &runtime;
   const auto start = std::chrono::steady_clock::now();
-  const auto result = zelvo::import_files(**state, &events, paths, std::nullopt);
+  const auto result = zelvo::import_files(**state, &events, paths, std::nullopt, pool);
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   std::printf("added %zu, duplicates %zu, failed %zu, events %d, batch %.0f ms\n", result.added.size(),
               result.duplicates.size(), result.failed.size(), events.count, ms);

@@ -7,7 +7,7 @@
 
 #include "commands/imports/image_files.h"
 #include "commands/imports/import_image.h"
-#include "commands/imports/read_image_file.h"
+#include "commands/imports/read_ahead.h"
 
 namespace zelvo {
 namespace {
@@ -43,12 +43,12 @@ bool is_unsupported_direct_file(const std::string& path, const std::string& name
   return !is_importable_ext(path);
 }
 
-// Reads and imports one file into the batch's buffer; the failure text without the name.
+// Imports one file already read and hashed; the failure text without the name.
 Status import_one(AppState& state, const std::string& path, std::optional<std::int64_t> collection_id,
-                  ImageFile& file, ImportResult& result) {
-  ZELVO_TRY(read_image_file_into(path, ReadPurpose::Import, file));
-  ImportInfo info{file.ext, stem_title(path), {}, collection_id};
-  return import_image(state, file.bytes, info, result);
+                  const ReadFile& read, ImportResult& result) {
+  ZELVO_TRY(read.read);
+  ImportInfo info{read.file.ext, stem_title(path), {}, collection_id, read.hash};
+  return import_image(state, read.file.bytes, info, result);
 }
 
 }  // namespace
@@ -61,7 +61,7 @@ Json progress_payload(std::size_t done, std::size_t total) {
 }
 
 ImportResult import_files(AppState& state, EventSink* events, const std::vector<std::string>& paths,
-                          std::optional<std::int64_t> collection_id) {
+                          std::optional<std::int64_t> collection_id, Runtime* pool) {
   std::vector<std::string> files;
   for (const auto& path : paths) collect_image_files(path, 0, files);
 
@@ -73,21 +73,22 @@ ImportResult import_files(AppState& state, EventSink* events, const std::vector<
   }
 
   const std::size_t total = files.size();
-  // One buffer for the whole batch: it grows to the largest file and is not
-  // allocated, faulted in and freed again for every picture.
-  ImageFile file;
+  // Files are read and hashed a few ahead on the pool; their buffers are reused.
+  ReadAhead reads(files, pool);
   for (std::size_t done = 0; done < total; ++done) {
     emit_progress(events, done, total);
     const std::string& path = files[done];
+    ReadFile read = reads.take();
     Status imported = ok_status();
     try {
-      imported = import_one(state, path, collection_id, file, result);
+      imported = import_one(state, path, collection_id, read, result);
     } catch (const std::bad_alloc&) {
       // One oversized picture fails alone; the batch goes on.
-      file = ImageFile{};
+      read.file = ImageFile{};
       imported = err("out of memory");
     }
     if (!imported.ok()) result.failed.push_back(display_name(path) + ": " + imported.error().text);
+    reads.give_back(std::move(read));
   }
   emit_progress(events, total, total);
   return result;

@@ -11,6 +11,7 @@
 
 #include "commands/imports/import_result.h"
 #include "core/events.h"
+#include "core/runtime.h"
 #include "store/app_state.h"
 
 namespace zelvo {
@@ -24,8 +25,10 @@ Json progress_payload(std::size_t done, std::size_t total);
 // Sends import-progress before each file and once more at the end (done 0,
 // total 0 when nothing was found). events may be null. Runs on a blocking-pool
 // thread. `failed` lists the directly named files of an unsupported type
-// first, then the per-file failures in walk order.
+// first, then the per-file failures in walk order. With a pool, files are read
+// and hashed a few ahead of the import (commands/imports/read_ahead.h); the
+// imports themselves, their events and results keep the walk order.
 ImportResult import_files(AppState& state, EventSink* events, const std::vector<std::string>& paths,
-                          std::optional<std::int64_t> collection_id);
+                          std::optional<std::int64_t> collection_id, Runtime* pool = nullptr);
 
 }  // namespace zelvo

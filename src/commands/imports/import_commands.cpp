@@ -33,7 +33,7 @@ Answer import_bytes(CommandContext& ctx) {
 Answer import_paths_task(Services& services, const std::vector<std::string>& paths,
                          std::optional<std::int64_t> collection_id) {
   auto state = ZELVO_TRY(library_state(services));
-  return serialize_import_result(import_files(*state, services.events, paths, collection_id));
+  return serialize_import_result(import_files(*state, services.events, paths, collection_id, services.runtime));
 }
 
 Answer import_paths(CommandContext& ctx) {

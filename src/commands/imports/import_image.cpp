@@ -72,7 +72,7 @@ Status import_image(AppState& state, std::span<const std::uint8_t> bytes, const 
                     ImportResult& result) {
   NewItem item;
   item.title = clean_import_title(info.title);
-  item.hash = content_hash(bytes);
+  item.hash = info.hash.empty() ? content_hash(bytes) : info.hash;
 
   // The folder is read with the connection it belongs to; the generation tells
   // at the insert whether another library was put in place meanwhile.

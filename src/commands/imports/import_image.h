@@ -35,6 +35,7 @@ struct ImportInfo {
   std::string title;       // proposed title; may be empty or machine-made (then none is stored)
   std::string source_url;  // the link the picture came from, or empty
   std::optional<std::int64_t> collection_id;  // file the save (new or duplicate) into this collection
+  std::string hash;  // content_hash of the bytes when the caller has it already; else worked out here
 };
 
 // Adds at most one entry to result.added or result.duplicates. A failure is

@@ -1,8 +1,10 @@
 // Batch import of dropped paths: walk order, progress events, failures per
-// file, conversion, duplicates within a batch.
+// file, conversion, duplicates within a batch. Each case runs as import_paths
+// runs it (files read and hashed ahead on a pool) and without a pool.
 #include <gtest/gtest.h>
 
 #include "commands/imports/import_batch.h"
+#include "core/runtime.h"
 #include "import_fixtures.h"
 #include "library_checks.h"
 #include "support/temp_library.h"
@@ -10,10 +12,10 @@
 namespace zelvo::testing {
 namespace {
 
-class ImportBatchTest : public ::testing::Test {
+class ImportBatchTest : public ::testing::TestWithParam<bool> {
  protected:
   ImportResult run(const std::vector<std::string>& paths, std::optional<std::int64_t> collection = std::nullopt) {
-    return import_files(*lib.state, &events, paths, collection);
+    return import_files(*lib.state, &events, paths, collection, GetParam() ? &runtime : nullptr);
   }
   std::string file(const std::string& rel, const Bytes& bytes) {
     const std::string path = (lib.root() / "drop" / rel).string();
@@ -34,13 +36,14 @@ class ImportBatchTest : public ::testing::Test {
     return t;
   }
 
+  Runtime runtime;
   TempLibrary lib;
   RecordingEvents events;
 };
 
 Json step(int done, int total) { return Json{{"done", done}, {"total", total}}; }
 
-TEST_F(ImportBatchTest, AFolderIsImportedInByteOrderWithProgressBeforeEachFileAndAtTheEnd) {
+TEST_P(ImportBatchTest, AFolderIsImportedInByteOrderWithProgressBeforeEachFileAndAtTheEnd) {
   file("folder/a.png", png_picture(20, 20, 1));
   file("folder/B.jpg", jpeg_picture(20, 20, 2));
   file("folder/notes.txt", {'h', 'i'});
@@ -53,7 +56,7 @@ TEST_F(ImportBatchTest, AFolderIsImportedInByteOrderWithProgressBeforeEachFileAn
   EXPECT_EQ(stored_rows(*lib.state).size(), 2u);
 }
 
-TEST_F(ImportBatchTest, DirectlyNamedFilesOfOtherTypesFailWhileHiddenAndMissingOnesAreIgnored) {
+TEST_P(ImportBatchTest, DirectlyNamedFilesOfOtherTypesFailWhileHiddenAndMissingOnesAreIgnored) {
   const auto notes = file("notes.txt", {'h', 'i'});
   const auto bare = file("photo", png_picture(10, 10));
   const auto hidden = file(".hidden.png", png_picture(10, 10, 3));
@@ -67,13 +70,13 @@ TEST_F(ImportBatchTest, DirectlyNamedFilesOfOtherTypesFailWhileHiddenAndMissingO
   EXPECT_EQ(progress(), (std::vector<Json>{step(0, 2), step(1, 2), step(2, 2)}));
 }
 
-TEST_F(ImportBatchTest, ABatchThatFindsNothingStillReportsOnce) {
+TEST_P(ImportBatchTest, ABatchThatFindsNothingStillReportsOnce) {
   const auto r = run({});
   EXPECT_TRUE(r.added.empty() && r.duplicates.empty() && r.failed.empty());
   EXPECT_EQ(progress(), std::vector<Json>{step(0, 0)});
 }
 
-TEST_F(ImportBatchTest, HeifPicturesAreConvertedAndStoredAsJpeg) {
+TEST_P(ImportBatchTest, HeifPicturesAreConvertedAndStoredAsJpeg) {
   const auto heic = file("IMG_0001.HEIC", heif_picture(64, 48));
   const auto avif = file("sky.avif", heif_picture(40, 30, /*avif=*/true));
   const auto broken = file("IMG_0002.HEIC", {0, 0, 0, 24, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c', 0, 0, 0, 0});
@@ -93,7 +96,7 @@ TEST_F(ImportBatchTest, HeifPicturesAreConvertedAndStoredAsJpeg) {
   EXPECT_EQ(stored[1], 0xD8);
 }
 
-TEST_F(ImportBatchTest, TheSamePictureTwiceInOneBatchIsOneSaveAndOneDuplicate) {
+TEST_P(ImportBatchTest, TheSamePictureTwiceInOneBatchIsOneSaveAndOneDuplicate) {
   const auto a = file("one/photo.jpeg", jpeg_picture(30, 30, 9));
   const auto b = file("two/copy.jpg", jpeg_picture(30, 30, 9));
   const std::int64_t col = make_collection(*lib.state, "Both");
@@ -104,6 +107,46 @@ TEST_F(ImportBatchTest, TheSamePictureTwiceInOneBatchIsOneSaveAndOneDuplicate) {
   EXPECT_EQ(r.duplicates, std::vector<std::string>{r.added[0].id});
   EXPECT_TRUE(membership(*lib.state, col, r.added[0].id).has_value());
 }
+
+TEST_P(ImportBatchTest, AFolderImportedAgainIsAllDuplicatesInOrderWithTheSameProgress) {
+  // More files than are read ahead at once, a duplicate inside the batch, a
+  // converted picture and files that fail, spread through the walk.
+  std::vector<std::string> names;
+  for (int i = 0; i < 14; ++i) {
+    const std::string name = "f" + std::to_string(10 + i);
+    if (i == 3) file("again/" + name + ".png", {'n', 'o', 'p', 'e'});
+    else if (i == 7) file("again/" + name + ".heic", heif_picture(32, 24));
+    else if (i == 11) file("again/" + name + ".jpg", jpeg_picture(24, 24, 5));  // the same bytes as f15
+    else file("again/" + name + (i % 2 ? ".jpg" : ".png"), i % 2 ? jpeg_picture(24, 24, i) : png_picture(24, 24, i));
+  }
+  const std::string folder = (lib.root() / "drop/again").string();
+  const auto first = run({folder});
+  ASSERT_EQ(first.added.size(), 12u);
+  ASSERT_EQ(first.duplicates.size(), 1u);
+  EXPECT_EQ(first.duplicates[0], first.added[4].id);  // f21 is f15 again
+  EXPECT_EQ(first.failed, std::vector<std::string>{"f13.png: The image format could not be determined"});
+  std::vector<Json> steps;
+  for (int i = 0; i <= 14; ++i) steps.push_back(step(i, 14));
+  EXPECT_EQ(progress(), steps);
+
+  const std::size_t before = progress().size();
+  const auto again = run({folder});
+  EXPECT_TRUE(again.added.empty());
+  // Every picture is found again, in walk order, and the same file still fails.
+  std::vector<std::string> expected;
+  for (std::size_t i = 0; i < first.added.size(); ++i) {
+    expected.push_back(first.added[i].id);
+    if (i == 9) expected.push_back(first.added[4].id);  // f21, between f20 and f22
+  }
+  EXPECT_EQ(again.duplicates, expected);
+  EXPECT_EQ(again.failed, first.failed);
+  const auto all = progress();
+  EXPECT_EQ(std::vector<Json>(all.begin() + std::ptrdiff_t(before), all.end()), steps);
+  EXPECT_EQ(stored_rows(*lib.state).size(), 12u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Batch, ImportBatchTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "ReadAhead" : "InTurn"; });
 
 }  // namespace
 }  // namespace zelvo::testing
