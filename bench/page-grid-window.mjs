@@ -1,11 +1,14 @@
 #!/usr/bin/env node
 // The gallery grid in the real window (zelvo-e2e, WebKitGTK) over fixture
-// libraries of 2,000 and 10,000 saves: the time from loadView to the last
-// tile placed (and to the next painted frame), frame times while scrolling,
-// and the memory of the web process.
+// libraries of 10,000 and 100,000 saves: the time from the page's start to
+// the first tiles (the page marks "zelvo:first-tiles" when it first puts tiles
+// in the document, and the frame after the one that drew them), the time
+// from loadView to the tiles placed (and to the next painted frame) split into
+// list_items and the grid's own render, frame times while scrolling, "select
+// all" to the next painted frame, and the memory of the web process.
 //
 //   xvfb-run -a -s "-screen 0 1920x1200x24" \
-//     env ZELVO_E2E_BINARY=build-x/src/main/zelvo-e2e node bench/page-grid-window.mjs [--sizes 2000,10000] [--reps 3]
+//     env ZELVO_E2E_BINARY=build-x/src/main/zelvo-e2e node bench/page-grid-window.mjs [--sizes 10000,100000] [--reps 3]
 //
 // The fixture: the program imports seven real pictures of our own (the page's
 // assets) through import_paths, which writes its database, originals and
@@ -24,7 +27,7 @@ const arg = (name, fallback) => {
   const i = process.argv.indexOf('--' + name);
   return i > 0 ? process.argv[i + 1] : fallback;
 };
-const SIZES = arg('sizes', '2000,10000').split(',').map(Number);
+const SIZES = arg('sizes', '10000,100000').split(',').map(Number);
 const REPS = Number(arg('reps', '3'));
 const FRAMES = Number(arg('frames', '240'));
 const PICTURES = ['empty-1.jpg', 'empty-2.jpg', 'empty-3.jpg', 'empty-4.jpg', 'bin-full.png', 'empty-trash.png', 'logo.png'];
@@ -100,8 +103,12 @@ for (const n of SIZES) {
     await withApp(home, async (s) => {
       // A large library takes longer than WebDriver's 30 s script limit to scroll.
       await s.cmd('POST', '/timeouts', { script: 600_000 });
-      await until(s, `typeof Grid !== 'undefined' && Grid.tiles.size === ${count}`, 600_000);
+      await until(s, `typeof Grid !== 'undefined' && Grid.el && S.items.length === ${count} && !!document.querySelector('#view .tile')`, 600_000);
       await pause(2000);
+      const start = await s.eval(`(() => {
+        const at = (name) => { const e = performance.getEntriesByName(name)[0]; return e ? e.startTime : null; };
+        return { tiles: at('zelvo:first-tiles'), painted: at('zelvo:first-tiles-painted') };
+      })()`);
       const draws = [];
       for (let r = 0; r < REPS; r++) {
         const got = await s.run(`
@@ -112,7 +119,7 @@ for (const n of SIZES) {
           await loadView({ fresh: true });
           const placed = performance.now() - t0;
           await new Promise((res) => requestAnimationFrame(() => requestAnimationFrame(res)));
-          return { placed, painted: performance.now() - t0, tiles: Grid.tiles.size };`);
+          return { placed, painted: performance.now() - t0, tiles: document.querySelectorAll('#view .tile').length };`);
         if (!got.ok) throw new Error(got.error);
         draws.push(got.value);
         await pause(1500);
@@ -134,8 +141,22 @@ for (const n of SIZES) {
       if (!scroll.ok) throw new Error(scroll.error);
       const deltas = scroll.value;
       const nodes = await s.eval("document.getElementsByTagName('*').length");
-      if (process.argv.includes('--phases')) {
-        const ph = await s.run(`
+      const selects = [];
+      for (let r = 0; r < REPS; r++) {
+        const got = await s.run(`
+          const t0 = performance.now();
+          selectAll();
+          const ran = performance.now() - t0;
+          await new Promise((res) => requestAnimationFrame(() => requestAnimationFrame(res)));
+          const painted = performance.now() - t0;
+          const selected = S.selected.size;
+          clearSelection();
+          await new Promise((res) => setTimeout(res, 300));
+          return { ran, painted, selected };`);
+        if (!got.ok) throw new Error(got.error);
+        selects.push(got.value);
+      }
+      const ph = await s.run(`
           const t0 = performance.now();
           const items = await api.call('list_items', { query: currentQuery() });
           const t1 = performance.now();
@@ -148,16 +169,21 @@ for (const n of SIZES) {
           const t4 = performance.now();
           await new Promise((res) => requestAnimationFrame(() => requestAnimationFrame(res)));
           const t5 = performance.now();
-          return { call: t1 - t0, render: t3 - t2, style: t4 - t3, frame: t5 - t4, cv: CSS.supports('content-visibility', 'auto') };`);
-        console.log('  phases (ms):', JSON.stringify(ph.value, (k, v) => (typeof v === 'number' ? Math.round(v) : v)));
-      }
+          return { call: t1 - t0, render: t3 - t2, style: t4 - t3, frame: t5 - t4 };`);
+      if (!ph.ok) throw new Error(ph.error);
       const rss = webRss(home.root);
       const mean = deltas.reduce((a, b) => a + b, 0) / deltas.length;
-      console.log(`webkitgtk window, ${count.toLocaleString('en-US')} saves (${draws[0].tiles} tiles)`);
+      const ms = (v) => (v == null ? 'n/a' : v.toFixed(0) + ' ms');
+      console.log(`webkitgtk window, ${count.toLocaleString('en-US')} saves (${draws[0].tiles} tiles in the document)`);
+      console.log(`  page start → first tiles in the document: ${ms(start.tiles)}, → the frame after they were drawn: ${ms(start.painted)}`);
       console.log(`  loadView → last tile placed: median ${median(draws.map((d) => d.placed)).toFixed(0)} ms `
         + `(runs ${draws.map((d) => d.placed.toFixed(0)).join(', ')}); → next painted frame: median ${median(draws.map((d) => d.painted)).toFixed(0)} ms`);
+      console.log(`  one loadView split: list_items ${ph.value.call.toFixed(0)} ms, Grid.render ${ph.value.render.toFixed(0)} ms, `
+        + `style and layout ${ph.value.style.toFixed(0)} ms, to the painted frame ${ph.value.frame.toFixed(0)} ms`);
       console.log(`  scrolling ${deltas.length} frames at 40 px a frame: mean ${mean.toFixed(1)} ms, p95 ${pct(deltas, 0.95).toFixed(1)} ms, `
         + `max ${Math.max(...deltas).toFixed(1)} ms, ${deltas.filter((d) => d > 1000 / 60 + 2).length} frames over 18.7 ms (${(1000 / mean).toFixed(0)} fps)`);
+      console.log(`  select all (${selects[0].selected}): median ${median(selects.map((x) => x.ran)).toFixed(1)} ms to run, `
+        + `${median(selects.map((x) => x.painted)).toFixed(1)} ms to the next painted frame (runs ${selects.map((x) => x.painted.toFixed(0)).join(', ')})`);
       console.log(`  memory: web process RSS ${mb(rss)}, elements ${nodes}`);
     });
   } finally {

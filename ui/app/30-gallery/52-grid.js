@@ -15,6 +15,16 @@ const GRID_NEAR = 1;
 const GRID_DROP = 2;
 const TILE_ENTER_MS = 1100;
 
+// Marks for the benches: when the page first put tiles in the document, and
+// the frame after the one that drew them.
+let firstTilesMarked = false;
+function markFirstTiles(count) {
+  if (firstTilesMarked || !count) return;
+  firstTilesMarked = true;
+  performance.mark('zelvo:first-tiles');
+  requestAnimationFrame(() => requestAnimationFrame(() => performance.mark('zelvo:first-tiles-painted')));
+}
+
 const Grid = {
   scroller: null,
   shelf: null,
@@ -136,6 +146,7 @@ const Grid = {
     }
     this.renderEmpty();
     updateSelectionUI();
+    markFirstTiles(this.tiles.size);
   },
 
   // A new tile for the save at index i, placed but not yet in the document.
