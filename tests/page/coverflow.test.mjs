@@ -169,6 +169,51 @@ describe('cover flow', () => {
     await context.close();
   });
 
+  test('stepped far along the row and back: the covers near the front are shown with their own pictures and names, the rest are out of the page', async () => {
+    const { page, context, errors } = await openGallery(h);
+    await withCollections(page, 14);
+    // Per card: shown, has its pictures, the picture's address, the name.
+    const row = () => page.evaluate(() => Coverflow.cards.map((card, i) => {
+      const c = Coverflow.list[i];
+      const img = card.querySelector('.cf-img');
+      return {
+        i,
+        shown: getComputedStyle(card).display !== 'none',
+        pics: card.querySelectorAll('.cf-img, .cf-blur').length,
+        right: card.dataset.col === String(c.id) && card.querySelector('.cf-name').textContent === c.name
+          && (!img || img.getAttribute('src') === api.cover(c.cover)),
+        cover: !!c.cover,
+      };
+    }));
+    const check = async (front) => {
+      const cards = await row();
+      assert.equal(cards.length, 16);
+      for (const c of cards) {
+        const a = Math.abs(c.i - front);
+        assert.deepEqual([c.i, c.shown, c.pics, c.right], [c.i, a < 4.5, c.cover && a < 6.5 ? 2 : 0, true]);
+      }
+      // The cover in the middle of the stage is the front one, with its name.
+      const hit = await page.evaluate(() => {
+        const r = document.querySelector('.cf-stage').getBoundingClientRect();
+        const card = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2).closest('.cf-card');
+        return [Number(card.dataset.i), card.querySelector('.cf-name').textContent];
+      });
+      assert.deepEqual(hit, [front, await page.evaluate((k) => Coverflow.list[k].name, front)]);
+    };
+    await check(0);
+    for (let k = 0; k < 12; k++) await page.keyboard.press('ArrowRight');
+    await settled(page);
+    await check(12);
+    await page.evaluate(() => Coverflow.go(2));
+    await settled(page);
+    await check(2);
+    // Opening the front cover after the trip opens that collection.
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => S.view.kind === 'collection' && S.view.name === 'Shelf 1');
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
   test('a stored cover that was deleted starts at the first; with one collection no hint and the keys keep it', async () => {
     const { page, context, errors } = await openGallery(h, { storage: { 'cf-at': '999' } });
     await page.evaluate(async () => { await api.call('delete_collection', { id: 2 }); await refreshMeta(); await setView({ kind: 'collections' }); });

@@ -11,20 +11,30 @@ function collectionMeta(c) {
   return esc(imgs);
 }
 
-function coverCard(c, i) {
+// The picture and its blurred copy; left out of covers far from the front.
+function coverPics(c) {
+  const src = esc(safeSrc(api.cover(c.cover)));
+  return `<img class="cf-img" src="${src}" alt="" draggable="false" decoding="async"><img class="cf-blur" src="${src}" alt="" draggable="false" decoding="async">`;
+}
+
+// far: drawn out of rendering and without its pictures (layout() brings both
+// in when the cover comes near the front).
+function coverCard(c, i, far = false) {
   const t = coverTones(c.coverPalette);
-  const src = c.cover ? esc(safeSrc(api.cover(c.cover))) : '';
-  return `<button type="button" class="cf-card${c.cover ? ' has-cover' : ''}" data-i="${i}" data-col="${esc(c.id)}"`
+  return `<button type="button" class="cf-card${c.cover ? ' has-cover' : ''}${far ? ' cf-far' : ''}" data-i="${i}" data-col="${esc(c.id)}"`
     + ` style="--g:${t.deep};--tt:${t.title};--ts:${t.sub}">`
-    + (c.cover
-      ? `<img class="cf-img" src="${src}" alt="" draggable="false" decoding="async"><img class="cf-blur" src="${src}" alt="" draggable="false" decoding="async">`
-      : `<span class="cf-blank">${icon('folder')}</span>`)
+    + (c.cover ? (far ? '' : coverPics(c)) : `<span class="cf-blank">${icon('folder')}</span>`)
     + '<span class="cf-grad"></span><span class="cf-shade"></span>'
     + `<span class="cf-text"><span class="cf-name">${esc(c.name)}</span><span class="cf-meta">${collectionMeta(c)}</span></span>`
     + '</button>';
 }
 
 const CF_K = 120;
+// Covers this far from the front are invisible and leave rendering (no layer,
+// no picture to draw); their pictures are fetched a little further out, so a
+// cover coming in has its picture ready.
+const CF_SHOWN = 4.5;
+const CF_PICS = 6.5;
 const CF_DAMP = 2 * Math.sqrt(CF_K) * 0.86;
 
 const Coverflow = {
@@ -61,7 +71,7 @@ const Coverflow = {
     page.className = 'cf-page';
     let html = '<canvas class="cf-amb" width="48" height="48"></canvas><canvas class="cf-amb" width="48" height="48"></canvas>';
     if (list.length) {
-      html += '<div class="cf-stage"><div class="cf-track">' + list.map(coverCard).join('') + '</div></div>';
+      html += '<div class="cf-stage"><div class="cf-track">' + list.map((c, i) => coverCard(c, i, true)).join('') + '</div></div>';
     } else {
       html += '<div class="empty cf-empty">' + emptyFolder() + '<h2>Let’s get organized</h2>'
         + '<p>Gather saves that belong together. One save can live in several collections.</p>'
@@ -93,13 +103,24 @@ const Coverflow = {
       stage.addEventListener('wheel', (e) => this.wheel(e), { passive: false });
       stage.addEventListener('pointerdown', (e) => this.down(e));
     }
+    // The front cover is shown first, so that it can be measured.
+    this.layout();
     this.measure();
     this.layout();
   },
 
   measure() {
-    const c = this.cards[0];
+    const c = this.cards[clamp(Math.round(this.pos), 0, Math.max(0, this.cards.length - 1))];
     this.W = (c && c.offsetWidth) || 360;
+  },
+
+  // The pictures of card i put in or taken out.
+  pics(card, i, on) {
+    card._pics = on;
+    const c = this.list[i];
+    if (!c || !c.cover) return;
+    if (on) card.insertAdjacentHTML('afterbegin', coverPics(c));
+    else for (const img of card.querySelectorAll('.cf-img, .cf-blur')) img.remove();
   },
 
   stop() {
@@ -156,9 +177,16 @@ const Coverflow = {
       const card = this.cards[i];
       const d = i - this.pos;
       const a = Math.abs(d);
+      const pics = a < CF_PICS;
+      if (Boolean(card._pics) !== pics) this.pics(card, i, pics);
       // Far covers are invisible and stay so; skip rewriting them every frame.
-      if (a >= 4.5 && card._far) continue;
-      card._far = a >= 4.5;
+      if (a >= CF_SHOWN) {
+        if (!card._far) card.classList.add('cf-far');
+        card._far = true;
+        continue;
+      }
+      if (card._far !== false) card.classList.remove('cf-far');
+      card._far = false;
       const near = Math.min(a, 1);
       const sg = Math.sign(d);
       const x = a <= 1 ? d * 0.6 * W : sg * (0.6 * W + (a - 1) * 0.14 * W);
@@ -392,6 +420,5 @@ function drawAmbient(img, canvas) {
 window.addEventListener('resize', () => {
   if (!Coverflow.el || !Coverflow.el.isConnected) return;
   Coverflow.measure();
-  for (const c of Coverflow.cards) c._far = false;
   Coverflow.layout();
 });
