@@ -25,6 +25,29 @@ function markFirstTiles(count) {
   requestAnimationFrame(() => requestAnimationFrame(() => performance.mark('zelvo:first-tiles-painted')));
 }
 
+// The masonry of every save, in flat arrays (a long list would otherwise hold
+// as many small objects): the same places as `masonry`.
+function gridPlaces(items, cols, width) {
+  const gap = gapFor(cols);
+  const colW = (width - gap * (cols - 1)) / cols;
+  const heights = new Float64Array(cols);
+  const n = items.length;
+  const xs = new Float64Array(n);
+  const ys = new Float64Array(n);
+  const hs = new Float64Array(n);
+  for (let i = 0; i < n; i++) {
+    const h = Math.round(colW * tileRatio(items[i]));
+    const col = pickColumn(heights);
+    xs[i] = col * (colW + gap);
+    ys[i] = heights[col];
+    hs[i] = h;
+    heights[col] += h + gap;
+  }
+  return { n, colW, radius: radiusFor(colW), xs, ys, hs, height: Math.max(0, Math.max(...heights) - gap) };
+}
+
+const placeAt = (lay, i) => (lay && i != null && i >= 0 && i < lay.n ? { x: lay.xs[i], y: lay.ys[i], w: lay.colW, h: lay.hs[i] } : null);
+
 const Grid = {
   scroller: null,
   shelf: null,
@@ -33,10 +56,9 @@ const Grid = {
   ro: null,
   shelfRo: null,
   shelfHtml: null,
-  // The layout of every save: index by id, places by index.
+  // The layout of every save: index by id, places by index (gridPlaces).
   index: new Map(),
-  places: [],
-  colW: 0,
+  lay: null,
   // Entrances of the last render: rank among its new saves, by index.
   enterRank: null,
   enterAt: 0,
@@ -58,7 +80,7 @@ const Grid = {
     this.el = $('.grid', sc);
     this.tiles = new Map();
     this.index = new Map();
-    this.places = [];
+    this.lay = null;
     this.enterRank = null;
     this.shelfHtml = null;
 
@@ -98,7 +120,7 @@ const Grid = {
     this.el = null;
     this.tiles = new Map();
     this.index = new Map();
-    this.places = [];
+    this.lay = null;
     this.enterRank = null;
   },
 
@@ -165,7 +187,7 @@ const Grid = {
     if (Viewer.isOpen && Viewer.item && Viewer.item.id === it.id && Viewer.sourceOf) t.classList.add('hidden-for-viewer');
     const drag = TileDrag.s;
     if (drag && drag.active && (drag.id === it.id || (S.selected.has(drag.id) && S.selected.has(it.id)))) t.classList.add('dragging-src');
-    this.place(t, this.places[i]);
+    this.place(t, placeAt(this.lay, i));
     this.tiles.set(it.id, t);
     return t;
   },
@@ -183,8 +205,8 @@ const Grid = {
   // Makes the tiles near the view and drops those far from it; `keep` keeps
   // every tile already made (during a glide).
   updateWindow({ keep = false } = {}) {
-    if (!this.el || !this.places.length && !this.tiles.size) return;
-    const places = this.places;
+    const lay = this.lay;
+    if (!this.el || !lay) return;
     const items = S.items;
     const range = this.near(GRID_NEAR);
     const made = [];
@@ -203,18 +225,19 @@ const Grid = {
       // Each save goes to a column at most 1 px above the lowest, so the tops
       // never fall by more than 1 px along the list: a binary search finds
       // the first that can reach the range.
-      const reach = range.top - Math.round(this.colW * RATIO_MAX) - 2;
+      const { ys, hs } = lay;
+      const reach = range.top - Math.round(lay.colW * RATIO_MAX) - 2;
       let lo = 0;
-      let hi = places.length;
+      let hi = lay.n;
       while (lo < hi) {
         const mid = (lo + hi) >> 1;
-        if (places[mid].y < reach) lo = mid + 1;
+        if (ys[mid] < reach) lo = mid + 1;
         else hi = mid;
       }
-      for (let i = lo; i < places.length; i++) {
-        const p = places[i];
-        if (p.y > range.bottom + 1) break;
-        if (p.y + p.h < range.top || p.y > range.bottom || this.tiles.has(items[i].id)) continue;
+      for (let i = lo; i < lay.n; i++) {
+        const y = ys[i];
+        if (y > range.bottom + 1) break;
+        if (y + hs[i] < range.top || y > range.bottom || this.tiles.has(items[i].id)) continue;
         made.push(this.spawn(i));
       }
     }
@@ -245,16 +268,15 @@ const Grid = {
     const width = this.el.clientWidth;
     if (!width) {
       // The old places no longer match the list; the next layout makes them.
-      this.places = [];
+      this.lay = null;
       return;
     }
     const before = flip ? this.flipStart() : null;
-    const m = masonry(S.items, S.cols, width);
-    this.places = m.places;
-    this.colW = m.colW;
-    this.el.style.setProperty('--tile-r', m.radius + 'px');
-    for (const [id, t] of this.tiles) this.place(t, m.places[this.index.get(id)]);
-    this.el.style.height = m.height + 'px';
+    const lay = gridPlaces(S.items, S.cols, width);
+    this.lay = lay;
+    this.el.style.setProperty('--tile-r', lay.radius + 'px');
+    for (const [id, t] of this.tiles) this.place(t, placeAt(lay, this.index.get(id)));
+    this.el.style.height = lay.height + 'px';
     if (before) this.flipPlay(before);
     else this.updateWindow();
   },
@@ -278,15 +300,14 @@ const Grid = {
       t.style.transition = 'none';
     }
     const cr = this.el.getBoundingClientRect();
-    return { boxes, anchor, sr, scrollTop: this.scroller.scrollTop, places: this.places, cr };
+    return { boxes, anchor, sr, scrollTop: this.scroller.scrollTop, lay: this.lay, cr };
   },
 
-  flipPlay({ boxes, anchor, sr, scrollTop, places, cr: cr0 }) {
+  flipPlay({ boxes, anchor, sr, scrollTop, lay, cr: cr0 }) {
     const sc = this.scroller;
     let cr = this.el.getBoundingClientRect();
     if (anchor && scrollTop > 0) {
-      const i = this.index.get(anchor.id);
-      const p = this.places[i];
+      const p = placeAt(this.lay, this.index.get(anchor.id));
       if (p) {
         sc.scrollTop += cr.top + p.y - anchor.top;
         cr = this.el.getBoundingClientRect();
@@ -306,7 +327,7 @@ const Grid = {
     for (const [id, t] of this.tiles) {
       let old = boxes.get(id);
       if (!old) {
-        const p = places[this.index.get(id)];
+        const p = placeAt(lay, this.index.get(id));
         if (!p) continue;
         old = { left: cr0.left + p.x, top: cr0.top + p.y, bottom: cr0.top + p.y + p.h, width: p.w };
       }
@@ -326,7 +347,7 @@ const Grid = {
   // it (centred below the header), or null when the save is not shown.
   reveal(id) {
     const i = this.index.get(id);
-    const p = i == null ? null : this.places[i];
+    const p = placeAt(this.lay, i);
     if (!this.el || !p) return null;
     const sc = this.scroller;
     const head = parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--head')) || 0;
