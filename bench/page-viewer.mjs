@@ -57,7 +57,10 @@ const fmt = (xs) => `median ${median(xs).toFixed(1)} ms, worst ${max(xs).toFixed
 const h = await startPage();
 try {
   const { page, context } = await h.open({ init: `(${fixture})(${SIZE})` });
-  await page.waitForFunction((n) => typeof Grid !== 'undefined' && Grid.tiles.size === n, SIZE, { timeout: 300_000 });
+  await page.setViewportSize({ width: 1320, height: 860 });
+  await page.waitForFunction((n) => typeof Grid !== 'undefined' && Grid.el && S.items.length === n
+    && document.querySelector('#view .tile'), SIZE, { timeout: 300_000 });
+  await page.waitForTimeout(1500);
   await page.evaluate(() => { Viewer.showPanel = false; });
 
   // The cost of two idle frames over the grid, for scale: on a loaded machine

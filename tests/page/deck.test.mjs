@@ -49,6 +49,15 @@ describe('the deck', () => {
       window.__calls = [];
       const call = JorvaMock.call.bind(JorvaMock);
       JorvaMock.call = (cmd, args) => { window.__calls.push([cmd, args]); return call(cmd, args); };
+      // The library becomes these saves and the gallery reads it again, as
+      // after any change the page hears of.
+      window.__library = async (items) => {
+        JorvaMock.override('list_items', () => items);
+        JorvaMock.override('counts', () => ({
+          all: items.length, favorites: 0, untagged: items.length, unsorted: items.filter((it) => !it.sorted).length, trash: 0,
+        }));
+        await refreshAll();
+      };
     });
     if (setup) await r.page.evaluate(setup);
     await r.page.click('#btn-explore');
@@ -182,16 +191,71 @@ describe('the deck', () => {
     await context.close();
   });
 
+  // The gallery's list serves the deck only when it is the deck's own answer
+  // (All, newest first, no search or colour) and agrees with the counts.
+  test('the deck takes the saves from the gallery or lists them itself', async () => {
+    const { page, context, errors } = await deck();
+    const listed = () => page.evaluate(() => window.__calls.filter((c) => c[0] === 'list_items').map((c) => c[1]));
+    const reopen = async () => {
+      await page.evaluate(() => { Rediscover.remove(); window.__calls = []; });
+      await page.waitForFunction(() => !document.querySelector('.rd'));
+      await page.click('#btn-explore');
+      await page.waitForSelector('.rd-card.top');
+    };
+    // Opened over the All view: no second listing.
+    assert.deepEqual(await listed(), []);
+    assert.equal(await count(page), '1 of 30');
+
+    // A save filed while the list is not read again (counts only): the deck
+    // lists the library itself and the filed save is no longer fresh.
+    const filed = await page.evaluate(async () => {
+      const id = S.items.find((it) => !it.sorted).id;
+      await api.call('add_to_collection', { id: S.collections[0].id, itemIds: [id] });
+      await refreshMeta();
+      return id;
+    });
+    await reopen();
+    assert.deepEqual(await listed(), [{ query: { view: 'all', sort: 'newest' } }]);
+    assert.equal(await count(page), '1 of 29');
+    assert.equal(await page.evaluate((id) => Rediscover.items.some((it) => it.id === id), filed), false);
+
+    // The gallery read again agrees: not listed; another sort, a search, a
+    // colour or another view: listed.
+    for (const set of ['', "S.sort = 'oldest'", "S.search = 'a'", "S.color = '#336699'", "S.view = { kind: 'unsorted' }"]) {
+      await page.evaluate(async (code) => {
+        S.view = { kind: 'all' };
+        await refreshAll();
+        new Function(code)();
+      }, set);
+      await reopen();
+      assert.deepEqual(await listed(), set ? [{ query: { view: 'all', sort: 'newest' } }] : [], set);
+      assert.equal(await count(page), '1 of 29', set);
+    }
+    await page.evaluate(() => { S.view = { kind: 'all' }; S.color = null; });
+
+    // Listing fails: the error, and no deck.
+    await page.evaluate(() => {
+      Rediscover.remove();
+      JorvaMock.override('list_items', () => { throw new Error('database is locked'); });
+    });
+    await page.waitForFunction(() => !document.querySelector('.rd'));
+    await page.click('#btn-explore');
+    await page.waitForFunction(() => [...document.querySelectorAll('#toasts .note-title')].some((t) => t.textContent === 'Couldn’t load your saves'));
+    assert.equal(await page.evaluate(() => Rediscover.isOpen), false);
+    assert.deepEqual(errors.filter((e) => !/database is locked/.test(e)), []);
+    await context.close();
+  });
+
   // The end screens, by what the library holds.
   const screens = [
-    ['an empty library', () => JorvaMock.override('list_items', () => []), 'Nothing to rediscover yet', ['Add saves']],
+    ['an empty library', () => window.__library([]), 'Nothing to rediscover yet', ['Add saves']],
     ['nothing due', () => {
       const now = Date.now();
-      JorvaMock.override('list_items', () => [1, 2, 3].map((n) => ({ id: 'x' + n, title: '', ext: 'jpg', thumbExt: 'jpg', width: 10, height: 10, createdAt: now - n * 86400000, sorted: true, reviewedAt: now, tags: [], palette: [] })));
+      return window.__library([1, 2, 3].map((n) => ({ id: 'x' + n, title: '', ext: 'jpg', thumbExt: 'jpg', width: 10, height: 10, createdAt: now - n * 86400000, sorted: true, reviewedAt: now, tags: [], palette: [] })));
     }, 'All caught up', ['Go through all 3 saves', 'Done']],
     ['nothing due under the plan Never', () => {
       localStorage.setItem('rd-plan', JSON.stringify({ kind: 'off' }));
-      JorvaMock.override('list_items', () => [{ id: 'x1', title: '', ext: 'jpg', thumbExt: 'jpg', width: 10, height: 10, createdAt: 1, sorted: true, reviewedAt: null, tags: [], palette: [] }]);
+      return window.__library([{ id: 'x1', title: '', ext: 'jpg', thumbExt: 'jpg', width: 10, height: 10, createdAt: 1, sorted: true, reviewedAt: null, tags: [], palette: [] }]);
     }, 'All caught up', ['Done']],
   ];
   for (const [name, setup, title, buttons] of screens) {
@@ -209,12 +273,9 @@ describe('the deck', () => {
   }
 
   test('a pass to its end: complete summary; a drag of 130 px keeps, 60 px settles back', async () => {
-    const { page, context } = await deck(() => {
-      const real = JorvaMock.call.bind(JorvaMock);
-      JorvaMock.override('list_items', async () => {
-        JorvaMock.override('list_items', null);
-        return (await real('list_items', { query: { view: 'all' } })).filter((it) => !it.sorted).slice(0, 2);
-      });
+    const { page, context } = await deck(async () => {
+      const two = (await JorvaMock.call('list_items', { query: { view: 'all' } })).filter((it) => !it.sorted).slice(0, 2);
+      await window.__library(two);
     });
     assert.equal(await count(page), '1 of 2');
     const box = await page.$eval('.rd-card.top', (c) => { const r = c.getBoundingClientRect(); return { x: r.x + r.width / 2, y: r.y + r.height / 2 }; });

@@ -143,6 +143,38 @@ describe('rdQueue', () => {
     assert.equal(r.next, null);
   });
 
+  test('over a mixed library and every unit, the queue and its date agree with rdTimes save by save', () => {
+    const items = [];
+    for (let i = 0; i < 400; i++) {
+      const created = NOW - i * 3.7 * DAY;
+      const reviewedAt = i % 4 === 0 ? null : i % 4 === 1 ? 0 : created + (i % 97) * 2.9 * DAY;
+      items.push({ id: 's' + i, createdAt: created, sorted: i % 3 !== 0, reviewedAt });
+    }
+    for (const plan of ['{"kind":"every","n":5,"unit":"day"}', '{"kind":"every","n":2,"unit":"week"}', undefined,
+      '{"kind":"every","n":1,"unit":"year"}', '{"kind":"off"}']) {
+      const s = schedule(plan);
+      s.ctx.ITEMS = items;
+      const want = s.get(`(() => {
+        const p = rdPlan(), due = [], fresh = []; let next = null;
+        for (const it of ITEMS) {
+          if (!it.sorted && !it.reviewedAt) { fresh.push(it.id); continue; }
+          const t = rdTimes(it.createdAt, Date.now(), p);
+          if (t.next != null && (next == null || t.next < next)) next = t.next;
+          if (t.last != null && (!it.reviewedAt || it.reviewedAt < t.last)) due.push(it);
+        }
+        due.sort((a, b) => a.createdAt - b.createdAt);
+        return { fresh: fresh.sort(), due: due.map((it) => it.id), next };
+      })()`);
+      const r = s.get('rdQueue(ITEMS)');
+      const ids = Array.from(r.queue, (e) => e.it.id);
+      const nFresh = want.fresh.length;
+      assert.deepEqual(ids.slice(0, nFresh).sort(), plain(want.fresh), String(plan));
+      assert.deepEqual(ids.slice(nFresh), plain(want.due), String(plan));
+      assert.equal(r.next, want.next, String(plan));
+      if (plan !== '{"kind":"off"}') assert.ok(want.due.length > 0 && want.due.length < 400 - nFresh, String(plan));
+    }
+  });
+
   test('an empty library gives an empty queue and no date', () => {
     const r = run(undefined, []);
     assert.deepEqual(r.ids, []);

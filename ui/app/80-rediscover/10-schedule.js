@@ -72,9 +72,12 @@ function shuffled(list) {
   return out;
 }
 
+// One pass over the whole library (100,000 saves and more): rdTimes'
+// arithmetic inlined, so no object is made per save.
 function rdQueue(all) {
   const now = Date.now();
   const plan = rdPlan();
+  const period = plan.kind === 'every' ? plan.n * rdUnit(plan.unit).days * DAY : 0;
   const fresh = [];
   const due = [];
   let next = null;
@@ -83,9 +86,12 @@ function rdQueue(all) {
       fresh.push(it);
       continue;
     }
-    const t = rdTimes(it.createdAt, now, plan);
-    if (t.next != null && (next == null || t.next < next)) next = t.next;
-    if (t.last != null && (!it.reviewedAt || it.reviewedAt < t.last)) due.push(it);
+    if (!period) continue;
+    const created = it.createdAt;
+    const k = Math.floor((now - created) / period);
+    const upcoming = created + (k + 1) * period;
+    if (next == null || upcoming < next) next = upcoming;
+    if (k >= 1 && (!it.reviewedAt || it.reviewedAt < created + k * period)) due.push(it);
   }
   due.sort((a, b) => a.createdAt - b.createdAt);
   return {

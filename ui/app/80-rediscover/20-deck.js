@@ -57,6 +57,19 @@ function rdTilt(dx, gy) {
   return clamp((dx / 9) * pivot, -24, 24);
 }
 
+// The gallery's list when it already is the deck's answer: the All view,
+// newest first, no search and no colour, agreeing with the latest counts on
+// the live and the unsorted saves (a save filed without the list being read
+// again shows there). A large library is then not listed a second time.
+function rdHeldSaves() {
+  if (!Grid.el || S.view.kind !== 'all' || S.sort !== 'newest' || S.search || S.color) return null;
+  const items = S.items;
+  if (!Array.isArray(items) || items.length !== S.counts.all) return null;
+  let unsorted = 0;
+  for (const it of items) if (!it.sorted) unsorted++;
+  return unsorted === S.counts.unsorted ? items : null;
+}
+
 const poseText = (p, extraScale = 1) =>
   `translate(${p.x}px, ${p.y}px) rotate(${p.a}deg) scale(${p.s * extraScale})`;
 
@@ -77,11 +90,13 @@ const Rediscover = {
   },
 
   async open(everything = false) {
-    let all;
-    try {
-      all = await guard(api.call('list_items', { query: { view: 'all', sort: 'newest' } }), 'Couldn’t load your saves');
-    } catch (err) {
-      return;
+    let all = rdHeldSaves();
+    if (!all) {
+      try {
+        all = await guard(api.call('list_items', { query: { view: 'all', sort: 'newest' } }), 'Couldn’t load your saves');
+      } catch (err) {
+        return;
+      }
     }
     Menu.close();
     if (!all.length) {
