@@ -1,9 +1,9 @@
 #!/usr/bin/env node
 // The whiteboard in Chromium against the mock: opening a board of 300 pictures
 // and 300 document elements (time from Board.open to the next painted frame),
-// dragging a selection of 50 elements (frames per second and script time per
-// frame), and the main-thread time of one autosave (the document and a batch of
-// placements handed to the bridge).
+// dragging a selection of 50 elements through the pointer handlers (frames
+// per second and handler time per frame), and the main-thread time of one
+// autosave (the document and a batch of placements handed to the bridge).
 //
 //   node bench/page-board.mjs [--reps 5] [--frames 180]
 //
@@ -69,15 +69,22 @@ for (let r = 0; r < REPS; r++) {
 }
 const counts = await page.evaluate(() => ({ pictures: Board.items.length, nodes: Board.nodes.length, dom: document.querySelectorAll('*').length }));
 
-// Dragging 50 elements (25 pictures, 25 nodes held by connectors): each frame
-// moves them as a pointer move does and redraws the connectors.
+// Dragging 50 elements (25 pictures, 25 nodes held by connectors) through the
+// board's own pointer handlers: the selection is made, a press lands on one of
+// its elements and each animation frame brings one pointer move, as a mouse
+// does. Frame intervals and the time of each move's handler are measured.
 const drag = await page.evaluate(async (frames) => {
   Board.zoom = 0.5;
   Board.pan = { x: 40, y: -1200 };
   Board.apply(false);
   const keys = Board.items.slice(0, 25).map(picKey).concat(Board.nodes.filter((n) => n.t !== 'line').slice(0, 25).map((n) => n.id));
-  Board.selected = new Set(keys);
-  const moving = keys.map((k) => (isPicKey(k) ? { b: Board.item(k) } : { n: Board.node(k) }));
+  Board.setSel(keys);
+  const el = Board.els.get(keys[30]);
+  const r = el.getBoundingClientRect();
+  const x0 = r.left + 10;
+  const y0 = r.top + 10;
+  const ev = (type, x, y) => new PointerEvent(type, { clientX: x, clientY: y, button: 0, buttons: type === 'pointerup' ? 0 : 1, bubbles: true, cancelable: true, pointerId: 1 });
+  el.dispatchEvent(ev('pointerdown', x0, y0));
   let script = 0;
   let worst = 0;
   const times = [];
@@ -86,11 +93,7 @@ const drag = await page.evaluate(async (frames) => {
     const step = (ts) => {
       times.push(ts);
       const t0 = performance.now();
-      for (const m of moving) {
-        if (m.b) { m.b.x += 2; m.b.y += 1; Board.placeItem(m.b); } else { m.n.x += 2; m.n.y += 1; Board.drawNode(m.n); }
-      }
-      Board.drawLines();
-      Board.runHooks('render');
+      Board.root.dispatchEvent(ev('pointermove', x0 + 2 * (i + 1), y0 + (i + 1)));
       const dt = performance.now() - t0;
       script += dt;
       worst = Math.max(worst, dt);
@@ -99,6 +102,7 @@ const drag = await page.evaluate(async (frames) => {
     };
     requestAnimationFrame(step);
   });
+  Board.root.dispatchEvent(ev('pointerup', x0 + 2 * frames, y0 + frames));
   const span = times[times.length - 1] - times[0];
   return { fps: ((times.length - 1) * 1000) / span, scriptPerFrame: script / frames, worst };
 }, FRAMES);

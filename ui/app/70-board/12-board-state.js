@@ -43,20 +43,25 @@ const Board = {
     return this.lookup('nodes', k, (n) => n.id);
   },
   // The map holds each key's position; a position that no longer holds the key
-  // (the list was changed) rebuilds it, and so does a miss.
+  // (the list was changed) rebuilds it. The lists are replaced or pushed to,
+  // never changed in place: a miss rebuilds only when the list is another one
+  // or has grown, so asking for keys that are not there (a picture's key of
+  // the nodes, many times a frame) stays cheap.
   lookup(list, k, keyOf) {
     const arr = this[list];
     const idx = this.index[list];
     if (idx.arr === arr) {
       const i = idx.map.get(k);
       if (i !== undefined && arr[i] && keyOf(arr[i]) === k) return arr[i];
+      if (i === undefined && idx.len === arr.length) return null;
     }
     idx.arr = arr;
+    idx.len = arr.length;
     idx.map = new Map(arr.map((x, i) => [keyOf(x), i]));
     const i = idx.map.get(k);
     return i === undefined ? null : arr[i];
   },
-  index: { items: { map: new Map(), arr: null }, nodes: { map: new Map(), arr: null } },
+  index: { items: { map: new Map(), arr: null, len: 0 }, nodes: { map: new Map(), arr: null, len: 0 } },
   runHooks(kind, ...args) {
     for (const fn of this.hooks[kind] || []) {
       try {

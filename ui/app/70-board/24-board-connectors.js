@@ -97,14 +97,26 @@ Object.assign(Board, {
 
   // Redraws every connector, then their texts and handles. Each connector's
   // group is rebuilt only when its markup changed, so a drag re-parses only
-  // the connectors that follow what moves.
-  drawLines() {
+  // the connectors that follow what moves. moved (a set of element keys):
+  // only the connectors among them or holding one of them are worked out
+  // again; the others stay as they are drawn.
+  drawLines(moved = null) {
     const layer = this.lineLayer;
     if (!layer) return;
     const groups = layer._groups || (layer._groups = new Map());
     const seen = new Set();
     let prev = null;
     for (const n of this.lines()) {
+      if (moved && !moved.has(n.id) && !(n.a && moved.has(n.a.k)) && !(n.b && moved.has(n.b.k))) {
+        const kept = groups.get(n.id);
+        if (kept && kept.isConnected) {
+          seen.add(n.id);
+          const want = prev ? prev.nextSibling : layer.firstChild;
+          if (want !== kept) layer.insertBefore(kept, want);
+          prev = kept;
+          continue;
+        }
+      }
       const s = this.lineSvg(n);
       if (!s) continue;
       seen.add(n.id);
@@ -150,44 +162,54 @@ Object.assign(Board, {
 
   // Texts on connectors, centred on the middle of the stroke, opening a gap in
   // it. Positions are written first and sizes read after, so the layout runs once.
+  // A stroke is measured only when its path was drawn afresh: during a drag the
+  // connectors that do not follow what moves keep their path and their text.
   drawLabels() {
     const layer = this.labelLayer;
     if (!layer) return;
     const rows = [];
+    const byKey = new Map();
+    for (const el of layer.children) byKey.set(el.dataset.k, el);
     for (const n of this.lines()) {
       if (typeof n.label !== 'string') continue;
       const g = this.lineGroup(n.id);
       if (!g || !g.isConnected) continue;
-      let el = layer.querySelector(`.blabel[data-k="${CSS.escape(n.id)}"]`);
+      let el = byKey.get(n.id);
       if (!el) {
         el = document.createElement('div');
         el.className = 'blabel';
         el.dataset.k = n.id;
         layer.appendChild(el);
+        byKey.set(n.id, el);
       }
       if (!el.isContentEditable && el.textContent !== n.label) el.textContent = n.label;
       el.classList.toggle('selected', this.selected.has(n.id));
-      el.style.color = safeHex(n.color, '');
+      const color = safeHex(n.color, '');
+      if (el.style.color !== color) el.style.color = color;
       const path = g.querySelector('.bl-stroke');
-      let mid = null;
-      let len = 0;
-      let tan = { x: 1, y: 0 };
-      try {
-        len = path.getTotalLength();
-        const p = path.getPointAtLength(len / 2);
-        const p0 = path.getPointAtLength(Math.max(0, len / 2 - 1));
-        const p1 = path.getPointAtLength(Math.min(len, len / 2 + 1));
-        mid = { x: p.x, y: p.y };
-        tan = unit(p1.x - p0.x, p1.y - p0.y);
-      } catch (e) { /* not measurable: the middle of the geometry below */ }
-      if (!mid || !finitePt(mid)) mid = geomMid(this.lineGeom(n));
-      el.style.left = mid.x + 'px';
-      el.style.top = mid.y + 'px';
+      if (el._path !== path || !path) {
+        el._path = path;
+        let mid = null;
+        let len = 0;
+        let tan = { x: 1, y: 0 };
+        try {
+          len = path.getTotalLength();
+          const p = path.getPointAtLength(len / 2);
+          const p0 = path.getPointAtLength(Math.max(0, len / 2 - 1));
+          const p1 = path.getPointAtLength(Math.min(len, len / 2 + 1));
+          mid = { x: p.x, y: p.y };
+          tan = unit(p1.x - p0.x, p1.y - p0.y);
+        } catch (e) { /* not measurable: the middle of the geometry below */ }
+        if (!mid || !finitePt(mid)) mid = geomMid(this.lineGeom(n));
+        el._stroke = { mid, len, tan };
+        el.style.left = mid.x + 'px';
+        el.style.top = mid.y + 'px';
+      }
       g._labelled = true;
-      rows.push({ n, el, path, mid, len, tan });
+      rows.push({ n, el, g, path, ...el._stroke });
     }
     let defs = '';
-    for (const [i, { n, el, path, mid, len, tan }] of rows.entries()) {
+    for (const { n, el, g, path, mid, len, tan } of rows) {
       // A text's size changes only with its text: measured once per text, so
       // a drag does not force a layout here.
       const sizeKey = el.textContent + '|' + el.isContentEditable;
@@ -199,18 +221,27 @@ Object.assign(Board, {
       const sw = num(n.sw, 3) || 3;
       const gap = Math.abs(tan.x) * w + Math.abs(tan.y) * h + sw + 4;
       n._labelSpot = len > 0 ? Math.max(0, (len - gap) / 2 - 10) : 0;
-      path.removeAttribute('mask');
+      if (!path) continue;
+      let mask = null;
+      let dashes = null;
       if (n.dash) {
-        const id = 'blm' + i;
+        // Each connector keeps its own mask name, so a text added before it does not rename it.
+        const id = g._maskId || (g._maskId = 'blm' + (this.maskSeq = (this.maskSeq || 0) + 1));
         const x = mid.x - w / 2 - sw;
         const y = mid.y - h / 2 - sw;
         defs += `<mask id="${id}" maskUnits="userSpaceOnUse" x="-100000" y="-100000" width="200000" height="200000">`
           + '<rect x="-100000" y="-100000" width="200000" height="200000" fill="#fff"/>'
           + `<rect x="${r1(x)}" y="${r1(y)}" width="${r1(w + 2 * sw)}" height="${r1(h + 2 * sw)}" rx="${r1(h / 2)}" fill="#000"/></mask>`;
-        path.setAttribute('mask', `url(#${id})`);
-      } else if (len > 0 && gap < len - 4) {
-        path.setAttribute('stroke-dasharray', `${r1((len - gap) / 2)} ${r1(gap)} ${r1(len)}`);
-      } else path.removeAttribute('stroke-dasharray');
+        mask = `url(#${id})`;
+      } else if (len > 0 && gap < len - 4) dashes = `${r1((len - gap) / 2)} ${r1(gap)} ${r1(len)}`;
+      if (path.getAttribute('mask') !== mask) {
+        if (mask) path.setAttribute('mask', mask);
+        else path.removeAttribute('mask');
+      }
+      if (!n.dash && path.getAttribute('stroke-dasharray') !== dashes) {
+        if (dashes) path.setAttribute('stroke-dasharray', dashes);
+        else path.removeAttribute('stroke-dasharray');
+      }
     }
     if (this.maskDefs && this.maskDefs._html !== defs) {
       this.maskDefs._html = defs;

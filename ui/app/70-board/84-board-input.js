@@ -180,6 +180,8 @@ Object.assign(Board, {
     }
     this.root.classList.add('busy');
     const start = { x: e.clientX, y: e.clientY };
+    // Connectors are redrawn only where they follow what moves.
+    const touched = new Set(list.map((m) => m.k));
     const op = {
       kind: 'move', list, start, moved: false, alt: false,
       move: (ev) => {
@@ -218,7 +220,7 @@ Object.assign(Board, {
             this.drawNode(n);
           }
         }
-        this.drawLines();
+        this.drawLines(touched);
         this.drawSel();
       },
       end: (ev) => {
