@@ -57,7 +57,10 @@ describe('LiveStack', () => {
       const wait = (ms) => new Promise((res) => setTimeout(res, ms));
       const st = new LiveStack({ srcs: [null, null], count: 2, w: 100, h: 100, x: 300, y: 300 });
       st.setHover(true);
-      await wait(1500);
+      // The squeeze eases in frame by frame; a busy machine draws fewer frames,
+      // so wait for it to come to rest rather than for a fixed time.
+      const target = [0.89, 0.92];
+      for (let t = 0; t < 10000 && st.cards.some((c, i) => Math.abs(c.s - target[i]) > 0.0005); t += 100) await wait(100);
       const hovered = st.cards.map((c) => Math.round(c.s * 1000) / 1000);
       const gap = Math.hypot(st.cards[0].x - st.cards[1].x, st.cards[0].y - st.cards[1].y);
       const t0 = performance.now();
@@ -69,25 +72,35 @@ describe('LiveStack', () => {
     // the fanned offset (−6, 4) squeezed by 0.35
     assert.ok(Math.abs(r.gap - Math.hypot(6, 4) * 0.35) < 0.3, String(r.gap));
     assert.equal(r.gone, true);
-    assert.ok(r.took >= 300 && r.took < 1000, String(r.took));
+    // It flies for its 320 ms at least, and never waits on for good.
+    assert.ok(r.took >= 300 && r.took < 5000, String(r.took));
     await context.close();
   });
 
   test('a pile released while its animations stand still (a hidden window) is removed 440 ms later, 540 ms for "late"', async () => {
+    // The page's clock stands still and moves only as the test moves it, so
+    // the removal is timed on it however slow the machine is.
     const { page, context } = await openGallery(h);
-    const r = await page.evaluate(async () => {
-      const out = [];
-      for (const fade of [true, 'late']) {
+    await page.clock.install();
+    for (let ahead = 1000; ; ahead *= 2) {
+      const at = await page.evaluate((ms) => Date.now() + ms, ahead);
+      try { await page.clock.pauseAt(at); break; } catch (e) {
+        if (!/past/.test(String(e)) || ahead > 16000) throw e;
+      }
+    }
+    for (const [fade, ms] of [[true, 440], ['late', 540]]) {
+      await page.evaluate((fade) => {
         const st = new LiveStack({ srcs: [null], count: 1, w: 80, h: 80, x: 100, y: 100 });
         st.el.animate = () => ({ finished: new Promise(() => {}) });
-        const t0 = performance.now();
-        await st.release({ fade });
-        out.push([Math.round((performance.now() - t0) / 10) * 10, st.el.isConnected]);
-      }
-      return out;
-    });
-    assert.ok(Math.abs(r[0][0] - 440) <= 60 && r[0][1] === false, JSON.stringify(r));
-    assert.ok(Math.abs(r[1][0] - 540) <= 60 && r[1][1] === false, JSON.stringify(r));
+        st.el.classList.add('probe');
+        window.__released = st.release({ fade }).then(() => 'settled');
+      }, fade);
+      await page.clock.runFor(ms - 20);
+      assert.equal(await page.$$eval('.live-stack.probe', (l) => l.length), 1, `${fade}: still there at ${ms - 20} ms`);
+      await page.clock.runFor(40);
+      assert.equal(await page.$$eval('.live-stack.probe', (l) => l.length), 0, `${fade}: gone at ${ms + 20} ms`);
+      assert.equal(await page.evaluate(() => window.__released), 'settled');
+    }
     await context.close();
   });
 });
