@@ -6,7 +6,8 @@
 
 const PAL_THUMBS = 12;
 const PAL_GROUPS = 4;
-// Typing fast asks for one search, not one per key; the first draw is at once.
+// Typing fast asks for one search, not one per key: a key after a pause
+// searches at once, keys that follow within this time wait for the last one.
 const PAL_DEBOUNCE = 60;
 
 const COMMANDS = [
@@ -83,6 +84,7 @@ const Palette = {
   drawn: 0,
   timer: 0,
   pt: null,
+  typed: -Infinity,
 
   get isOpen() { return !!this.el; },
 
@@ -111,6 +113,7 @@ const Palette = {
     this.sel = 0;
     this.moved = false;
     this.pt = null;
+    this.typed = -Infinity;
     wrap.addEventListener('pointerdown', (e) => {
       if (!pal.contains(e.target)) this.close();
       // The field keeps the focus, so the keys keep going to it.
@@ -120,7 +123,12 @@ const Palette = {
       this.sel = 0;
       this.moved = false;
       clearTimeout(this.timer);
-      this.timer = setTimeout(() => settle(this.refresh()), PAL_DEBOUNCE);
+      this.timer = 0;
+      const now = performance.now();
+      const paused = now - this.typed >= PAL_DEBOUNCE;
+      this.typed = now;
+      if (paused) settle(this.refresh());
+      else this.timer = setTimeout(() => settle(this.refresh()), PAL_DEBOUNCE);
     });
     this.input.addEventListener('keydown', (e) => this.onKey(e));
     this.body.addEventListener('pointermove', (e) => this.onPointer(e));
@@ -172,7 +180,10 @@ const Palette = {
       const ids = Recent.ids();
       if (ids.length) {
         const all = await list(null);
-        const byId = new Map(all.map((it) => [it.id, it]));
+        // One pass over the library, keeping only the few viewed ones.
+        const want = new Set(ids);
+        const byId = new Map();
+        for (const it of all) if (want.has(it.id)) byId.set(it.id, it);
         found = ids.map((id) => byId.get(id)).filter(Boolean);
       }
     }
