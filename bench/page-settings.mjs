@@ -79,9 +79,23 @@ try {
         frame.push(performance.now() - t0);
       }
     }
-    return { sync, frame, rows: document.querySelectorAll('.set-tag').length };
+    // The whole list in the document: a long one is drawn a screenful first,
+    // the rest in parts after that frame.
+    const whole = [];
+    for (let r = 0; r < reps; r++) {
+      input.value = 'print';
+      input.dispatchEvent(new Event('input'));
+      await new Promise((res) => setTimeout(res, 300));
+      const t0 = performance.now();
+      input.value = '';
+      input.dispatchEvent(new Event('input'));
+      while (document.querySelectorAll('.set-tag').length < Settings.tags.length) await new Promise((res) => setTimeout(res, 0));
+      whole.push(performance.now() - t0);
+    }
+    return { sync, frame, whole, rows: document.querySelectorAll('.set-tag').length };
   }, Math.max(1, Math.round(REPS / 4)));
   console.log(`tag search over ${TAGS} tags, ${keys.sync.length} keystrokes: redraw ${stats(keys.sync)}; to next frame ${stats(keys.frame)}`);
+  console.log(`  every one of the ${keys.rows} rows in the document after the field is cleared: ${stats(keys.whole)}`);
 } finally {
   await h.close();
 }

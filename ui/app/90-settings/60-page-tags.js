@@ -3,6 +3,12 @@
    renaming in place with its checks)
    ========================================================================== */
 
+// A long list is drawn in parts: the rows that fill the card at once, the
+// rest a part a task after that frame, so a keystroke waits for one screenful.
+const TAG_ROWS_FIRST = 60;
+const TAG_ROWS_PART = 250;
+const TAG_ROW_H = 44;
+
 // The tags a search shows, in the given order: the query is trimmed, lower
 // case, with one leading # dropped.
 function tagMatches(tags, text, order) {
@@ -40,6 +46,7 @@ Settings.pages.tags = {
     let shown = [];
     let anchor = null;
     let editing = null;
+    let fill = 0;
 
     async function reload() {
       try {
@@ -56,17 +63,59 @@ Settings.pages.tags = {
       const ids = new Set(shown.map((t) => t.id));
       for (const id of [...picked]) if (!ids.has(id)) picked.delete(id);
       editing = null;
+      clearTimeout(fill);
+      list.style.paddingBottom = '';
       if (!shown.length) {
         list.innerHTML = st.tags.length
           ? `<div class="set-empty"><b>Hmm, no tags match “${esc(input.value.trim())}”</b><span>Try a different word or spelling.</span></div>`
           : '<div class="set-empty"><b>No tags yet</b><span>Tags you add to saves will show up here.</span></div>';
       } else {
-        list.innerHTML = shown.map((t) => `<div class="set-tag${picked.has(t.id) ? ' picked' : ''}" data-id="${esc(t.id)}">`
-          + `<span class="set-tick" role="checkbox" aria-checked="${picked.has(t.id)}">${icon('check')}</span>`
+        list.innerHTML = rowsHtml(0, TAG_ROWS_FIRST);
+        if (shown.length > TAG_ROWS_FIRST) fillFrom(TAG_ROWS_FIRST);
+      }
+      drawCount();
+    }
+
+    const ticks = { check: icon('check'), edit: icon('edit'), trash: icon('trash') };
+    function rowsHtml(from, to) {
+      let html = '';
+      for (const t of shown.slice(from, to)) {
+        html += `<div class="set-tag${picked.has(t.id) ? ' picked' : ''}" data-id="${esc(t.id)}">`
+          + `<span class="set-tick" role="checkbox" aria-checked="${picked.has(t.id)}">${ticks.check}</span>`
           + `<span class="set-tag-name"><i>#</i><span class="set-tag-label">${esc(t.name)}</span></span>`
           + `<span class="set-sub">${esc(plural(t.count, 'save'))}</span>`
-          + `<button type="button" class="set-icon-btn" data-act="rename" title="Rename">${icon('edit')}</button>`
-          + `<button type="button" class="set-icon-btn" data-act="delete" title="Delete tag">${icon('trash')}</button></div>`).join('');
+          + `<button type="button" class="set-icon-btn" data-act="rename" title="Rename">${ticks.edit}</button>`
+          + `<button type="button" class="set-icon-btn" data-act="delete" title="Delete tag">${ticks.trash}</button></div>`;
+      }
+      return html;
+    }
+
+    // The rows below the first screenful, after the frame that shows it; the
+    // list keeps its full height meanwhile, so the scroll bar stands still.
+    function fillFrom(at) {
+      const rows = shown;
+      list.style.paddingBottom = (rows.length - at) * TAG_ROW_H + 'px';
+      const part = (i) => {
+        fill = setTimeout(() => {
+          if (rows !== shown || !page.isConnected) return;
+          const end = Math.min(rows.length, i + TAG_ROWS_PART);
+          list.insertAdjacentHTML('beforeend', rowsHtml(i, end));
+          list.style.paddingBottom = end < rows.length ? (rows.length - end) * TAG_ROW_H + 'px' : '';
+          if (end < rows.length) part(end);
+        }, 0);
+      };
+      requestAnimationFrame(() => part(at));
+    }
+
+    // Ticks and the count line after the selection changed; the rows stay.
+    function drawPicks() {
+      const ids = new Set([...picked].map(String));
+      for (const row of list.children) {
+        if (!row.classList.contains('set-tag')) continue;
+        const on = ids.has(row.dataset.id);
+        if (row.classList.contains('picked') === on) continue;
+        row.classList.toggle('picked', on);
+        $('.set-tick', row).setAttribute('aria-checked', String(on));
       }
       drawCount();
     }
@@ -100,10 +149,10 @@ Settings.pages.tags = {
       if (!b) return;
       if (b.dataset.act === 'all') {
         for (const t of shown) picked.add(t.id);
-        draw();
+        drawPicks();
       } else if (b.dataset.act === 'clear') {
         picked.clear();
-        draw();
+        drawPicks();
       } else if (b.dataset.act === 'bulk') {
         settle(bulkDelete());
       }
@@ -132,7 +181,7 @@ Settings.pages.tags = {
         picked.add(t.id);
       }
       anchor = t.id;
-      draw();
+      drawPicks();
     });
 
     async function bulkDelete() {
