@@ -6,9 +6,9 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
-import { describe, test } from 'node:test';
+import { after, before, describe, test } from 'node:test';
 import { ROOT } from './lib/browser.mjs';
-import { missing, pause, rows, run, screenshot, sql, until, windowForSuite, xdo } from './lib/window-app.mjs';
+import { BIN, missing, pause, rows, run, screenshot, sql, startXvfb, until, windowForSuite, xdo } from './lib/window-app.mjs';
 
 const libs = (s) => run(s, "return (await window.__ZELVO__.invoke('list_libraries')).map((l) => [l.name, l.count, l.current]);");
 // Sets a field's text and sends a key to it, as typing would end.
@@ -147,6 +147,106 @@ describe('settings in the real window', { skip: missing }, () => {
       assert.equal(await s.eval('window.__pwn'), null);
     } finally {
       server.close();
+    }
+  });
+});
+
+// Starts that follow each other in one home folder, as a user quits and comes
+// back: what the page keeps, and the desktop's colour preference.
+describe('settings across restarts of the real window', { skip: missing }, () => {
+  let xvfb;
+  let harness;
+  before(async () => {
+    process.env.ZELVO_E2E_BINARY = BIN;
+    harness = await import(path.join(ROOT, 'tests', 'e2e', 'webdriver.mjs'));
+    xvfb = await startXvfb();
+    process.env.DISPLAY = xvfb.display;
+  });
+  after(() => {
+    if (!xvfb) return;
+    xvfb.proc.kill('SIGTERM');
+    xvfb.proc.stdio[3].destroy();
+  });
+  const home = () => {
+    const h = harness.tempHome();
+    h.env.DISPLAY = xvfb.display;
+    return h;
+  };
+  const start = (h, fn) => harness.withApp(h, async (s) => {
+    await until(s, "typeof S !== 'undefined' && !!document.querySelector('#view > .scroller')");
+    await s.cmd('POST', '/timeouts', { script: 120_000 });
+    return fn(s);
+  });
+  const open = async (s, page) => {
+    await run(s, 'await Settings.open(args[0]); return true;', page);
+    await shown(s, page);
+  };
+  const on = (s, sel, key) => s.eval(`document.querySelector(${JSON.stringify(sel)})?.dataset.${key} ?? null`);
+  // GTK's own settings file: what a desktop's dark or light choice writes.
+  const desktop = (h, dark) => {
+    const dir = path.join(h.env.XDG_CONFIG_HOME, 'gtk-3.0');
+    fs.mkdirSync(dir, { recursive: true });
+    fs.writeFileSync(path.join(dir, 'settings.ini'), `[Settings]\ngtk-application-prefer-dark-theme=${dark ? 1 : 0}\n`);
+  };
+  const scheme = (s) => s.eval(`({ theme: document.documentElement.getAttribute('data-theme'), now: currentTheme(),
+    system: matchMedia('(prefers-color-scheme: dark)').matches ? 'dark' : 'light', stored: localStorage.getItem('theme') })`);
+
+  test('the app icon chosen on the Appearance page is the one chosen after a restart, and so is the default', async () => {
+    const h = home();
+    try {
+      await start(h, async (s) => {
+        await open(s, 'appearance');
+        assert.equal(await on(s, '.set-appicon.on', 'icon'), 'default');
+        await click(s, '.set-appicon[data-icon="text-dark"]');
+        assert.equal(await s.eval("localStorage.getItem('app-icon')"), 'text-dark');
+        await pause(300);
+      });
+      await start(h, async (s) => {
+        assert.equal(await s.eval('AppIcon.current()'), 'text-dark');
+        await open(s, 'appearance');
+        assert.equal(await on(s, '.set-appicon.on', 'icon'), 'text-dark');
+        assert.equal(await s.eval("document.querySelector('.set-appicon.on span').textContent"), 'Ink');
+        await click(s, '.set-appicon[data-icon="default"]');
+        await pause(300);
+      });
+      await start(h, async (s) => {
+        assert.equal(await s.eval("localStorage.getItem('app-icon')"), null);
+        await open(s, 'appearance');
+        assert.equal(await on(s, '.set-appicon.on', 'icon'), 'default');
+      });
+    } finally {
+      h.cleanup();
+    }
+  });
+
+  test('"Match system" follows the desktop’s dark or light preference; a scheme chosen instead holds across a restart', async () => {
+    const h = home();
+    desktop(h, true);
+    try {
+      await start(h, async (s) => {
+        assert.deepEqual(await scheme(s), { theme: null, now: 'dark', system: 'dark', stored: null });
+        await open(s, 'appearance');
+        assert.equal(await on(s, '.set-theme.on', 'mode'), 'system');
+        await screenshot(s, 'window-settings-appearance-system-dark');
+        await click(s, '.set-theme[data-mode="light"]');
+        await until(s, "document.documentElement.getAttribute('data-theme') === 'light'");
+      });
+      await start(h, async (s) => {
+        assert.deepEqual(await scheme(s), { theme: 'light', now: 'light', system: 'dark', stored: 'light' });
+        await open(s, 'appearance');
+        assert.equal(await on(s, '.set-theme.on', 'mode'), 'light');
+        await click(s, '.set-theme[data-mode="system"]');
+        await until(s, "!document.documentElement.hasAttribute('data-theme')");
+        assert.deepEqual(await scheme(s), { theme: null, now: 'dark', system: 'dark', stored: null });
+      });
+      desktop(h, false);
+      await start(h, async (s) => {
+        assert.deepEqual(await scheme(s), { theme: null, now: 'light', system: 'light', stored: null });
+        await open(s, 'appearance');
+        assert.equal(await on(s, '.set-theme.on', 'mode'), 'system');
+      });
+    } finally {
+      h.cleanup();
     }
   });
 });

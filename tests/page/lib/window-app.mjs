@@ -14,7 +14,7 @@ const HARNESS = path.join(ROOT, 'tests', 'e2e', 'webdriver.mjs');
 export const missing = !fs.existsSync(BIN) ? `zelvo-e2e is not built (${BIN})` : false;
 export const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
-function startXvfb() {
+export function startXvfb() {
   return new Promise((resolve, reject) => {
     const x = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1200x24', '-nolisten', 'tcp'], {
       stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
