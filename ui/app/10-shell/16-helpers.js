@@ -31,8 +31,13 @@ function fmtBytes(n) {
   return (n / 1e9).toFixed(1) + ' GB';
 }
 
+// One formatter for every call: making one is the costly part.
+let dateFormat = null;
 function fmtDate(ms) {
-  return new Date(ms).toLocaleDateString('en-GB', { day: 'numeric', month: 'short', year: 'numeric' });
+  const d = new Date(ms);
+  if (!Number.isFinite(d.getTime())) return 'Invalid Date';
+  dateFormat = dateFormat || new Intl.DateTimeFormat('en-GB', { day: 'numeric', month: 'short', year: 'numeric' });
+  return dateFormat.format(d);
 }
 
 function isTyping(e) {

@@ -156,6 +156,9 @@ const Viewer = {
     this.list = list;
     this.index = index;
     this.sourceOf = typeof sourceOf === 'function' ? sourceOf : null;
+    // Read before anything below is written, so finding the tile's box does
+    // not lay out the viewer a second time.
+    const src = this.source();
     this.isOpen = true;
     this.busy = false;
     this.zoom = { s: 1, x: 0, y: 0 };
@@ -176,7 +179,6 @@ const Viewer = {
     }
     for (const part of [$('.viewer-top', this.el), this.hint]) part.animate([{ opacity: 0 }, { opacity: 1 }], { duration: 300 });
 
-    const src = this.source();
     this.flew = !!src;
     if (src) {
       src.el.classList.add('hidden-for-viewer');

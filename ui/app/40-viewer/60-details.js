@@ -201,6 +201,8 @@ Object.assign(Viewer, {
     if (el.contentEditable !== 'plaintext-only') el.contentEditable = 'true';
     el.title = 'Rename';
     const commit = () => {
+      // Untouched since drawn: nothing to read (innerText lays the page out).
+      if (el.childElementCount === 0 && el.textContent === shownTitle(it)) return;
       const text = el.innerText.replace(/\s+/g, ' ').trim();
       if (text === shownTitle(it)) return;
       this.saveEdit(it, { title: text });
