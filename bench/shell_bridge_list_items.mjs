@@ -1,10 +1,11 @@
 #!/usr/bin/env node
 // list_items of every save through the real window's __ZELVO__.invoke, beside
 // `sqlite3 -json` printing the saves of the same database file, over a fixture
-// library of N saves (default 20,000 and 100,000).
+// library of N saves (default 20,000, 50,000 and 100,000), and how the time
+// grows per save.
 //
 //   xvfb-run -a -s "-screen 0 1920x1200x24" \
-//     env ZELVO_E2E_BINARY=build-x/src/main/zelvo-e2e node bench/shell_bridge_list_items.mjs [--sizes 20000,100000] [--reps 3]
+//     env ZELVO_E2E_BINARY=build-x/src/main/zelvo-e2e node bench/shell_bridge_list_items.mjs [--sizes 20000,50000,100000] [--reps 3]
 //
 // To compare with answers carried in the script-message reply, run it against
 // a build from before large answers were fetched (ZELVO_E2E_BINARY).
@@ -20,12 +21,20 @@ import { fileURLToPath } from 'node:url';
 
 import { tempHome, withApp } from '../tests/e2e/webdriver.mjs';
 
+// Like Session.run, with a request timeout to match a slow answer's.
+async function longRun(s, body, ...args) {
+  const script = `const done = arguments[arguments.length - 1];
+    (async (...args) => { ${body} })(...Array.prototype.slice.call(arguments, 0, -1))
+      .then((value) => done({ ok: true, value }), (e) => done({ ok: false, error: typeof e === 'string' ? e : String(e && e.message || e) }));`;
+  return s.driver.request('POST', `/session/${s.id}/execute/async`, { script, args }, 900_000);
+}
+
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const arg = (name, fallback) => {
   const i = process.argv.indexOf('--' + name);
   return i > 0 ? process.argv[i + 1] : fallback;
 };
-const SIZES = arg('sizes', '20000,100000').split(',').map(Number);
+const SIZES = arg('sizes', '20000,50000,100000').split(',').map(Number);
 const REPS = Number(arg('reps', '3'));
 const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -84,9 +93,9 @@ for (const n of SIZES) {
     await withApp(home, async (s) => {
       await s.cmd('POST', '/timeouts', { script: 900_000 });
       // The page's own first listing and grid finish before the timing.
-      await until(s, `typeof Grid !== 'undefined' && Grid.tiles.size === ${n}`, 900_000);
+      await until(s, `typeof Grid !== 'undefined' && Grid.el && S.items.length === ${n} && !!document.querySelector('#view .tile')`, 900_000);
       await pause(1000);
-      const got = await s.run(`
+      const got = await longRun(s, `
         const query = { view: 'all', collectionId: null, tag: null, search: null, color: null, sort: 'newest' };
         const times = [];
         let count = 0, bytes = 0;
@@ -103,7 +112,8 @@ for (const n of SIZES) {
       const dumpMs = median(dump);
       rows.push({ saves: got.value.count, answer_MB: +(got.value.bytes / 1e6).toFixed(1), invoke_ms: Math.round(invokeMs),
                   invoke_runs_ms: got.value.times.map(Math.round).join(' '), sqlite3_json_ms: Math.round(dumpMs),
-                  sqlite3_MB: +(dumpBytes / 1e6).toFixed(1), ratio: +(invokeMs / dumpMs).toFixed(2) });
+                  sqlite3_MB: +(dumpBytes / 1e6).toFixed(1), ratio: +(invokeMs / dumpMs).toFixed(2),
+                  invoke_us_per_save: +(invokeMs * 1000 / got.value.count).toFixed(2) });
       console.error(JSON.stringify(rows.at(-1)));
     });
   } finally {

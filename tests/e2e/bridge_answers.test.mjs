@@ -92,13 +92,14 @@ describe('bridge answers', () => {
       const again = await fetch(url + reply.slice(1));
       const unknown = await fetch(url + '0123456789abcdef0123456789abcdef');
       const small = await post(JSON.stringify({ cmd: 'e2e_answer', args: { rows: 2 } }));
-      return { tag: reply[0], token: reply.slice(1), first: first.status, rows: JSON.parse(body.slice(1)).length, head: body[0],
+      return { tag: reply[0], token: reply.slice(1), first: first.status, rows: JSON.parse(body).length, head: body[0],
                again: again.status, unknown: unknown.status, small };`);
     assert.equal(got.ok, true, got.error);
     const v = got.value;
     assert.equal(v.tag, 't');
     assert.match(v.token, /^[0-9a-f]{32}$/);
-    assert.deepEqual([v.first, v.head, v.rows, v.again, v.unknown], [200, 'o', 5000, 404, 404]);
+    // The kept text is the value's JSON alone.
+    assert.deepEqual([v.first, v.head, v.rows, v.again, v.unknown], [200, '[', 5000, 404, 404]);
     assert.equal(v.small, 'o[{"i":0,"t":""},{"i":1,"t":"plain words"}]');
   });
 });

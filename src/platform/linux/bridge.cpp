@@ -73,7 +73,12 @@ Result<Call> parse_call(const std::string& text) {
 
 std::string encode_answer(const Answer& answer) {
   if (!answer) return "e" + answer.error().text;
-  return "o" + answer.value().dump(-1, ' ', false, Json::error_handler_t::replace);
+  // Written straight after the "o": a large answer is not copied once more.
+  std::string text = "o";
+  nlohmann::detail::serializer<Json> writer(nlohmann::detail::output_adapter<char, std::string>(text), ' ',
+                                            Json::error_handler_t::replace);
+  writer.dump(answer.value(), false, false, 0);
+  return text;
 }
 
 bool is_own_page(const char* uri) {
@@ -100,7 +105,7 @@ gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* value, WebKitSc
   Done done = [self, context, reply](std::string text) {
     // WebKit carries a long string in a reply slowly (it grows faster than the
     // text); a large answer waits here and the page fetches it as bytes.
-    if (text.size() >= LARGE_ANSWER_MIN) text = "t" + self->m_answers.put(std::move(text));
+    if (is_large_answer(text)) text = "t" + self->m_answers.put(std::move(text));
     GBytes* bytes = g_bytes_new(text.data(), text.size());
     JSCValue* answer = jsc_value_new_string_from_bytes(context, bytes);
     webkit_script_message_reply_return_value(reply, answer);

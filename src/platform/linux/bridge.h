@@ -20,11 +20,15 @@ namespace zelvo::platform {
 // error text. The page script turns it into a resolved or rejected promise.
 std::string encode_answer(const Answer& answer);
 
-// Encoded answers at least this long are not put in the script-message reply:
-// the reply is "t" and a token, and the page fetches the encoded answer from
-// ANSWER_PATH followed by the token.
+// Encoded values at least this long are not put in the script-message reply:
+// the reply is "t" and a token, and the page fetches the value's JSON text
+// (the encoded answer without its "o") from ANSWER_PATH followed by the token.
+// Errors always come in the reply.
 inline constexpr std::size_t LARGE_ANSWER_MIN = 64 * 1024;
 inline constexpr const char* ANSWER_PATH = "/__zelvo__/answer/";
+inline bool is_large_answer(const std::string& encoded) {
+  return encoded.size() >= LARGE_ANSWER_MIN && encoded[0] == 'o';
+}
 
 class Bridge {
  public:
@@ -45,7 +49,7 @@ class Bridge {
                 std::uint64_t seq, Done done);
   // Stamps the next call in arrival order (main thread).
   std::uint64_t next_seq() { return ++m_seq; }
-  // A large answer kept for the page, once (main thread).
+  // A large answer kept for the page, once (main thread): the encoded answer, "o" first.
   std::optional<std::string> take_answer(const std::string& token) { return m_answers.take(token); }
 
  private:

@@ -3,8 +3,8 @@
 // reply; raw byte bodies go as a fetch() POST of an ArrayBuffer to our own
 // scheme, because a typed array posted as a message arrives as a huge plain
 // object and a Blob body crashes WebKit's request reader. A large answer comes
-// back as a token instead of its text; its bytes are then fetched from our own
-// scheme, once.
+// back as a token instead of its text; its JSON text is then fetched from our
+// own scheme, once.
 (() => {
   'use strict';
   if (window.top !== window || window.__ZELVO__) return;
@@ -29,25 +29,25 @@
     return typeof e === 'string' ? e : (e && e.message) || String(e);
   }
 
-  // The text of a reply: as it came, or fetched for a token ("t" and the token).
-  async function answerText(reply) {
-    if (typeof reply !== 'string' || reply[0] !== 't') return reply;
+  // A large answer's value, fetched for its token as JSON text.
+  async function fetchValue(token) {
     let response;
     try {
-      response = await fetchAnswer(ANSWER_URL + reply.slice(1), { cache: 'no-store' });
+      response = await fetchAnswer(ANSWER_URL + token, { cache: 'no-store' });
     } catch (e) {
       throw reason(e);
     }
     if (!response.ok) throw 'the answer could not be read (' + response.status + ')';
-    return response.text();
+    return response.json();
   }
 
   // Answers settle in the order their replies arrived, even when an earlier
-  // one is still being fetched.
+  // one is still being fetched. A reply is "t" and a token, or an answer.
   let lastTurn = Promise.resolve();
   function inTurn(reply) {
-    const text = answerText(reply);
-    const turn = lastTurn.then(() => text);
+    const value = typeof reply === 'string' && reply[0] === 't' ? fetchValue(reply.slice(1)) : null;
+    if (value) value.catch(() => {});  // handled by its turn; not an unhandled rejection meanwhile
+    const turn = lastTurn.then(() => (value ? value : settle(reply)));
     lastTurn = turn.catch(() => {});
     return turn;
   }
@@ -60,7 +60,7 @@
       return Promise.reject(reason(e));
     }
     if (message === undefined) return Promise.reject('the arguments cannot be sent');
-    return invokeChannel.postMessage(message).then(inTurn, (e) => { throw reason(e); }).then(settle);
+    return invokeChannel.postMessage(message).then(inTurn, (e) => { throw reason(e); });
   }
 
   async function bodyOf(bytes) {

@@ -2,6 +2,7 @@
 
 #include <libsoup/soup.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -27,6 +28,7 @@ struct RawCall {
   std::string body;
   std::optional<std::string> read_error;
   std::uint64_t seq = 0;
+  std::size_t length = 0;  // the body's announced length, when known
 };
 
 void answer_raw(WebKitURISchemeRequest* request, std::string encoded) {
@@ -34,22 +36,32 @@ void answer_raw(WebKitURISchemeRequest* request, std::string encoded) {
 }
 
 // Reads the whole body; an error text when it cannot be read or is too large.
-std::optional<std::string> read_body(GInputStream* stream, std::string& body) {
+// The buffer grows by doubling and is cut to size at the end: growing it by a
+// zero-filled chunk for each read costs more than the copy when WebKit hands
+// the body over in small pieces.
+std::optional<std::string> read_body(GInputStream* stream, std::string& body, std::size_t expected) {
+  std::size_t used = 0;
+  // One byte more than announced, so the end is seen without growing.
+  body.resize(expected > 0 && expected < RAW_BODY_MAX ? expected + 1 : RAW_CHUNK);
   for (;;) {
-    if (body.size() >= RAW_BODY_MAX) return "the call's body is larger than 1 GiB";
-    std::size_t have = body.size();
-    body.resize(have + RAW_CHUNK);
+    if (used >= RAW_BODY_MAX) {
+      body.clear();
+      return "the call's body is larger than 1 GiB";
+    }
+    if (used == body.size()) body.resize(std::min(body.size() * 2, RAW_BODY_MAX + 1));
     GError* error = nullptr;
-    gssize n = g_input_stream_read(stream, body.data() + have, RAW_CHUNK, nullptr, &error);
+    gssize n = g_input_stream_read(stream, body.data() + used, body.size() - used, nullptr, &error);
     if (n < 0) {
       std::string text = std::string("cannot read the call's body: ") + (error ? error->message : "");
       g_clear_error(&error);
       body.clear();
       return text;
     }
-    body.resize(have + std::size_t(n));
-    if (n == 0) return std::nullopt;
+    if (n == 0) break;
+    used += std::size_t(n);
   }
+  body.resize(used);
+  return std::nullopt;
 }
 
 std::string lower(std::string s) {
@@ -60,9 +72,12 @@ std::string lower(std::string s) {
 }  // namespace
 
 void finish_request(WebKitURISchemeRequest* request, int status, const char* content_type,
-                    const std::vector<std::pair<std::string, std::string>>& headers, std::string body) {
+                    const std::vector<std::pair<std::string, std::string>>& headers, std::string body,
+                    std::size_t skip) {
+  // The body is served from the string itself, which lives until WebKit has read it.
+  skip = std::min(skip, body.size());
   auto* held = new std::string(std::move(body));
-  GBytes* bytes = g_bytes_new_with_free_func(held->data(), held->size(),
+  GBytes* bytes = g_bytes_new_with_free_func(held->data() + skip, held->size() - skip,
                                              [](gpointer p) { delete static_cast<std::string*>(p); }, held);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gint64(g_bytes_get_size(bytes)));
@@ -109,7 +124,9 @@ void PageScheme::serve_answer(WebKitURISchemeRequest* request, const char* token
   if (!view || !is_own_page(webkit_web_view_get_uri(view))) return finish_request(request, 403, nullptr, {}, {});
   auto text = m_bridge.take_answer(token);
   if (!text) return finish_request(request, 404, nullptr, {}, {});
-  finish_request(request, 200, "text/plain; charset=utf-8", {{"Cache-Control", "no-store"}}, std::move(*text));
+  // The value's JSON text: the encoded answer without its "o".
+  finish_request(request, 200, "application/json; charset=utf-8", {{"Cache-Control", "no-store"}}, std::move(*text),
+                 1);
 }
 
 void PageScheme::start_raw_call(WebKitURISchemeRequest* request, const char* command_path) {
@@ -129,6 +146,8 @@ void PageScheme::start_raw_call(WebKitURISchemeRequest* request, const char* com
   g_free(cmd);
   call->seq = seq;
   if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+    if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH)
+      call->length = std::size_t(soup_message_headers_get_content_length(headers));
     SoupMessageHeadersIter it;
     soup_message_headers_iter_init(&it, headers);
     const char *name, *value;
@@ -150,7 +169,7 @@ void PageScheme::start_raw_call(WebKitURISchemeRequest* request, const char* com
   };
   if (!shared->stream) return start();
   m_runtime.spawn_blocking([shared, start] {
-    shared->read_error = read_body(shared->stream.get(), shared->body);
+    shared->read_error = read_body(shared->stream.get(), shared->body, shared->length);
     Runtime::post_main(start);
   });
 }

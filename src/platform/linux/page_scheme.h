@@ -1,7 +1,7 @@
 #pragma once
 // Our page's own scheme, zelvo://localhost/: the embedded page files by path,
 // the raw calls of the page (POST /__zelvo__/invoke/<command>) and the large
-// answers the bridge keeps for it (GET /__zelvo__/answer/<token>).
+// answers the bridge keeps for it (GET /__zelvo__/answer/<token>, their JSON text).
 #include <webkit2/webkit2.h>
 
 #include "core/runtime.h"
@@ -31,8 +31,10 @@ class PageScheme {
   Runtime& m_runtime;
 };
 
-// Finishes a scheme request with a status, a content type, headers and a body.
+// Finishes a scheme request with a status, a content type, headers and a body
+// (from its byte `skip` on).
 void finish_request(WebKitURISchemeRequest* request, int status, const char* content_type,
-                    const std::vector<std::pair<std::string, std::string>>& headers, std::string body);
+                    const std::vector<std::pair<std::string, std::string>>& headers, std::string body,
+                    std::size_t skip = 0);
 
 }  // namespace zelvo::platform

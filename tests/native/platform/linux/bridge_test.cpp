@@ -32,5 +32,16 @@ TEST(Bridge, AnswersAreTaggedJsonOrBareErrorText) {
   EXPECT_EQ(encode_answer(Json(std::string("a\xff" "b"))), "o\"a\xEF\xBF\xBD" "b\"");
 }
 
+TEST(Bridge, OnlyLargeValuesAreKeptForTheFetchErrorsComeInTheReply) {
+  const std::string big(LARGE_ANSWER_MIN, 'x');
+  const std::string large = encode_answer(Json(big));
+  EXPECT_TRUE(is_large_answer(large));
+  EXPECT_EQ(large.size(), LARGE_ANSWER_MIN + 3);  // "o" and the quotes
+  EXPECT_FALSE(is_large_answer(encode_answer(Json(std::string(LARGE_ANSWER_MIN - 4, 'x')))));
+  EXPECT_TRUE(is_large_answer(encode_answer(Json(std::string(LARGE_ANSWER_MIN - 3, 'x')))));
+  EXPECT_FALSE(is_large_answer(encode_answer(err(big))));
+  EXPECT_FALSE(is_large_answer(""));
+}
+
 }  // namespace
 }  // namespace zelvo::platform
