@@ -187,34 +187,51 @@ Object.assign(Board, {
     }
     el.classList.toggle('selected', this.selected.has(n.id));
     if (n.t === 'shape') el.dataset.shape = n.shape in SHAPE_FIGS || n.shape === 'blockarrow' ? n.shape : 'rect';
-    if (n.t === 'note' || n.t === 'shape') this.fitText(n, el);
+    if (n.t === 'note' || n.t === 'shape') {
+      if (this.fitLater) this.fitLater.push(n);
+      else this.fitText(n, el);
+    }
     return el;
   },
 
   // Shrinks a note's or shape's text until it fits its box.
   fitText(n, el = this.els.get(n.id), force = false) {
-    if (!el || (n.t !== 'note' && n.t !== 'shape')) return;
-    const box = el.querySelector('.btext');
-    if (!box) return;
-    const k = n.t === 'note' ? boardNoteScale(n) : 1;
-    const base = num(n.fs, FS_DEFAULT[n.t]) * k;
-    const text = box.textContent;
-    const print = [n.w, n.h, n.shape, base, n.font, !!n.bold, !!n.italic, text.length, text.slice(-8)].join('|');
-    if (!force && el._fit === print) return;
-    el._fit = print;
-    box.style.fontSize = '';
-    if (!text) return;
-    const fits = () => box.scrollHeight <= box.clientHeight + 1 && box.scrollWidth <= box.clientWidth + 1;
-    if (fits()) return;
-    let lo = 6;
-    let hi = base;
-    for (let i = 0; i < 9; i++) {
-      const mid = (lo + hi) / 2;
-      box.style.fontSize = mid + 'px';
-      if (fits()) lo = mid;
-      else hi = mid;
+    this.fitTexts([n], force, el);
+  },
+
+  // fitText for many elements at once: each step writes every box's size
+  // before it reads any, so a board opening lays out ten times, not ten times
+  // per element.
+  fitTexts(list, force = false, only = null) {
+    const runs = [];
+    for (const n of list) {
+      const el = only || this.els.get(n.id);
+      if (!el || (n.t !== 'note' && n.t !== 'shape')) continue;
+      const box = el.querySelector('.btext');
+      if (!box) continue;
+      const k = n.t === 'note' ? boardNoteScale(n) : 1;
+      const base = num(n.fs, FS_DEFAULT[n.t]) * k;
+      const text = box.textContent;
+      const print = [n.w, n.h, n.shape, base, n.font, !!n.bold, !!n.italic, text.length, text.slice(-8)].join('|');
+      if (!force && el._fit === print) continue;
+      el._fit = print;
+      box.style.fontSize = '';
+      if (text) runs.push({ box, lo: 6, hi: base });
     }
-    box.style.fontSize = Math.floor(lo * 10) / 10 + 'px';
+    const fits = (box) => box.scrollHeight <= box.clientHeight + 1 && box.scrollWidth <= box.clientWidth + 1;
+    let open = runs.filter((r) => !fits(r.box));
+    for (let i = 0; i < 9 && open.length; i++) {
+      for (const r of open) {
+        r.mid = (r.lo + r.hi) / 2;
+        r.box.style.fontSize = r.mid + 'px';
+      }
+      for (const r of open) {
+        if (fits(r.box)) r.lo = r.mid;
+        else r.hi = r.mid;
+      }
+    }
+    open = runs.filter((r) => r.mid !== undefined);
+    for (const r of open) r.box.style.fontSize = Math.floor(r.lo * 10) / 10 + 'px';
   },
 
   // The dot grid under the canvas, lined up with the board origin.

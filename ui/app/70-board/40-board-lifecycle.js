@@ -129,7 +129,15 @@ Object.assign(Board, {
       }
       this.placeItem(b);
     }
-    for (const n of this.nodes) if (n.t !== 'line') this.drawNode(n);
+    // Texts are fitted together once every element is drawn.
+    const fit = [];
+    this.fitLater = fit;
+    try {
+      for (const n of this.nodes) if (n.t !== 'line') this.drawNode(n);
+    } finally {
+      this.fitLater = null;
+    }
+    this.fitTexts(fit);
     this.drawLines();
     this.runHooks('render');
   },

@@ -15,6 +15,12 @@ Object.assign(Board, {
   // The box around the selected elements other than connectors: one element
   // alone in its own (turned) frame, several in the upright box around them.
   selBox() {
+    // While a move drags the selection, its box is the one it had at the
+    // start, carried along: nothing in it changes shape.
+    const op = this.op;
+    if (op && op.kind === 'move' && op.box0 && op.shift) {
+      return { ...op.box0, x: op.box0.x + op.shift.dx, y: op.box0.y + op.shift.dy };
+    }
     const keys = [...this.selected].filter((k) => !this.isLine(k) && this.boxOf(k));
     if (!keys.length) return null;
     if (this.selected.size === 1) {

@@ -197,9 +197,12 @@ Object.assign(Board, {
           this.startTilt(op);
           this.root.classList.add('moving');
           this.snapPrep(op);
+          // Only the whole selection moves (locked elements stay): then its box moves with it.
+          op.box0 = list.length === this.selected.size && !op.alt ? this.selBox() : null;
         }
         this.tiltMove(op, ev);
         const s = this.snapMove(op, dx, dy, isMod(ev));
+        op.shift = s;
         for (const m of list) {
           const b = this.item(m.k);
           if (b) {
