@@ -186,7 +186,13 @@ Object.assign(Board, {
       el.classList.toggle('selected', this.selected.has(n.id));
       const color = safeHex(n.color, '');
       if (el.style.color !== color) el.style.color = color;
-      const path = g.querySelector('.bl-stroke');
+      g._labelled = true;
+      rows.push({ n, el, g, path: g.querySelector('.bl-stroke') });
+    }
+    // Every stroke is measured after the texts are written and before any
+    // text moves: a change between two measures would lay the board out again.
+    for (const row of rows) {
+      const { n, el, path } = row;
       if (el._path !== path || !path) {
         el._path = path;
         let mid = null;
@@ -202,21 +208,27 @@ Object.assign(Board, {
         } catch (e) { /* not measurable: the middle of the geometry below */ }
         if (!mid || !finitePt(mid)) mid = geomMid(this.lineGeom(n));
         el._stroke = { mid, len, tan };
-        el.style.left = mid.x + 'px';
-        el.style.top = mid.y + 'px';
+        el._moved = true;
       }
-      g._labelled = true;
-      rows.push({ n, el, g, path, ...el._stroke });
+      Object.assign(row, el._stroke);
     }
-    let defs = '';
-    for (const { n, el, g, path, mid, len, tan } of rows) {
-      // A text's size changes only with its text: measured once per text, so
-      // a drag does not force a layout here.
+    for (const { el, mid } of rows) {
+      if (!el._moved) continue;
+      el._moved = false;
+      el.style.left = mid.x + 'px';
+      el.style.top = mid.y + 'px';
+    }
+    // A text's size changes only with its text: measured once per text, so
+    // a drag does not force a layout here, and all before the strokes change.
+    for (const { el } of rows) {
       const sizeKey = el.textContent + '|' + el.isContentEditable;
       if (el._sizeKey !== sizeKey) {
         el._sizeKey = sizeKey;
         el._size = [el.offsetWidth, el.offsetHeight];
       }
+    }
+    let defs = '';
+    for (const { n, el, g, path, mid, len, tan } of rows) {
       const [w, h] = el._size;
       const sw = num(n.sw, 3) || 3;
       const gap = Math.abs(tan.x) * w + Math.abs(tan.y) * h + sw + 4;
