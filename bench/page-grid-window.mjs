@@ -30,6 +30,9 @@ const arg = (name, fallback) => {
 const SIZES = arg('sizes', '10000,100000').split(',').map(Number);
 const REPS = Number(arg('reps', '3'));
 const FRAMES = Number(arg('frames', '240'));
+// A diagnosis aid, never for the reported figures: a style sheet added to the
+// page before measuring, to see what a style costs (printed with the figures).
+const PROBE_CSS = arg('probe-css', '');
 const PICTURES = ['empty-1.jpg', 'empty-2.jpg', 'empty-3.jpg', 'empty-4.jpg', 'bin-full.png', 'empty-trash.png', 'logo.png'];
 
 const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
@@ -109,6 +112,11 @@ for (const n of SIZES) {
         const at = (name) => { const e = performance.getEntriesByName(name)[0]; return e ? e.startTime : null; };
         return { tiles: at('zelvo:first-tiles'), painted: at('zelvo:first-tiles-painted') };
       })()`);
+      if (PROBE_CSS) {
+        const added = await s.run('const st = document.createElement("style"); st.textContent = args[0]; document.head.append(st); return true;', PROBE_CSS);
+        if (!added.ok) throw new Error(added.error);
+        console.log('  (probe style added: ' + PROBE_CSS + ')');
+      }
       const draws = [];
       for (let r = 0; r < REPS; r++) {
         const got = await s.run(`

@@ -61,6 +61,7 @@ const Grid = {
   lay: null,
   // Entrances of the last render: rank among its new saves, by index.
   enterRank: null,
+  enterAll: false,
   enterAt: 0,
   holdUntil: 0,
   sweep: 0,
@@ -149,10 +150,16 @@ const Grid = {
 
     // Saves new in this render enter one after another, in list order, also
     // those whose tiles are made later, when scrolled to mid-entrance.
-    const rank = new Int32Array(items.length);
-    let n = 0;
-    for (let i = 0; i < items.length; i++) rank[i] = before.has(items[i].id) ? -1 : n++;
-    this.enterRank = n ? rank : null;
+    // (A first render has nothing before it: every save is new, in order.)
+    let rank = null;
+    if (before.size) {
+      rank = new Int32Array(items.length);
+      let n = 0;
+      for (let i = 0; i < items.length; i++) rank[i] = before.has(items[i].id) ? -1 : n++;
+      if (!n) rank = null;
+    }
+    this.enterRank = rank;
+    this.enterAll = !before.size;
     this.enterAt = performance.now();
     if (S.selected.size) for (const id of [...S.selected]) if (!index.has(id)) S.selected.delete(id);
 
@@ -176,7 +183,7 @@ const Grid = {
     const it = S.items[i];
     const t = makeTile(it);
     t.classList.add('no-anim');
-    const rank = this.enterRank ? this.enterRank[i] : -1;
+    const rank = this.enterAll ? i : this.enterRank ? this.enterRank[i] : -1;
     const age = this.rendering ? 0 : performance.now() - this.enterAt;
     if (rank >= 0 && age < TILE_ENTER_MS) {
       t.style.setProperty('--d', Math.round(enterDelay(rank) - age) + 'ms');
