@@ -116,7 +116,12 @@ try {
         c.width = 16; c.height = 16;
         const g = c.getContext('2d');
         g.drawImage(img, 0, 0, 16, 16);
-        const d = g.getImageData(0, 0, 16, 16).data;
+        let d;
+        try {
+          d = g.getImageData(0, 0, 16, 16).data;
+        } catch (e) {
+          return { src: img.currentSrc || img.src, w: img.naturalWidth, mean: ['unreadable: ' + e.name] };
+        }
         let r = 0, gg = 0, b = 0;
         for (let i = 0; i < d.length; i += 4) { r += d[i]; gg += d[i + 1]; b += d[i + 2]; }
         const n = d.length / 4;
