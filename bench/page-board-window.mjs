@@ -127,6 +127,12 @@ try {
         const n = d.length / 4;
         return { src: img.currentSrc || img.src, w: img.naturalWidth, mean: [r / n, gg / n, b / n].map(Math.round) };`);
       console.log(`screenshot ${SHOT}; first picture ${px.src} ${px.w} px wide, mean colour of its pixels rgb(${px.mean.join(', ')})`);
+      // The same view once every picture on the page has been decoded for drawing.
+      await run(s, "await Promise.all([...document.querySelectorAll('img')].map((i) => i.decode().catch(() => null)));");
+      await pause(1000);
+      const second = SHOT.replace(/(\.png)?$/, '-decoded.png');
+      fs.writeFileSync(second, Buffer.from(await s.cmd('GET', '/screenshot'), 'base64'));
+      console.log(`screenshot after img.decode() of every picture: ${second}`);
     }
 
     const drag = await run(s, `
