@@ -1,8 +1,10 @@
 #!/usr/bin/env node
 // Opening the rediscover deck over a large library: the time from the click
 // on the explore button to the top card drawn (and to the next painted
-// frame), split into the listing call and the page's own work, and how much
-// the deck builds (cards, pictures requested).
+// frame), split into the listing call, the queue (rdQueue) and the rest of
+// the page's own work, and how much the deck builds (cards, pictures
+// requested). Opened twice over: from the All view, whose list the deck
+// takes, and from the Unsorted view, where the deck lists the library itself.
 //
 //   node bench/page-deck.mjs [--sizes 10000,100000] [--reps 5]
 //       Chromium against the mock: list_items answers N generated saves
@@ -33,7 +35,15 @@ const pause = (t) => new Promise((r) => setTimeout(r, t));
 const OPEN = `
   const counts = { cards: 0, pictures: 0 };
   const call = api.call;
+  const queue = rdQueue;
   let listed = 0;
+  let queued = 0;
+  rdQueue = (all) => {
+    const t = performance.now();
+    const r = queue(all);
+    queued = performance.now() - t;
+    return r;
+  };
   api.call = async (cmd, a) => {
     const t = performance.now();
     const r = await call.call(api, cmd, a);
@@ -57,17 +67,24 @@ const OPEN = `
   const painted = performance.now() - t0;
   counts.cards = document.querySelectorAll('.rd-card').length;
   counts.pictures = seen.size;
-  const queued = Rediscover.items.length;
+  const size = Rediscover.items.length;
   mo.disconnect();
   api.call = call;
+  rdQueue = queue;
   Rediscover.remove();
-  return { drawn, painted, listed, cards: counts.cards, pictures: counts.pictures, queued };`;
+  return { drawn, painted, listed, queued, cards: counts.cards, pictures: counts.pictures, size };`;
 
-function report(n, runs) {
+function report(n, from, runs) {
   const pick = (k) => median(runs.map((r) => r[k]));
-  console.log(`${n.toLocaleString('en-US')} saves: top card drawn ${ms(pick('drawn'))} (painted ${ms(pick('painted'))}), `
-    + `of which list_items ${ms(pick('listed'))}; queue ${runs[0].queued.toLocaleString('en-US')} saves, `
-    + `${runs[0].cards} cards and ${runs[0].pictures} original pictures built (median of ${runs.length})`);
+  console.log(`${n.toLocaleString('en-US')} saves, from ${from}: top card drawn ${ms(pick('drawn'))} (painted ${ms(pick('painted'))}), `
+    + `of which list_items ${ms(pick('listed'))}, rdQueue ${ms(pick('queued'))}, the rest of the page ${ms(pick('drawn') - pick('listed') - pick('queued'))}; `
+    + `queue ${runs[0].size.toLocaleString('en-US')} saves, ${runs[0].cards} cards and ${runs[0].pictures} original pictures built (median of ${runs.length})`);
+}
+
+async function opens(runOnce, n, from) {
+  const runs = [];
+  for (let r = 0; r < REPS; r++) runs.push(await runOnce());
+  report(n, from, runs);
 }
 
 async function chromium() {
@@ -82,21 +99,26 @@ async function chromium() {
           sizeBytes: 1e6, palette: ['#336699'], note: '', sourceUrl: '', favorite: false,
           createdAt: now - i * 600000, deletedAt: null, tags: [], reviewedAt: i % 3 ? now - 1000 : null, sorted: i % 2 === 0,
         }));
-        // The gallery behind the deck lists a few; the deck's own query (no
-        // search key) gets the whole library.
-        const few = items.slice(0, 60);
-        m.override('list_items', ({ query }) => ('search' in (query || {}) ? few : items));
-        m.override('counts', () => ({ all: ${n}, favorites: 0, untagged: ${n}, unsorted: ${n}, trash: 0 }));
+        // The Unsorted view shows the first 60 unsorted saves.
+        const unsorted = items.filter((it) => !it.sorted);
+        const few = unsorted.slice(0, 60);
+        m.override('list_items', ({ query }) => (query && query.view === 'unsorted' ? few : items));
+        m.override('counts', () => ({ all: ${n}, favorites: 0, untagged: ${n}, unsorted: unsorted.length, trash: 0 }));
       };`;
       const { page, context } = await h.open({ init });
       await page.setViewportSize({ width: 1320, height: 860 });
-      await page.waitForFunction(() => typeof Rediscover !== 'undefined' && document.querySelector('#view > .scroller'));
-      const runs = [];
-      for (let r = 0; r < REPS; r++) {
-        runs.push(await page.evaluate(`(async () => { ${OPEN} })()`));
+      await page.waitForFunction((k) => typeof Rediscover !== 'undefined' && Grid.el && S.items.length === k
+        && document.querySelector('#view .tile'), n, { timeout: 600_000 });
+      await page.waitForTimeout(1500);
+      const once = async () => {
+        const got = await page.evaluate(`(async () => { ${OPEN} })()`);
         await page.waitForTimeout(400);
-      }
-      report(n, runs);
+        return got;
+      };
+      await opens(once, n, 'the All view');
+      await page.evaluate(() => setView({ kind: 'unsorted' }));
+      await page.waitForTimeout(1000);
+      await opens(once, n, 'the Unsorted view');
       await context.close();
     }
   } finally {
@@ -139,16 +161,18 @@ async function realWindow() {
         FROM n JOIN src s ON s.k = i % (SELECT count(*) FROM src);` });
       await withApp(home, async (s) => {
         await s.cmd('POST', '/timeouts', { script: 600_000 });
-        await until(s, "typeof Rediscover !== 'undefined' && document.querySelector('#view > .scroller')");
+        await until(s, `typeof Rediscover !== 'undefined' && Grid.el && S.items.length === ${n} && !!document.querySelector('#view .tile')`);
         await pause(2000);
-        const runs = [];
-        for (let r = 0; r < REPS; r++) {
+        const once = async () => {
           const got = await s.run(OPEN);
           if (!got.ok) throw new Error(got.error);
-          runs.push(got.value);
           await pause(800);
-        }
-        report(n, runs);
+          return got.value;
+        };
+        await opens(once, n, 'the All view');
+        await s.run("await setView({ kind: 'unsorted' }); return true;");
+        await pause(1000);
+        await opens(once, n, 'the Unsorted view');
       });
     } finally {
       home.cleanup();

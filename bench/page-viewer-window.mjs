@@ -1,0 +1,153 @@
+#!/usr/bin/env node
+// The viewer in the real window (zelvo-e2e, WebKitGTK) over a library of
+// 10,000 saves: opening from a tile to the thumbnail drawn and to the
+// original drawn, and a step once the neighbour's pictures have been shown
+// before, with the details panel shown (the default) and hidden.
+//
+//   xvfb-run -a -s "-screen 0 1920x1200x24" \
+//     env ZELVO_E2E_BINARY=build-x/src/main/zelvo-e2e node bench/page-viewer-window.mjs [--size 10000] [--reps 9]
+//
+// The fixture: eight photo-like JPEGs of 2400 × 1600 (ImageMagick's seeded
+// plasma) imported natively through import_paths, which writes the database,
+// originals and thumbnails; then, with the program closed, the saves are
+// repeated to N rows with sqlite3 (new ids and hashes, the same shapes and
+// palettes, original and thumbnail files hard-linked).
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+
+import { tempHome, withApp } from '../tests/e2e/webdriver.mjs';
+
+const arg = (name, fallback) => {
+  const i = process.argv.indexOf('--' + name);
+  return i > 0 ? process.argv[i + 1] : fallback;
+};
+const SIZE = Number(arg('size', '10000'));
+const REPS = Number(arg('reps', '9'));
+const PICTURES = 8;
+
+const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const fmt = (xs) => `median ${median(xs).toFixed(1)} ms, worst ${Math.max(...xs).toFixed(1)} ms`;
+const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+const say = (text) => process.stderr.write(`[${new Date().toISOString().slice(11, 19)}] ${text}\n`);
+
+async function until(s, expr, ms = 600_000) {
+  const deadline = Date.now() + ms;
+  for (;;) {
+    if (await s.eval(expr)) return;
+    if (Date.now() > deadline) throw new Error('timed out waiting for ' + expr);
+    await pause(100);
+  }
+}
+
+async function buildFixture(home, n) {
+  const folder = path.join(home.root, 'pictures');
+  fs.mkdirSync(folder, { recursive: true });
+  for (let i = 0; i < PICTURES; i++) {
+    execFileSync('convert', ['-seed', String(i + 1), '-size', i % 2 ? '1600x2400' : '2400x1600', 'plasma:fractal',
+      '-blur', '0x1', '-quality', '88', path.join(folder, `photo-${i}.jpg`)]);
+  }
+  say('pictures drawn; importing');
+  const lib = await withApp(home, async (s) => {
+    await until(s, "typeof S !== 'undefined' && document.querySelector('#view > .scroller')");
+    const r = await s.run(`
+      const result = await window.__ZELVO__.invoke('import_paths', { paths: [args[0]] });
+      return { added: result.added.length, path: (await window.__ZELVO__.invoke('library_stats')).path };`, folder);
+    if (!r.ok) throw new Error(r.error);
+    if (r.value.added !== PICTURES) throw new Error('imported ' + r.value.added);
+    return r.value;
+  });
+  say(`imported; repeating to ${n} saves`);
+  const db = path.join(lib.path, 'fyx.sqlite');
+  const sqlite = (sql) => execFileSync('sqlite3', [db], { input: sql, maxBuffer: 1 << 26 }).toString();
+  const sources = sqlite('SELECT id, ext, thumb_ext FROM items ORDER BY created_at;').trim().split('\n').map((l) => l.split('|'));
+  sqlite(`
+    CREATE TEMP TABLE src AS SELECT *, row_number() OVER (ORDER BY created_at) - 1 AS k FROM items;
+    WITH RECURSIVE n(i) AS (SELECT ${sources.length} UNION ALL SELECT i + 1 FROM n WHERE i < ${n - 1})
+    INSERT INTO items (id, title, ext, thumb_ext, width, height, size_bytes, hash, palette, note, source_url, favorite, created_at, deleted_at)
+    SELECT printf('%08x-0000-4000-8000-%012x', i, i), 'Fixture ' || i, s.ext, s.thumb_ext, s.width, s.height, s.size_bytes,
+           'fixture-' || i, s.palette, '', '', 0, s.created_at - i * 1000, NULL
+    FROM n JOIN src s ON s.k = i % ${sources.length};`);
+  // The first 8 characters of a fixture id are its row number in hexadecimal.
+  for (const line of sqlite("SELECT id, ext, thumb_ext FROM items WHERE hash LIKE 'fixture-%';").trim().split('\n')) {
+    const [id, ext, thumbExt] = line.split('|');
+    const [sid, sext, sthumb] = sources[parseInt(id.slice(0, 8), 16) % sources.length];
+    fs.linkSync(path.join(lib.path, 'originals', `${sid}.${sext}`), path.join(lib.path, 'originals', `${id}.${ext}`));
+    fs.linkSync(path.join(lib.path, 'thumbs', `${sid}.${sthumb}`), path.join(lib.path, 'thumbs', `${id}.${thumbExt}`));
+  }
+  return Number(sqlite('SELECT count(*) FROM items;').trim());
+}
+
+// Runs in the page: opens on saves in view, to the thumbnail drawn (decoded,
+// then the next painted frame) and to the original drawn; then steps through
+// saves whose pictures were shown once already. A step has a 110 ms
+// slide-out by design, so both the whole step and the part after it (new
+// picture placed → drawn).
+const RUN = `
+  const reps = args[0];
+  Viewer.showPanel = args[1];
+  const frame = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+  const open = { thumb: [], full: [] };
+  for (let i = 0; i < reps; i++) {
+    const t0 = performance.now();
+    openFromGrid(S.items[i % 8].id);
+    await Viewer.img.decode().catch(() => {});
+    await frame();
+    open.thumb.push(performance.now() - t0);
+    await new Promise((r) => { const k = () => (Viewer.img.src === api.orig(Viewer.item) ? r() : setTimeout(k, 1)); k(); });
+    await Viewer.img.decode().catch(() => {});
+    await frame();
+    open.full.push(performance.now() - t0);
+    await new Promise((r) => setTimeout(r, 500));
+    Viewer.close(true);
+    await frame();
+  }
+  openFromGrid(S.items[100].id);
+  const seen = async (d) => {
+    await Viewer.go(d);
+    await new Promise((r) => { const k = () => (Viewer.img.src === api.orig(Viewer.item) ? r() : setTimeout(k, 1)); k(); });
+  };
+  for (let i = 0; i < reps; i++) await seen(1);
+  for (let i = 0; i < reps; i++) await seen(-1);
+  const step = { whole: [], after: [] };
+  const show = Viewer.showCurrent;
+  let placed = 0;
+  Viewer.showCurrent = function () { placed = performance.now(); return show.call(this); };
+  for (let i = 0; i < reps; i++) {
+    const t0 = performance.now();
+    await Viewer.go(1);
+    await Viewer.img.decode().catch(() => {});
+    await frame();
+    const t1 = performance.now();
+    step.whole.push(t1 - t0);
+    step.after.push(t1 - placed);
+    await new Promise((r) => setTimeout(r, 300));
+  }
+  Viewer.showCurrent = show;
+  Viewer.close(true);
+  return { open, step };`;
+
+const home = tempHome();
+try {
+  const count = await buildFixture(home, SIZE);
+  say('fixture ready; opening the window');
+  await withApp(home, async (s) => {
+    await s.cmd('POST', '/timeouts', { script: 600_000 });
+    await until(s, `typeof Grid !== 'undefined' && Grid.el && S.items.length === ${count} && !!document.querySelector('#view .tile')`);
+    await until(s, "[...document.querySelectorAll('#view .tile img')].every((i) => i.complete)");
+    await pause(2000);
+    console.log(`webkitgtk window, ${count.toLocaleString('en-US')} saves, pictures 2400 × 1600 JPEG, ${REPS} runs each`);
+    for (const panel of [true, false]) {
+      const got = await s.run(RUN, REPS, panel);
+      if (!got.ok) throw new Error(got.error);
+      const { open, step } = got.value;
+      console.log(`  details panel ${panel ? 'shown' : 'hidden'}:`);
+      console.log(`    open → thumbnail drawn:          ${fmt(open.thumb)}`);
+      console.log(`    open → original drawn:           ${fmt(open.full)}`);
+      console.log(`    step (shown before), whole:      ${fmt(step.whole)} (includes the 110 ms slide-out)`);
+      console.log(`    step, new picture placed → drawn: ${fmt(step.after)}`);
+    }
+  });
+} finally {
+  home.cleanup();
+}
