@@ -69,9 +69,16 @@ async function buildFixture(home, n) {
            'fixture-' || i, s.palette, '', '', 0, s.created_at - i * 1000, NULL
     FROM n, items s WHERE s.id = '${sid}';`);
   const thumbs = path.join(lib, 'thumbs');
+  // A file takes at most 65,000 links: a fresh copy is linked every 50,000 saves.
+  let source;
   for (let i = 1; i < n; i++) {
     const id = `${i.toString(16).padStart(8, '0')}-0000-4000-8000-${i.toString(16).padStart(12, '0')}`;
-    fs.linkSync(path.join(thumbs, `${sid}.${sext}`), path.join(thumbs, `${id}.${sext}`));
+    if (i % 50_000 === 1) {
+      source = path.join(thumbs, `${id}.${sext}`);
+      fs.copyFileSync(path.join(thumbs, `${sid}.${sext}`), source);
+    } else {
+      fs.linkSync(source, path.join(thumbs, `${id}.${sext}`));
+    }
   }
   return db;
 }
@@ -106,14 +113,31 @@ for (const n of SIZES) {
           count = items.length;
           if (!r) bytes = new TextEncoder().encode(JSON.stringify(items)).length;
         }
-        return { times, count, bytes };`, REPS);
+        // One more call split in its hops: the native half and the reply (a
+        // token), then the answer's fetch with its parse.
+        const post = (m) => window.webkit.messageHandlers.__zelvo_invoke.postMessage(m);
+        let t = performance.now();
+        const reply = await post(JSON.stringify({ cmd: 'list_items', args: { query } }));
+        const replyMs = performance.now() - t;
+        t = performance.now();
+        const response = await fetch('zelvo://localhost/__zelvo__/answer/' + reply.slice(1));
+        const buffer = await response.arrayBuffer();
+        const fetchMs = performance.now() - t;
+        t = performance.now();
+        const text = new TextDecoder().decode(buffer);
+        const decodeMs = performance.now() - t;
+        t = performance.now();
+        JSON.parse(text);
+        const parseMs = performance.now() - t;
+        return { times, count, bytes, hops: { reply: replyMs, fetch: fetchMs, decode: decodeMs, parse: parseMs } };`, REPS);
       if (!got.ok) throw new Error(got.error);
       const invokeMs = median(got.value.times);
       const dumpMs = median(dump);
       rows.push({ saves: got.value.count, answer_MB: +(got.value.bytes / 1e6).toFixed(1), invoke_ms: Math.round(invokeMs),
                   invoke_runs_ms: got.value.times.map(Math.round).join(' '), sqlite3_json_ms: Math.round(dumpMs),
                   sqlite3_MB: +(dumpBytes / 1e6).toFixed(1), ratio: +(invokeMs / dumpMs).toFixed(2),
-                  invoke_us_per_save: +(invokeMs * 1000 / got.value.count).toFixed(2) });
+                  invoke_us_per_save: +(invokeMs * 1000 / got.value.count).toFixed(2),
+                  hops_ms: Object.entries(got.value.hops).map(([k, v]) => `${k} ${Math.round(v)}`).join(', ') });
       console.error(JSON.stringify(rows.at(-1)));
     });
   } finally {
