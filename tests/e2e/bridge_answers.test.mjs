@@ -6,11 +6,31 @@ import { describe, test } from 'node:test';
 
 import { appForSuite } from './lib/suite.mjs';
 
+// Runs an async body in the page ({ ok, value } or { ok: false, error }) and
+// waits for it by short polls: the largest answers take longer on a busy
+// machine than one WebDriver request may last.
+async function inPage(s, body, arg) {
+  const key = '__bridgeCase' + Math.random().toString(36).slice(2);
+  const started = await s.run(`
+    const key = args[1];
+    (async (args) => { ${body} })(args)
+      .then((value) => ({ ok: true, value }), (e) => ({ ok: false, error: typeof e === 'string' ? e : String(e && e.message || e) }))
+      .then((r) => { window[key] = r; });
+    return true;`, arg, key);
+  assert.equal(started.ok, true, started.error);
+  const deadline = Date.now() + 600_000;
+  for (;;) {
+    const r = await s.eval(`window[${JSON.stringify(key)}] || null`);
+    if (r) return r;
+    assert.ok(Date.now() < deadline, 'the page did not finish the case in 10 minutes');
+    await new Promise((resolve) => setTimeout(resolve, 250));
+  }
+}
+
 describe('bridge answers', () => {
   const { s } = appForSuite();
 
-  test('answers from empty to 10 MB arrive byte-identical, repaired text included', async () => {
-    // The largest answers take a while on a busy machine: one script per size.
+  test('answers from empty to 40 MB arrive byte-identical, repaired text included', async () => {
     await s.cmd('POST', '/timeouts', { script: 55_000 });
     // e2e_answer repeats 8 texts: non-ASCII, escapes, a line separator and two
     // with bytes that are not UTF-8. Its digest is of the native JSON text.
@@ -20,8 +40,8 @@ describe('bridge answers', () => {
     assert.match(small.value[6], /^bad \uFFFD+ byte$/);
     assert.match(small.value[7], /^cut \uFFFD+$/);
     const out = [];
-    for (const rows of [0, 1, 8, 1500, 2200, 30000, 300000]) {
-      const got = await s.run(`
+    for (const rows of [0, 1, 8, 1500, 2200, 30000, 300000, 1200000]) {
+      const got = await inPage(s, `
         const z = window.__ZELVO__;
         const fnv = (text) => {
           const bytes = new TextEncoder().encode(text);
@@ -46,10 +66,10 @@ describe('bridge answers', () => {
       if (r.rows) assert.equal(r.last, r.rows - 1);
       if (r.texts) assert.deepEqual(r.texts, small.value);
     }
-    // Both ways were taken: answers under and over 64 KiB, and one of about 10 MB (the bench goes to 40 MB).
+    // Both ways were taken: answers under and over 64 KiB, up to one of about 40 MB.
     assert.ok(out.some((r) => r.len > 0 && r.len < 64 * 1024));
     assert.ok(out.some((r) => r.len > 64 * 1024 && r.len < 100 * 1024));
-    assert.ok(out.at(-1).len > 9e6, String(out.at(-1).len));
+    assert.ok(out.at(-1).len > 39e6, String(out.at(-1).len));
   });
 
   test('answers settle in the order their replies arrive while a large one is still fetched', async () => {
