@@ -164,7 +164,8 @@ try {
         requestAnimationFrame(step);
       });
       Board.root.dispatchEvent(ev('pointerup', x0 + 2 * args[0], y0 + args[0]));
-      return { gaps, work };`, FRAMES);
+      // As text: WebKit's driver could not read the arrays back as a result.
+      return JSON.stringify({ gaps: gaps.map((v) => Math.round(v * 100) / 100), work: work.map((v) => Math.round(v * 100) / 100) });`, FRAMES).then(JSON.parse);
 
     const save = await run(s, `
       const doc = [];
