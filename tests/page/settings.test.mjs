@@ -79,6 +79,31 @@ describe('the sheet', () => {
     assert.deepEqual(errors, []);
   });
 
+  test('the page card takes the mean tint of the first 24 live saves with a palette', async () => {
+    const { page, errors } = await openGallery(h);
+    const want = await page.evaluate(() => {
+      const picks = S.items.filter((it) => !it.deletedAt && it.palette && it.palette.length).slice(0, 24);
+      const sum = [0, 0, 0];
+      for (const it of picks) hexRgb(tintOf(it.palette)).forEach((v, i) => { sum[i] += v; });
+      return { n: picks.length, c: sum.map((v) => Math.round(v / picks.length)) };
+    });
+    assert.ok(want.n > 1);
+    await showPage(page, 'general');
+    const card = await page.evaluate(() => {
+      const sheet = document.querySelector('.set-sheet');
+      return { prop: getComputedStyle(sheet).getPropertyValue('--s-c').trim(), bg: getComputedStyle(document.querySelector('.set-card') || sheet.lastElementChild).backgroundColor };
+    });
+    assert.equal(card.prop, `rgb(${want.c.join(', ')})`);
+    // The card's colour is the tint mixed into the light page colour, not the default grey's mix.
+    const mix = (c, base) => c.map((v, i) => v * 0.09 + base[i] * 0.91);
+    // Chromium writes a mixed colour as color(srgb r g b / a), channels from 0 to 1.
+    const k = card.bg.startsWith('color(') ? 255 : 1;
+    const [r, g, b] = card.bg.match(/[\d.]+/g).map((v) => Number(v) * k);
+    const exp = mix(want.c, [0xfc, 0xfb, 0xf9]);
+    assert.ok(Math.abs(r - exp[0]) <= 2 && Math.abs(g - exp[1]) <= 2 && Math.abs(b - exp[2]) <= 2, `${card.bg} vs ${exp}`);
+    assert.deepEqual(errors, []);
+  });
+
   test('a failed workspace list says "Couldn’t open settings" and opens nothing', async () => {
     const { page } = await openGallery(h);
     await page.evaluate(() => JorvaMock.override('list_libraries', () => { throw new Error('database is locked'); }));

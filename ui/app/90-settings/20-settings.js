@@ -199,6 +199,7 @@ const Settings = {
       for (let i = 0; i < 3; i++) sum[i] += rgb[i];
     }
     const c = sum.map((v) => Math.round(v / picks.length));
-    this.el.style.setProperty('--s-c', `rgb(${c.join(',')})`);
+    // On the sheet itself: it declares the default, which would hide a value set above it.
+    this.el.querySelector('.set-sheet').style.setProperty('--s-c', `rgb(${c.join(',')})`);
   },
 };
