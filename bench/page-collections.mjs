@@ -11,11 +11,8 @@
 // app's picture server gives short addresses too). Chromium runs headless with
 // software drawing, in a 1320 × 860 window like the application's.
 import { startPage } from '../tests/page/lib/browser.mjs';
+import { arg, median, pct } from './lib/figures.mjs';
 
-const arg = (name, fallback) => {
-  const i = process.argv.indexOf('--' + name);
-  return i > 0 ? process.argv[i + 1] : fallback;
-};
 const COUNT = Number(arg('count', '500'));
 const REPS = Number(arg('reps', '3'));
 const SECONDS = Number(arg('seconds', '4'));
@@ -54,8 +51,6 @@ function fixture(n) {
   };
 }
 
-const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-const pct = (xs, p) => xs.slice().sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * p))];
 const runs = (xs, key) => xs.map((d) => d[key].toFixed(0)).join(', ');
 
 const h = await startPage();

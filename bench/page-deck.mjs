@@ -18,16 +18,13 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { arg, median } from './lib/figures.mjs';
+import { PICTURES } from './lib/window.mjs';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const arg = (name, fallback) => {
-  const i = process.argv.indexOf('--' + name);
-  return i > 0 ? process.argv[i + 1] : fallback;
-};
 const WINDOW = process.argv.includes('--window');
 const SIZES = arg('sizes', WINDOW ? '100000' : '10000,100000').split(',').map(Number);
 const REPS = Number(arg('reps', '5'));
-const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const ms = (x) => x.toFixed(1) + ' ms';
 const pause = (t) => new Promise((r) => setTimeout(r, t));
 
@@ -128,7 +125,6 @@ async function chromium() {
 
 async function realWindow() {
   const { tempHome, withApp } = await import('../tests/e2e/webdriver.mjs');
-  const PICTURES = ['empty-1.jpg', 'empty-2.jpg', 'empty-3.jpg', 'empty-4.jpg', 'bin-full.png', 'empty-trash.png', 'logo.png'];
   async function until(s, expr, limit = 600_000) {
     const end = Date.now() + limit;
     while (!(await s.eval(expr))) {

@@ -13,11 +13,8 @@
 // in a 1320 × 860 window like the application's.
 import fs from 'node:fs';
 import { startPage } from '../tests/page/lib/browser.mjs';
+import { arg, median, pct } from './lib/figures.mjs';
 
-const arg = (name, fallback) => {
-  const i = process.argv.indexOf('--' + name);
-  return i > 0 ? process.argv[i + 1] : fallback;
-};
 const SIZES = arg('sizes', '10000,100000').split(',').map(Number);
 const REPS = Number(arg('reps', '3'));
 const FRAMES = Number(arg('frames', '240'));
@@ -73,8 +70,6 @@ function fixture(n) {
   };
 }
 
-const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-const pct = (xs, p) => xs.slice().sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * p))];
 const mb = (b) => (b / 1048576).toFixed(1) + ' MB';
 
 async function rendererRss(browser) {

@@ -15,19 +15,14 @@ import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
 import { Driver, e2eBinary, tempHome } from '../tests/e2e/webdriver.mjs';
+import { arg, median, pause } from './lib/figures.mjs';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const arg = (name, fallback) => {
-  const i = process.argv.indexOf('--' + name);
-  return i > 0 ? process.argv[i + 1] : fallback;
-};
 const COUNT = Number(arg('count', '200'));
 const REPS = Number(arg('reps', '3'));
 const SOURCE = process.env.ZELVO_DRAG_SOURCE;
 const SOURCE_AT = [1560, 120];
-const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 const xdo = (...a) => execFileSync('xdotool', a.map(String)).toString();
-const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 if (!SOURCE || !fs.existsSync(SOURCE)) throw new Error('set ZELVO_DRAG_SOURCE to the zelvo-drag-source executable');
 const PICS = ['empty-1.jpg', 'empty-2.jpg', 'empty-3.jpg', 'empty-4.jpg'].map((f) => fs.readFileSync(path.join(ROOT, 'ui', 'assets', f)));

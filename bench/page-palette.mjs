@@ -14,11 +14,8 @@
 // newest first, after its usual 20 ms wait and deep copy. Thumbnails come from
 // a pool of 24 drawn JPEGs. Headless Chromium, software drawing.
 import { startPage } from '../tests/page/lib/browser.mjs';
+import { arg, median } from './lib/figures.mjs';
 
-const arg = (name, fallback) => {
-  const i = process.argv.indexOf('--' + name);
-  return i > 0 ? process.argv[i + 1] : fallback;
-};
 const SAVES = Number(arg('saves', '100000'));
 const REPS = Number(arg('reps', '5'));
 
@@ -80,7 +77,6 @@ const stats = (xs) => {
   const q = (p) => s[Math.min(s.length - 1, Math.floor(p * s.length))];
   return `median ${q(0.5).toFixed(0)} ms, p90 ${q(0.9).toFixed(0)} ms, max ${s[s.length - 1].toFixed(0)} ms`;
 };
-const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 // In the page: clocks on every keystroke into the palette's field and on
 // every drawing of its results.

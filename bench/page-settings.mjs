@@ -9,11 +9,8 @@
 // The mock answers every command after its usual 20 ms wait; that wait is
 // part of the opening figures. Headless Chromium, software drawing.
 import { startPage } from '../tests/page/lib/browser.mjs';
+import { arg } from './lib/figures.mjs';
 
-const arg = (name, fallback) => {
-  const i = process.argv.indexOf('--' + name);
-  return i > 0 ? process.argv[i + 1] : fallback;
-};
 const TAGS = Number(arg('tags', '5000'));
 const REPS = Number(arg('reps', '20'));
 

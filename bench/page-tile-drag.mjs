@@ -11,11 +11,8 @@
 // frame: up from a tile to the shelf, then back and forth along it. Headless
 // Chromium, software drawing, a 1320 × 860 window like the application's.
 import { startPage } from '../tests/page/lib/browser.mjs';
+import { arg } from './lib/figures.mjs';
 
-const arg = (name, fallback) => {
-  const i = process.argv.indexOf('--' + name);
-  return i > 0 ? process.argv[i + 1] : fallback;
-};
 const FOLDERS = Number(arg('folders', '100'));
 const SAVES = Number(arg('saves', '2000'));
 const REPS = Number(arg('reps', '3'));

@@ -17,18 +17,13 @@ import fs from 'node:fs';
 import path from 'node:path';
 
 import { tempHome, withApp } from '../tests/e2e/webdriver.mjs';
+import { arg, median, pause } from './lib/figures.mjs';
 
-const arg = (name, fallback) => {
-  const i = process.argv.indexOf('--' + name);
-  return i > 0 ? process.argv[i + 1] : fallback;
-};
 const SIZE = Number(arg('size', '10000'));
 const REPS = Number(arg('reps', '9'));
 const PICTURES = 8;
 
-const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const fmt = (xs) => `median ${median(xs).toFixed(1)} ms, worst ${Math.max(...xs).toFixed(1)} ms`;
-const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 const say = (text) => process.stderr.write(`[${new Date().toISOString().slice(11, 19)}] ${text}\n`);
 
 async function until(s, expr, ms = 600_000) {

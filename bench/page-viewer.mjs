@@ -9,11 +9,8 @@
 // and originals (1600 px) are drawn JPEGs at blob: addresses, as the picture
 // server gives short addresses. Headless, software drawing, 1320 × 860.
 import { startPage } from '../tests/page/lib/browser.mjs';
+import { arg, median } from './lib/figures.mjs';
 
-const arg = (name, fallback) => {
-  const i = process.argv.indexOf('--' + name);
-  return i > 0 ? process.argv[i + 1] : fallback;
-};
 const SIZE = Number(arg('size', '10000'));
 const REPS = Number(arg('reps', '15'));
 
@@ -50,7 +47,6 @@ function fixture(n) {
   };
 }
 
-const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const max = (xs) => Math.max(...xs);
 const fmt = (xs) => `median ${median(xs).toFixed(1)} ms, worst ${max(xs).toFixed(1)} ms`;
 

@@ -20,6 +20,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { tempHome, withApp } from '../tests/e2e/webdriver.mjs';
+import { arg, median, pause } from './lib/figures.mjs';
 
 // Like Session.run, with a request timeout to match a slow answer's.
 async function longRun(s, body, ...args) {
@@ -30,14 +31,8 @@ async function longRun(s, body, ...args) {
 }
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const arg = (name, fallback) => {
-  const i = process.argv.indexOf('--' + name);
-  return i > 0 ? process.argv[i + 1] : fallback;
-};
 const SIZES = arg('sizes', '20000,50000,100000').split(',').map(Number);
 const REPS = Number(arg('reps', '3'));
-const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
 async function until(s, expr, ms) {
   const deadline = Date.now() + ms;
