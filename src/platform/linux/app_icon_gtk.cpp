@@ -1,7 +1,7 @@
 // The window icon: GTK has no application-wide icon that outlives its windows,
 // so every window of the application gets the chosen picture, and each
-// window's own icon is kept aside the first time it is replaced so that
-// "default" can bring it back.
+// window's own icons are kept aside the first time they are replaced so that
+// "default" can bring them back.
 #include <gtk/gtk.h>
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include "platform/app_icon.h"
 #include "platform/linux/app_icon_pictures.h"
 #include "platform/linux/gobject_ptr.h"
+#include "platform/linux/window_icon.h"
 
 namespace zelvo::platform {
 namespace {
@@ -58,19 +59,27 @@ class GtkAppIcon final : public AppIcon {
     return pixbuf;
   }
 
+  // A window's own icons, kept aside the first time they are replaced (an
+  // empty list when it had none).
+  struct OwnIcons {
+    GList* list = nullptr;
+    ~OwnIcons() { g_list_free_full(list, g_object_unref); }
+  };
+  static void drop_own(gpointer own) { delete static_cast<OwnIcons*>(own); }
+
   static void apply(GtkWindow* window, GdkPixbuf* picture) {
-    if (!g_object_get_data(G_OBJECT(window), OWN_ICON_KEY)) {
-      // Kept even when the window had no icon of its own (a null entry
-      // would read as "not kept yet"): an empty marker object stands for none.
-      GdkPixbuf* own = gtk_window_get_icon(window);
-      gpointer kept = own ? g_object_ref(own) : g_object_new(G_TYPE_OBJECT, nullptr);
-      g_object_set_data_full(G_OBJECT(window), OWN_ICON_KEY, kept, g_object_unref);
+    auto* own = static_cast<OwnIcons*>(g_object_get_data(G_OBJECT(window), OWN_ICON_KEY));
+    if (!own) {
+      own = new OwnIcons;
+      own->list = gtk_window_get_icon_list(window);
+      g_list_foreach(own->list, [](gpointer p, gpointer) { g_object_ref(p); }, nullptr);
+      g_object_set_data_full(G_OBJECT(window), OWN_ICON_KEY, own, drop_own);
     }
-    if (!picture) {
-      auto* own = static_cast<GObject*>(g_object_get_data(G_OBJECT(window), OWN_ICON_KEY));
-      picture = GDK_IS_PIXBUF(own) ? GDK_PIXBUF(own) : nullptr;
+    if (picture) {
+      set_window_icon_sizes(window, picture);
+    } else {
+      gtk_window_set_icon_list(window, own->list);
     }
-    gtk_window_set_icon(window, picture);
   }
 
   std::string m_current = DEFAULT_ID;

@@ -1,4 +1,5 @@
 #include "platform/linux/main_window.h"
+#include "platform/linux/window_icon.h"
 
 #include <cstring>
 
@@ -56,7 +57,7 @@ void set_icon(GtkWindow* window, const WindowIcon& icon) {
   // The pixels belong to the context, which lives as long as the window.
   GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
                                                icon.height, icon.width * 4, nullptr, nullptr);
-  gtk_window_set_icon(window, pixbuf);
+  set_window_icon_sizes(window, pixbuf);
   g_object_unref(pixbuf);
 }
 

@@ -28,9 +28,25 @@ TEST(AppIconPictures, EveryVariantIsA1024SquarePngWithAlpha) {
     EXPECT_TRUE(platform::app_icon_picture(other).empty()) << other;
 }
 
+// The number of values the window's _NET_WM_ICON property holds on the X
+// server (0 when it has none): what a desktop actually gets to show.
+long x11_icon_values(GtkWidget* window) {
+  GdkAtom type;
+  gint format = 0, length = 0;
+  guchar* data = nullptr;
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  gboolean got = gdk_property_get(gtk_widget_get_window(window), gdk_atom_intern("_NET_WM_ICON", FALSE),
+                                  gdk_atom_intern("CARDINAL", FALSE), 0, 1 << 26, FALSE, &type, &format, &length, &data);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  g_free(data);
+  // GDK gives 32-bit values as longs.
+  return got ? length / long(sizeof(long)) : 0;
+}
+
 TEST(AppIcon, SwitchesTheWindowIconAndBringsItsOwnBack) {
   if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_widget_realize(window);
   GdkPixbuf* own = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 16, 16);
   gtk_window_set_icon(GTK_WINDOW(window), own);
 
@@ -39,18 +55,31 @@ TEST(AppIcon, SwitchesTheWindowIconAndBringsItsOwnBack) {
   struct Step {
     const char* id;
     const char* shown;
-    int width;  // of the window's icon
+    int largest;  // of the window's icons
   } steps[] = {
-      {"blur", "blur", 1024},        {"text-dark", "text-dark", 1024}, {"default", "default", 16},
-      {"flower-light", "flower-light", 1024}, {"Blur", "default", 16},  {"no-such-icon", "default", 16},
+      {"blur", "blur", 256},        {"text-dark", "text-dark", 256}, {"default", "default", 16},
+      {"flower-light", "flower-light", 256}, {"Blur", "default", 16},  {"no-such-icon", "default", 16},
   };
   for (const auto& s : steps) {
     icon->set(s.id);
     EXPECT_EQ(icon->current(), s.shown) << s.id;
-    GdkPixbuf* shown = gtk_window_get_icon(GTK_WINDOW(window));
-    ASSERT_NE(shown, nullptr) << s.id;
-    EXPECT_EQ(gdk_pixbuf_get_width(shown), s.width) << s.id;
-    if (s.width == 16) EXPECT_EQ(shown, own) << s.id;
+    GList* icons = gtk_window_get_icon_list(GTK_WINDOW(window));
+    ASSERT_NE(icons, nullptr) << s.id;
+    auto* largest = GDK_PIXBUF(icons->data);
+    EXPECT_EQ(gdk_pixbuf_get_width(largest), s.largest) << s.id;
+    long values = 0;
+    for (GList* l = icons; l; l = l->next)
+      values += 2 + long(gdk_pixbuf_get_width(GDK_PIXBUF(l->data))) * gdk_pixbuf_get_height(GDK_PIXBUF(l->data));
+    if (s.largest == 16) {
+      EXPECT_EQ(largest, own) << s.id;
+      EXPECT_EQ(g_list_length(icons), 1u) << s.id;
+    } else {
+      EXPECT_EQ(g_list_length(icons), 6u) << s.id;  // 256, 128, 64, 48, 32 and 16 px
+    }
+    g_list_free(icons);
+    // Every size reached the X server: a list beyond its limit would be dropped whole.
+    gdk_display_sync(gdk_display_get_default());
+    EXPECT_EQ(x11_icon_values(window), values) << s.id;
   }
   gtk_widget_destroy(window);
   g_object_unref(own);
