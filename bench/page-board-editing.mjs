@@ -11,11 +11,8 @@
 //
 // Chromium runs headless with software drawing in a 1320 × 860 window.
 import { startPage } from '../tests/page/lib/browser.mjs';
+import { arg } from './lib/figures.mjs';
 
-const arg = (name, fallback) => {
-  const i = process.argv.indexOf('--' + name);
-  return i > 0 ? process.argv[i + 1] : fallback;
-};
 const FRAMES = Number(arg('frames', '240'));
 const REPS = Number(arg('reps', '10'));
 

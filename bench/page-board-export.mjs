@@ -7,11 +7,8 @@
 //
 //   node bench/page-board-export.mjs [--pictures 100] [--reps 5]
 import { startPage } from '../tests/page/lib/browser.mjs';
+import { arg } from './lib/figures.mjs';
 
-const arg = (name, fallback) => {
-  const i = process.argv.indexOf('--' + name);
-  return i > 0 ? process.argv[i + 1] : fallback;
-};
 const PICS = Number(arg('pictures', '100'));
 const REPS = Number(arg('reps', '5'));
 const med = (a) => a.slice().sort((x, y) => x - y)[Math.floor(a.length / 2)];

@@ -19,35 +19,13 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { tempHome, withApp } from '../tests/e2e/webdriver.mjs';
+import { arg, median, pct, pause } from './lib/figures.mjs';
+import { until, run, PICTURES } from './lib/window.mjs';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const arg = (name, fallback) => {
-  const i = process.argv.indexOf('--' + name);
-  return i > 0 ? process.argv[i + 1] : fallback;
-};
 const REPS = Number(arg('reps', '3'));
 const FRAMES = Number(arg('frames', '180'));
 const SHOT = arg('shot', '');
-const PICTURES = ['empty-1.jpg', 'empty-2.jpg', 'empty-3.jpg', 'empty-4.jpg', 'bin-full.png', 'empty-trash.png', 'logo.png'];
-
-const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-const pct = (xs, p) => xs.slice().sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * p))];
-const pause = (ms) => new Promise((r) => setTimeout(r, ms));
-
-async function until(s, expr, ms = 120_000) {
-  const deadline = Date.now() + ms;
-  for (;;) {
-    if (await s.eval(expr)) return;
-    if (Date.now() > deadline) throw new Error('timed out waiting for ' + expr);
-    await pause(100);
-  }
-}
-
-async function run(s, body, ...args) {
-  const r = await s.run(body, ...args);
-  if (!r.ok) throw new Error(r.error);
-  return r.value;
-}
 
 const home = tempHome();
 try {

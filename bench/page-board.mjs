@@ -10,11 +10,8 @@
 // Chromium runs headless with software drawing in a 1320 × 860 window. The
 // pictures reuse the mock library's drawn thumbnails (data: URLs).
 import { startPage } from '../tests/page/lib/browser.mjs';
+import { arg } from './lib/figures.mjs';
 
-const arg = (name, fallback) => {
-  const i = process.argv.indexOf('--' + name);
-  return i > 0 ? process.argv[i + 1] : fallback;
-};
 const REPS = Number(arg('reps', '5'));
 const FRAMES = Number(arg('frames', '180'));
 const median = (a) => [...a].sort((x, y) => x - y)[Math.floor(a.length / 2)];
