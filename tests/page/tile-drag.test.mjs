@@ -147,7 +147,8 @@ describe('tile drag', () => {
     await drag(ids[1], `.shelf [data-col="${made}"]`);
     await page.waitForFunction(() => document.querySelector('#toasts .note.error'));
     assert.equal(await page.evaluate(() => [...document.querySelectorAll('#toasts .note')].filter((n) => /Added/.test(n.innerText)).length), 0);
-    // the Trash: no drag
+    // the Trash: no drag (once the pile of the failed add has gone)
+    await page.waitForFunction(() => !document.querySelector('.live-stack') && TileDrag.s === null);
     await page.evaluate((id) => api.call('trash_items', { ids: [id] }), ids[9]);
     await page.evaluate(() => setView({ kind: 'trash' }));
     await page.waitForFunction((id) => S.view.kind === 'trash' && document.querySelector(`.tile[data-id="${id}"]`), ids[9]);
@@ -155,7 +156,7 @@ describe('tile drag', () => {
     await page.mouse.move(p.x, p.y);
     await page.mouse.down();
     await page.mouse.move(p.x + 40, p.y + 40, { steps: 4 });
-    assert.equal(await page.evaluate(() => TileDrag.s === null && !document.querySelector('.live-stack')), true);
+    assert.deepEqual(await page.evaluate(() => [TileDrag.s, document.querySelectorAll('.live-stack').length]), [null, 0]);
     await page.mouse.up();
     assert.deepEqual(errors, []);
   });
