@@ -35,6 +35,17 @@ describe('viewer', () => {
   test('a click flies the picture out of its tile; arrows step; the ends stop; Escape flies it back', async () => {
     const { page, context, errors } = await openGallery(h);
     const first = await page.evaluate(() => S.items[0].id);
+    // The flight's keyframes are kept as they are asked for: on a busy machine
+    // the 440 ms flight may be over before the test gets to read it.
+    await page.evaluate(() => {
+      const animate = Element.prototype.animate;
+      window.__flights = [];
+      window.__animate = animate;
+      Element.prototype.animate = function (keyframes, options) {
+        window.__flights.push({ el: this, keyframes });
+        return animate.call(this, keyframes, options);
+      };
+    });
     await page.click(`.tile[data-id="${first}"]`);
     let s = await state(page);
     assert.equal(s.open, true);
@@ -44,8 +55,8 @@ describe('viewer', () => {
     assert.deepEqual(s.hiddenTiles, [first]);
     // the flight starts over the tile: its first frame maps the fitted box onto the tile's box
     const fly = await page.evaluate((id) => {
-      const a = Viewer.img.getAnimations()[0];
-      const k = a.effect.getKeyframes();
+      Element.prototype.animate = window.__animate;
+      const k = window.__flights.find((f) => f.el === Viewer.img).keyframes;
       const r = Grid.tiles.get(id).getBoundingClientRect();
       return { from: k[0].transform, to: k[1].transform, want: Viewer.flipFrom(r), radius: k[1].borderRadius };
     }, first);
