@@ -103,8 +103,9 @@ describe('the deck', () => {
   test('Undo waits for a slow trash before restoring', async () => {
     const { page, context } = await deck(() => {
       window.__trashDone = false;
+      // The trash answers only when the test lets it.
       JorvaMock.override('trash_items', async ({ ids }) => {
-        await new Promise((r) => setTimeout(r, 1500));
+        await new Promise((r) => { window.__letTrash = r; });
         JorvaMock.override('trash_items', null);
         await JorvaMock.call('trash_items', { ids });
         window.__trashDone = true;
@@ -113,8 +114,13 @@ describe('the deck', () => {
     const first = await topId(page);
     await page.keyboard.press('ArrowLeft');
     await idle(page);
+    await page.waitForFunction(() => window.__letTrash);
     assert.equal(await page.evaluate(() => window.__trashDone), false, 'the trash is still on its way');
     await page.keyboard.press('Control+z');
+    // Undo holds back while the trash is on its way.
+    await page.waitForTimeout(300);
+    assert.equal(await page.evaluate((id) => Rediscover.top()?.id === id && !Rediscover.busy, first), false);
+    await page.evaluate(() => window.__letTrash());
     await page.waitForFunction((id) => !Rediscover.busy && Rediscover.top().id === id, first);
     assert.equal(await page.evaluate(() => window.__trashDone), true);
     assert.equal((await item(page, first)).deletedAt, null, 'the undone trash leaves the save live');
@@ -186,6 +192,8 @@ describe('the deck', () => {
     await page.waitForFunction(() => window.__calls.some((c) => c[0] === 'delete_forever'));
     await page.waitForFunction(() => document.querySelector('.rd-pile[data-act="trash"] .rd-pile-name').textContent === 'Deleted');
     assert.equal(await page.$('[data-do="empty"]'), null);
+    // Enter belongs to the summary once the confirmation has gone.
+    await page.waitForSelector('#modal', { state: 'hidden' });
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => !Rediscover.isOpen);
     await context.close();

@@ -165,11 +165,18 @@ describe('viewer', () => {
     // A wheel pinch (Ctrl + wheel) to about 0.7, then quiet: back to fit after 160 ms.
     const c = await page.evaluate(() => ({ x: Viewer.rect.x + Viewer.rect.w / 2, y: Viewer.rect.y + Viewer.rect.h / 2 }));
     await page.mouse.move(c.x, c.y);
+    // The scale is read as the wheel event leaves the viewer: a busy machine
+    // may spring it back before the test could ask.
+    await page.evaluate(() => {
+      window.__wheelScales = [];
+      window.addEventListener('wheel', () => window.__wheelScales.push(Viewer.zoom.s), { once: true });
+    });
     await page.keyboard.down('Control');
     await page.mouse.wheel(0, 36);
     await page.keyboard.up('Control');
-    s = await state(page);
-    assert.ok(Math.abs(s.scale - Math.exp(-0.36)) < 1e-6, String(s.scale));
+    await page.waitForFunction(() => window.__wheelScales.length === 1);
+    const dipped = await page.evaluate(() => window.__wheelScales[0]);
+    assert.ok(Math.abs(dipped - Math.exp(-0.36)) < 1e-6, String(dipped));
     await page.waitForFunction(() => Viewer.zoom.s === 1, null, { timeout: 2000 });
     // The page itself was not zoomed.
     assert.equal(await page.evaluate(() => window.visualViewport.scale), 1);
