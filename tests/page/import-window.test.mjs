@@ -112,6 +112,8 @@ describe('imports in the real window', { skip: missing }, () => {
     const url = `http://127.0.0.1:${server.address().port}/pictures/violet_square.png`;
     try {
       await run(s, `
+        // The card of the import before may still be up: only this link's counts.
+        for (const n of document.querySelectorAll('#toasts .note')) n.remove();
         window.__linkSeen = [];
         await api.on('link-progress', (e) => window.__linkSeen.push(e.payload));
         settle(importFromLink());
