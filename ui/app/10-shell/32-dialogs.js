@@ -115,6 +115,67 @@ function askConfirm({ title, message, confirm = 'Delete', danger = true } = {}) 
   );
 }
 
+// The list under a picker's search field: the rows for the typed text, one
+// marked row moved with the arrow keys, Return or a click choosing it.
+// `fill(button, row)` draws a row's content.
+function pickerList(field, list, { rowsFor, fill, empty, choose }) {
+  let rows = [];
+  let mark = 0;
+  const paint = () => {
+    list.textContent = '';
+    if (!rows.length) {
+      const note = document.createElement('div');
+      note.className = 'pick-empty';
+      note.textContent = empty;
+      list.append(note);
+      return;
+    }
+    rows.forEach((row, i) => {
+      const b = document.createElement('button');
+      b.type = 'button';
+      b.className = 'pick-row' + (i === mark ? ' marked' : '') + (row.create ? ' create' : '');
+      b.setAttribute('role', 'option');
+      fill(b, row);
+      b.addEventListener('click', () => choose(row));
+      list.append(b);
+    });
+  };
+  const refresh = () => {
+    rows = rowsFor(field.value);
+    mark = 0;
+    paint();
+  };
+  field.addEventListener('input', refresh);
+  field.addEventListener('keydown', (e) => {
+    if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {
+      e.preventDefault();
+      mark = clamp(mark + (e.key === 'ArrowDown' ? 1 : -1), 0, Math.max(0, rows.length - 1));
+      paint();
+      const m = $('.pick-row.marked', list);
+      if (m) m.scrollIntoView({ block: 'nearest' });
+    } else if (e.key === 'Enter' && !e.isComposing) {
+      e.preventDefault();
+      choose(rows[mark]);
+    }
+  });
+  refresh();
+  setTimeout(() => field.focus(), 30);
+}
+
+// A picker row's small cover: the picture when there is one, else empty.
+function pickCover(file) {
+  const cover = document.createElement('span');
+  cover.className = 'pick-cover';
+  if (file) {
+    const img = document.createElement('img');
+    img.alt = '';
+    img.draggable = false;
+    img.src = safeSrc(api.cover(file));
+    cover.append(img);
+  }
+  return cover;
+}
+
 // The rows of the group picker for the typed text.
 function pickRows(groups, text) {
   const q = text.trim();
@@ -138,8 +199,6 @@ function pickGroup(kind) {
     (card, close) => {
       const field = $('.dialog-field', card);
       const list = $('.pick-list', card);
-      let rows = [];
-      let mark = 0;
       let busy = false;
 
       const choose = async (row) => {
@@ -163,72 +222,29 @@ function pickGroup(kind) {
         }
       };
 
-      const paint = () => {
-        list.textContent = '';
-        if (!rows.length) {
-          const empty = document.createElement('div');
-          empty.className = 'pick-empty';
-          empty.textContent = 'Type a name to create your first ' + noun + '.';
-          list.append(empty);
-          return;
-        }
-        rows.forEach((row, i) => {
-          const b = document.createElement('button');
-          b.type = 'button';
-          b.className = 'pick-row' + (i === mark ? ' marked' : '') + (row.create ? ' create' : '');
-          b.setAttribute('role', 'option');
+      pickerList(field, list, {
+        rowsFor: (text) => pickRows(groups, text),
+        empty: 'Type a name to create your first ' + noun + '.',
+        choose,
+        fill: (b, row) => {
           if (row.create) {
             b.innerHTML = '<span class="pick-cover plus">' + icon('plus') + '</span>';
             const name = document.createElement('span');
             name.className = 'pick-name';
             name.textContent = 'Create “' + row.create + '”';
             b.append(name);
-          } else {
-            const g = row.group;
-            const cover = document.createElement('span');
-            cover.className = 'pick-cover';
-            const file = g.cover || (g.covers && g.covers[0]);
-            if (file) {
-              const img = document.createElement('img');
-              img.alt = '';
-              img.draggable = false;
-              img.src = safeSrc(api.cover(file));
-              cover.append(img);
-            }
-            const name = document.createElement('span');
-            name.className = 'pick-name';
-            name.textContent = g.name;
-            const count = document.createElement('span');
-            count.className = 'pick-count';
-            count.textContent = String(g.count == null ? '' : g.count);
-            b.append(cover, name, count);
+            return;
           }
-          b.addEventListener('click', () => choose(row));
-          list.append(b);
-        });
-      };
-
-      const refresh = () => {
-        rows = pickRows(groups, field.value);
-        mark = 0;
-        paint();
-      };
-
-      field.addEventListener('input', refresh);
-      field.addEventListener('keydown', (e) => {
-        if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {
-          e.preventDefault();
-          mark = clamp(mark + (e.key === 'ArrowDown' ? 1 : -1), 0, Math.max(0, rows.length - 1));
-          paint();
-          const m = $('.pick-row.marked', list);
-          if (m) m.scrollIntoView({ block: 'nearest' });
-        } else if (e.key === 'Enter' && !e.isComposing) {
-          e.preventDefault();
-          choose(rows[mark]);
-        }
+          const g = row.group;
+          const name = document.createElement('span');
+          name.className = 'pick-name';
+          name.textContent = g.name;
+          const count = document.createElement('span');
+          count.className = 'pick-count';
+          count.textContent = String(g.count == null ? '' : g.count);
+          b.append(pickCover(g.cover || (g.covers && g.covers[0])), name, count);
+        },
       });
-      refresh();
-      setTimeout(() => field.focus(), 30);
     },
   );
 }

@@ -47,77 +47,34 @@ function pickTag(ids) {
     (card, close) => {
       const field = $('.dialog-field', card);
       const list = $('.pick-list', card);
-      let rows = [];
-      let mark = 0;
-      const choose = (row) => {
-        if (row) close(row.tag ? row.tag.name : row.create);
-      };
-      const paint = () => {
-        list.textContent = '';
-        if (!rows.length) {
-          const empty = document.createElement('div');
-          empty.className = 'pick-empty';
-          empty.textContent = 'Type a name to create your first tag.';
-          list.append(empty);
-          return;
-        }
-        rows.forEach((row, i) => {
-          const b = document.createElement('button');
-          b.type = 'button';
-          b.className = 'pick-row' + (i === mark ? ' marked' : '') + (row.create ? ' create' : '');
-          b.setAttribute('role', 'option');
+      pickerList(field, list, {
+        rowsFor: (text) => tagRows(tags, text),
+        empty: 'Type a name to create your first tag.',
+        choose: (row) => {
+          if (row) close(row.tag ? row.tag.name : row.create);
+        },
+        fill: (b, row) => {
           if (row.create) {
             b.innerHTML = '<span class="pick-cover plus">' + icon('plus') + '</span>'
               + `<span class="pick-name">Create “#${esc(row.create)}”</span>`;
-          } else {
-            const t = row.tag;
-            const cover = document.createElement('span');
-            cover.className = 'pick-cover';
-            if (t.covers && t.covers[0]) {
-              const img = document.createElement('img');
-              img.alt = '';
-              img.draggable = false;
-              img.src = safeSrc(api.cover(t.covers[0]));
-              cover.append(img);
-            }
-            const name = document.createElement('span');
-            name.className = 'pick-name';
-            name.innerHTML = '<span class="pick-hash">#</span>';
-            name.append(String(t.name));
-            b.append(cover, name);
-            if (allHave(t.name)) {
-              b.insertAdjacentHTML('beforeend', icon('check'));
-              b.lastElementChild.classList.add('pick-tick');
-            }
-            const count = document.createElement('span');
-            count.className = 'pick-count';
-            count.textContent = String(t.count == null ? '' : t.count);
-            b.append(count);
+            return;
           }
-          b.addEventListener('click', () => choose(row));
-          list.append(b);
-        });
-      };
-      const refresh = () => {
-        rows = tagRows(tags, field.value);
-        mark = 0;
-        paint();
-      };
-      field.addEventListener('input', refresh);
-      field.addEventListener('keydown', (e) => {
-        if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {
-          e.preventDefault();
-          mark = clamp(mark + (e.key === 'ArrowDown' ? 1 : -1), 0, Math.max(0, rows.length - 1));
-          paint();
-          const m = $('.pick-row.marked', list);
-          if (m) m.scrollIntoView({ block: 'nearest' });
-        } else if (e.key === 'Enter' && !e.isComposing) {
-          e.preventDefault();
-          choose(rows[mark]);
-        }
+          const t = row.tag;
+          const name = document.createElement('span');
+          name.className = 'pick-name';
+          name.innerHTML = '<span class="pick-hash">#</span>';
+          name.append(String(t.name));
+          b.append(pickCover(t.covers && t.covers[0]), name);
+          if (allHave(t.name)) {
+            b.insertAdjacentHTML('beforeend', icon('check'));
+            b.lastElementChild.classList.add('pick-tick');
+          }
+          const count = document.createElement('span');
+          count.className = 'pick-count';
+          count.textContent = String(t.count == null ? '' : t.count);
+          b.append(count);
+        },
       });
-      refresh();
-      setTimeout(() => field.focus(), 30);
     },
   );
 }
