@@ -3,70 +3,26 @@
 // in-app, leaves room for the window buttons, shows a card, and screenshots
 // of the window are saved in both themes.
 import assert from 'node:assert/strict';
-import { spawn, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
-import { ROOT, SHOTS } from './lib/browser.mjs';
-
-const BIN = process.env.ZELVO_E2E_BINARY
-  || path.join(path.resolve(ROOT, process.env.ZELVO_BUILD_DIR || 'build'), 'src', 'main', 'zelvo-e2e');
-const HARNESS = path.join(ROOT, 'tests', 'e2e', 'webdriver.mjs');
-const missing = !fs.existsSync(BIN) ? `zelvo-e2e is not built (${BIN})`
-  : !fs.existsSync(HARNESS) ? 'the WebDriver harness tests/e2e/webdriver.mjs is missing' : false;
-
-// A private X server; its display number comes back on a pipe.
-function startXvfb() {
-  return new Promise((resolve, reject) => {
-    const x = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], {
-      stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
-    });
-    let out = '';
-    x.stdio[3].on('data', (d) => {
-      out += d;
-      if (out.includes('\n')) resolve({ display: ':' + out.trim(), proc: x });
-    });
-    x.once('exit', (code) => reject(new Error('Xvfb exited with ' + code)));
-  });
-}
+import { describe, test } from 'node:test';
+import { SHOTS } from './lib/browser.mjs';
+import { missing, windowForSuite } from './lib/window-app.mjs';
 
 describe('page in the real window', { skip: missing }, () => {
-  let xvfb;
-  let home;
-  let driver;
-  let s;
-
-  before(async () => {
-    process.env.ZELVO_E2E_BINARY = BIN;
-    const { Driver, tempHome } = await import(HARNESS);
-    xvfb = await startXvfb();
-    home = tempHome();
-    home.env.DISPLAY = xvfb.display;
-    driver = await Driver.start(home.env);
-    s = await driver.newSession(BIN);
-    await s.ready();
-  });
-
-  after(async () => {
-    if (s) await s.close().catch(() => {});
-    if (driver) await driver.stop();
-    if (home) home.cleanup();
-    if (xvfb) {
-      xvfb.proc.kill('SIGTERM');
-      xvfb.proc.stdio[3].destroy();
-    }
-  });
+  const app = windowForSuite();
 
   // The whole X screen (the window with its native buttons) and the page alone.
   async function screenshots(name) {
     fs.mkdirSync(SHOTS, { recursive: true });
-    const png = await s.cmd('GET', '/screenshot');
+    const png = await app.s.cmd('GET', '/screenshot');
     fs.writeFileSync(path.join(SHOTS, `window-${name}-page.png`), Buffer.from(png, 'base64'));
-    spawnSync('import', ['-display', xvfb.display, '-window', 'root', path.join(SHOTS, `window-${name}.png`)]);
+    spawnSync('import', ['-display', app.display, '-window', 'root', path.join(SHOTS, `window-${name}.png`)]);
   }
 
   test('boots against the native half with in-app set and no mock', async () => {
-    const state = await s.eval(`({
+    const state = await app.s.eval(`({
       inApp: document.documentElement.classList.contains('in-app'),
       mock: typeof window.JorvaMock,
       placeholders: document.querySelectorAll('.ico[data-i]').length,
@@ -74,12 +30,12 @@ describe('page in the real window', { skip: missing }, () => {
     })`);
     assert.deepEqual(state, { inApp: true, mock: 'undefined', placeholders: 0, scripts: ['emoji-data.js', 'app.js'] });
     // A round trip through the page's own bridge.
-    assert.deepEqual(await s.run("return api.call('e2e_echo', { text: 'through api' });"), { ok: true, value: 'through api' });
-    assert.deepEqual(await s.run("return api.call('no_such_command');"), { ok: false, error: 'Command no_such_command not found' });
+    assert.deepEqual(await app.s.run("return api.call('e2e_echo', { text: 'through api' });"), { ok: true, value: 'through api' });
+    assert.deepEqual(await app.s.run("return api.call('no_such_command');"), { ok: false, error: 'Command no_such_command not found' });
   });
 
   test('the brand button stays clear of the window buttons at 22, 22', async () => {
-    const r = await s.eval(`(() => {
+    const r = await app.s.eval(`(() => {
       const b = document.querySelector('#btn-settings').getBoundingClientRect();
       return { left: b.left, top: b.top, bottom: b.bottom };
     })()`);
@@ -91,23 +47,23 @@ describe('page in the real window', { skip: missing }, () => {
   });
 
   test('a card is shown; screenshots in light and dark', async () => {
-    await s.eval("(setTheme('light'), toast('Hello from zelvo', { sub: 'The page runs in its window.' }), true)");
+    await app.s.eval("(setTheme('light'), toast('Hello from zelvo', { sub: 'The page runs in its window.' }), true)");
     await new Promise((r) => setTimeout(r, 700));
-    const card = await s.eval(`(() => {
+    const card = await app.s.eval(`(() => {
       const n = document.querySelector('#toasts .note');
       const stack = document.querySelector('#toasts').getBoundingClientRect();
       return { title: n.querySelector('.note-title').textContent, right: Math.round(innerWidth - stack.right), visible: n.offsetWidth > 0 };
     })()`);
     assert.deepEqual(card, { title: 'Hello from zelvo', right: 22, visible: true });
     await screenshots('light');
-    await s.eval("(setTheme('dark'), true)");
-    assert.equal(await s.eval("getComputedStyle(document.documentElement).getPropertyValue('--bg').trim()"), '#121212');
+    await app.s.eval("(setTheme('dark'), true)");
+    assert.equal(await app.s.eval("getComputedStyle(document.documentElement).getPropertyValue('--bg').trim()"), '#121212');
     // Let the 0.3 s cross-fade finish before the pictures are taken.
     for (let i = 0; i < 50; i++) {
-      if (await s.eval('getComputedStyle(document.body).backgroundColor') === 'rgb(18, 18, 18)') break;
+      if (await app.s.eval('getComputedStyle(document.body).backgroundColor') === 'rgb(18, 18, 18)') break;
       await new Promise((r) => setTimeout(r, 100));
     }
     await screenshots('dark');
-    await s.eval("(setTheme('system'), true)");
+    await app.s.eval("(setTheme('system'), true)");
   });
 });

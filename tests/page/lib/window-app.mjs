@@ -31,7 +31,7 @@ export function startXvfb() {
 // Call inside describe(): one window for the block. Answers an object whose
 // fields are set once the before hook has run.
 export function windowForSuite() {
-  const app = { s: null, home: null, harness: null };
+  const app = { s: null, home: null, harness: null, display: null };
   let xvfb;
   let driver;
   before(async () => {
@@ -39,6 +39,7 @@ export function windowForSuite() {
     app.harness = await import(HARNESS);
     xvfb = await startXvfb();
     process.env.DISPLAY = xvfb.display;
+    app.display = xvfb.display;
     app.home = app.harness.tempHome();
     app.home.env.DISPLAY = xvfb.display;
     driver = await app.harness.Driver.start(app.home.env);
