@@ -29,6 +29,7 @@ const ended = (anims) => Promise.all(anims.map((a) => a.finished.catch(() => {})
 const Viewer = {
   el: $('#viewer'),
   img: $('#viewer .viewer-img'),
+  backdrop: $('#viewer .viewer-backdrop'),
   panel: $('#viewer .viewer-panel'),
   hint: $('#viewer .viewer-hint'),
   list: [],
@@ -43,6 +44,7 @@ const Viewer = {
   zoom: { s: 1, x: 0, y: 0 },
   rect: null,
   picker: null,
+  tint: null,
   // bookkeeping: open counter, picture loads, running close animations,
   // timers and the listeners added while open
   seq: 0,
@@ -105,7 +107,29 @@ const Viewer = {
     s.height = r.h + 'px';
   },
 
-  loadImage() {
+  // The backdrop takes the save's tint. Each tint is a layer of its own that
+  // fades in over the one before (opacity only, which the compositor does
+  // without painting the window again); the layers it covers go once it is
+  // fully in. The panel follows --v-c with its own transition.
+  setTint(hex, fade) {
+    this.el.style.setProperty('--v-c', hex);
+    const top = this.backdrop.lastElementChild;
+    if (top && top.dataset.tint === hex) return;
+    const layer = document.createElement('i');
+    layer.className = 'vb-tint';
+    layer.dataset.tint = hex;
+    layer.style.setProperty('--t', hex);
+    if (!fade) {
+      this.backdrop.replaceChildren(layer);
+      return;
+    }
+    this.backdrop.append(layer);
+    layer.animate([{ opacity: 0 }, { opacity: 1 }], { duration: 700, easing: 'ease' }).finished.then(() => {
+      while (layer.isConnected && layer.previousElementSibling) layer.previousElementSibling.remove();
+    }, () => {});
+  },
+
+  loadImage(fade = false) {
     const it = this.item;
     if (!it) return;
     if (!it.deletedAt) {
@@ -113,7 +137,7 @@ const Viewer = {
       Recent.push(it.id);
     }
     this.img.src = api.thumb(it);
-    this.el.style.setProperty('--v-c', tintOf(it.palette));
+    this.setTint(tintOf(it.palette), fade);
     // The original replaces the thumbnail once decoded, if the save is still
     // the one shown; a failed original leaves the thumbnail.
     const token = ++this.loadSeq;
@@ -291,7 +315,7 @@ const Viewer = {
     this.img.style.transition = 'none';
     this.place(this.fitRect());
     this.applyZoom();
-    this.loadImage();
+    this.loadImage(true);
     this.renderHint();
     this.renderPanel();
   },
@@ -303,6 +327,8 @@ const Viewer = {
     const btn = $('[data-va="panel"]', this.el);
     btn.title = this.showPanel ? 'Hide details  F' : 'Show details  F';
     if (!this.isOpen) return;
+    // Steps taken while it was hidden left it empty.
+    if (this.showPanel && this.panelItem !== this.item) this.renderPanel();
     this.zoom = { s: 1, x: 0, y: 0 };
     this.applyZoom();
     this.img.style.transition = 'left 0.5s cubic-bezier(0.32, 0.72, 0, 1), top 0.5s cubic-bezier(0.32, 0.72, 0, 1), '

@@ -134,7 +134,9 @@ Object.assign(Viewer, {
     this.commitPanelEdits();
     this.panelCommits = [];
     const seq = ++this.panelSeq;
-    const it = this.item;
+    // A hidden panel is not drawn (nor its collections asked for) on every
+    // step; togglePanel draws it when it comes back.
+    const it = this.showPanel ? this.item : null;
     this.panelItem = it || null;
     const panel = this.panel;
     if (!it) {
@@ -310,8 +312,9 @@ Object.assign(Viewer, {
     const panel = this.panel;
     const add = $('[data-chip="+t"]', panel);
     const field = $('.vp-tag-field', panel);
-    $('#vp-tag-names', panel).innerHTML = S.tags.map((t) => `<option value="${esc(t.name)}">`).join('');
     const show = () => {
+      // The names to complete from, only once the field is wanted.
+      $('#vp-tag-names', panel).innerHTML = S.tags.map((t) => `<option value="${esc(t.name)}">`).join('');
       add.hidden = true;
       field.hidden = false;
       field.focus();
