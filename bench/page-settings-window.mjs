@@ -1,0 +1,108 @@
+#!/usr/bin/env node
+// The settings window in the real window (zelvo-e2e, WebKitGTK under Xvfb):
+// the time from Settings.open to its page drawn and to the next frame, for the
+// Workspaces page and for a Tags page of N tags; and one keystroke of the tag
+// search over N tags, to its redraw and to the next frame. The same figures
+// as bench/page-settings.mjs, through the native bridge and WebKit's drawing.
+//
+//   xvfb-run -a -s "-screen 0 1920x1200x24" env ZELVO_E2E_BINARY=build-x/src/main/zelvo-e2e \
+//       node bench/page-settings-window.mjs [--tags 5000] [--reps 10]
+//
+// The fixture: seven real pictures imported (the gallery behind the sheet),
+// then N tags written with sqlite3, each on one of those saves.
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { arg, median, pause } from './lib/figures.mjs';
+import { PICTURES, run, until } from './lib/window.mjs';
+
+const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+const TAGS = Number(arg('tags', '5000'));
+const REPS = Number(arg('reps', '10'));
+
+const spread = (xs) => {
+  const s = xs.slice().sort((a, b) => a - b);
+  return `median ${median(s).toFixed(1)} ms, p90 ${s[Math.min(s.length - 1, Math.floor(0.9 * s.length))].toFixed(1)} ms, max ${s[s.length - 1].toFixed(1)} ms`;
+};
+
+// Runs in the page: opens the sheet on a page REPS times, timed to the page
+// drawn and to the frame after it.
+const OPEN = `
+  const [id, reps] = args;
+  const drawn = [];
+  const framed = [];
+  for (let r = 0; r < reps; r++) {
+    const t0 = performance.now();
+    await Settings.open(id);
+    while (!document.querySelector('.set-page[data-page="' + id + '"]')) await new Promise((res) => setTimeout(res, 0));
+    const t1 = performance.now();
+    await new Promise((res) => requestAnimationFrame(() => res()));
+    drawn.push(t1 - t0);
+    framed.push(performance.now() - t0);
+    Settings.close();
+    await new Promise((res) => setTimeout(res, 400));
+  }
+  return { drawn, framed };`;
+
+// Runs in the page: keystrokes of the tag search, each to its redraw and to
+// the next frame.
+const KEYS = `
+  const [reps] = args;
+  await Settings.open('tags');
+  while (!document.querySelector('.set-page[data-page="tags"] .set-tag')) await new Promise((res) => setTimeout(res, 20));
+  await new Promise((res) => setTimeout(res, 1500));
+  const input = document.querySelector('.set-search input');
+  const texts = ['p', 'pr', 'pri', 'prin', 'print', 'print-', 'print-1', 'print-', 'print', 'prin', 'pri', 'pr', 'p', ''];
+  const sync = [];
+  const frame = [];
+  for (let r = 0; r < reps; r++) {
+    for (const t of texts) {
+      const t0 = performance.now();
+      input.value = t;
+      input.dispatchEvent(new Event('input'));
+      const t1 = performance.now();
+      await new Promise((res) => requestAnimationFrame(() => res()));
+      sync.push(t1 - t0);
+      frame.push(performance.now() - t0);
+    }
+  }
+  Settings.close();
+  return { sync, frame };`;
+
+const { tempHome, withApp } = await import('../tests/e2e/webdriver.mjs');
+const home = tempHome();
+try {
+  const folder = path.join(home.root, 'pictures');
+  fs.mkdirSync(folder, { recursive: true });
+  for (const f of PICTURES) fs.copyFileSync(path.join(ROOT, 'ui', 'assets', f), path.join(folder, f));
+  const lib = await withApp(home, async (s) => {
+    await until(s, "typeof S !== 'undefined' && !!document.querySelector('#view > .scroller')");
+    return run(s, `
+      await window.__ZELVO__.invoke('import_paths', { paths: [args[0]] });
+      return (await window.__ZELVO__.invoke('library_stats')).path;`, folder);
+  });
+  const words = ['print', 'ui', 'type', 'poster', 'color', 'brand', 'motion', 'photo', 'retro', 'grid'];
+  execFileSync('sqlite3', [path.join(lib, 'fyx.sqlite')], { input: `
+    WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ${TAGS - 1})
+    INSERT INTO tags (name) SELECT (CASE i % 10 ${words.map((w, k) => `WHEN ${k} THEN '${w}'`).join(' ')} END) || '-' || i FROM n;
+    CREATE TEMP TABLE pics AS SELECT id, row_number() OVER (ORDER BY id) - 1 AS k FROM items;
+    INSERT INTO item_tags (item_id, tag_id)
+      SELECT p.id, t.id FROM tags t JOIN pics p ON p.k = t.id % (SELECT count(*) FROM pics);` });
+  await withApp(home, async (s) => {
+    await s.cmd('POST', '/timeouts', { script: 600_000 });
+    await until(s, `typeof Settings !== 'undefined' && !!document.querySelector('#view .tile')`);
+    await pause(2000);
+    const load = () => fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
+    console.log(`load ${load()}`);
+    for (const id of ['general', 'tags']) {
+      const r = await run(s, OPEN, id, REPS);
+      console.log(`open on ${id}: drawn ${spread(r.drawn)}; to next frame ${spread(r.framed)}`);
+    }
+    const k = await run(s, KEYS, Math.max(1, Math.round(REPS / 4)));
+    console.log(`tag search over ${TAGS} tags, ${k.sync.length} keystrokes: redraw ${spread(k.sync)}; to next frame ${spread(k.frame)}`);
+    console.log(`load ${load()}`);
+  });
+} finally {
+  home.cleanup();
+}
