@@ -7,9 +7,11 @@
 //   node bench/page-collections.mjs [--count 500] [--reps 3] [--seconds 4]
 //
 // The mock answers list_collections with N collections, each with two covers
-// and palettes from a pool of 24 drawn JPEGs at short blob: addresses (the
-// app's picture server gives short addresses too). Chromium runs headless with
-// software drawing, in a 1320 × 860 window like the application's.
+// and palettes; every collection's cover is a picture of its own, at a short
+// http address of the page's server (one of the page's own JPEG assets with a
+// query of its own, so each is fetched and decoded apart, as the app's
+// picture server gives each cover its own address). Chromium runs headless
+// with software drawing, in a 1320 × 860 window like the application's.
 import { startPage } from '../tests/page/lib/browser.mjs';
 import { arg, median, pct } from './lib/figures.mjs';
 
@@ -19,35 +21,20 @@ const SECONDS = Number(arg('seconds', '4'));
 
 function fixture(n) {
   window.__mockReady = (m) => {
-    const pool = [];
-    for (let i = 0; i < 24; i++) {
-      const c = document.createElement('canvas');
-      c.width = 480;
-      c.height = 480 + (i % 3) * 120;
-      const g = c.getContext('2d');
-      const grad = g.createLinearGradient(0, 0, c.width, c.height);
-      grad.addColorStop(0, `hsl(${i * 37 % 360} 60% 55%)`);
-      grad.addColorStop(1, `hsl(${(i * 37 + 60) % 360} 55% 30%)`);
-      g.fillStyle = grad;
-      g.fillRect(0, 0, c.width, c.height);
-      const bytes = Uint8Array.from(atob(c.toDataURL('image/jpeg', 0.8).split(',')[1]), (ch) => ch.charCodeAt(0));
-      pool.push({
-        url: URL.createObjectURL(new Blob([bytes], { type: 'image/jpeg' })),
-        palette: [`hsl(${i * 37 % 360} 60% 55%)`].map(() => '#' + ((0x3366cc + i * 0x1f3a7) % 0xffffff).toString(16).padStart(6, '0')),
-      });
-    }
+    const files = ['empty-1.jpg', 'empty-2.jpg', 'empty-3.jpg', 'empty-4.jpg'];
+    const url = (i) => new URL(`assets/${files[i % files.length]}?p=${i}`, location.href).href;
+    const palette = (i) => ['#' + ((0x3366cc + i * 0x1f3a7) % 0xffffff).toString(16).padStart(6, '0')];
     const list = Array.from({ length: n }, (_, i) => {
-      const a = i % 24;
-      const b = (i * 7 + 3) % 24;
+      const b = (i * 7 + 3) % n;
       return {
         id: 1000 + i, name: 'Collection ' + (i + 1), count: 10 + (i % 40),
-        covers: [`p${a}.jpg`, `p${b}.jpg`], palettes: [pool[a].palette, pool[b].palette],
-        parent: null, subs: i % 9 === 0 ? 2 : 0, cover: `p${a}.jpg`, coverItem: null, coverPalette: pool[a].palette,
+        covers: [`p${i}.jpg`, `p${b}.jpg`], palettes: [palette(i), palette(b)],
+        parent: null, subs: i % 9 === 0 ? 2 : 0, cover: `p${i}.jpg`, coverItem: null, coverPalette: palette(i),
         stickers: [], layout: [],
       };
     });
     m.override('list_collections', () => list);
-    m.cover = (file) => pool[Number(String(file).slice(1).split('.')[0]) % pool.length].url;
+    m.cover = (file) => url(Number(String(file).slice(1).split('.')[0]));
   };
 }
 
@@ -92,6 +79,13 @@ try {
     await page.waitForTimeout(1000);
   }
 
+  // Every cover near the front shows its picture (a bench of blank covers measures nothing).
+  await page.waitForTimeout(1000);
+  const pics = await page.evaluate(() => {
+    const imgs = [...document.querySelectorAll('.cf-img')];
+    return `${imgs.filter((i) => i.naturalWidth).length}/${imgs.length}`;
+  });
+
   // The arrow key held: a keydown every 33 ms, frame times recorded meanwhile.
   const deltas = await page.evaluate((secs) => new Promise((res) => {
     const out = [];
@@ -115,7 +109,7 @@ try {
   console.log(`chromium, ${COUNT} collections with covers`);
   console.log(`  shelf (${shelf[0].cards} cards): drawn median ${median(shelf.map((d) => d.drawn)).toFixed(0)} ms (runs ${runs(shelf, 'drawn')}); `
     + `→ next painted frame median ${median(shelf.map((d) => d.painted)).toFixed(0)} ms (runs ${runs(shelf, 'painted')})`);
-  console.log(`  cover flow (${flow[0].cards} covers): drawn median ${median(flow.map((d) => d.drawn)).toFixed(0)} ms (runs ${runs(flow, 'drawn')}); `
+  console.log(`  cover flow (${flow[0].cards} covers, ${pics} pictures near the front loaded): drawn median ${median(flow.map((d) => d.drawn)).toFixed(0)} ms (runs ${runs(flow, 'drawn')}); `
     + `→ next painted frame median ${median(flow.map((d) => d.painted)).toFixed(0)} ms (runs ${runs(flow, 'painted')})`);
   console.log(`  arrow key held ${SECONDS} s (${stepped} covers stepped): ${deltas.length} frames, mean ${mean.toFixed(1)} ms, `
     + `p95 ${pct(deltas, 0.95).toFixed(1)} ms, max ${Math.max(...deltas).toFixed(1)} ms, `

@@ -48,6 +48,10 @@ function gridPlaces(items, cols, width) {
 
 const placeAt = (lay, i) => (lay && i != null && i >= 0 && i < lay.n ? { x: lay.xs[i], y: lay.ys[i], w: lay.colW, h: lay.hs[i] } : null);
 
+// Less than the distance between two shelf cards (182 px and a 12 px gap):
+// the count of cards that can show before the shelf is measured.
+const SHELF_MIN_PITCH = 150;
+
 const Grid = {
   scroller: null,
   shelf: null,
@@ -56,6 +60,8 @@ const Grid = {
   ro: null,
   shelfRo: null,
   shelfHtml: null,
+  shelfRaf: 0,
+  shelfWaiting: 0,
   // The layout of every save: index by id, places by index (gridPlaces).
   index: new Map(),
   lay: null,
@@ -393,10 +399,32 @@ const Grid = {
     if (html !== this.shelfHtml) {
       const seen = new Set($$('[data-col], [data-new]', this.shelf).map(cardKey));
       this.shelf.innerHTML = html;
-      for (const c of this.shelf.children) if (seen.has(cardKey(c))) c.style.animation = 'none';
+      // Cards enter 40 ms apart, so the 500th only after 20 s. Those beyond
+      // the window's width wait out of sight without a running animation;
+      // shelfWake starts each as it comes near, as far into its entrance as
+      // it would be by then.
+      const t0 = performance.now();
+      const near = Math.ceil(window.innerWidth / SHELF_MIN_PITCH) + 2;
+      this.shelfWaiting = 0;
+      const kids = this.shelf.children;
+      for (let k = 0; k < kids.length; k++) {
+        const c = kids[k];
+        if (seen.has(cardKey(c))) c.style.animation = 'none';
+        else if (k > near) {
+          c._due = t0 + (parseFloat(c.style.getPropertyValue('--d')) || 0);
+          c.classList.add('shelf-wait');
+          this.shelfWaiting++;
+        }
+      }
       this.shelfHtml = html;
     }
-    this.shelfEdges();
+    // Measured with the frame's own layout rather than forcing one now.
+    if (!this.shelfRaf) {
+      this.shelfRaf = requestAnimationFrame(() => {
+        this.shelfRaf = 0;
+        this.shelfEdges();
+      });
+    }
   },
 
   shelfEdges() {
@@ -405,5 +433,25 @@ const Grid = {
     const wrap = s.parentElement;
     wrap.classList.toggle('more-l', s.scrollLeft > 2);
     wrap.classList.toggle('more-r', s.scrollWidth - s.clientWidth - s.scrollLeft > 2);
+    this.shelfWake();
+  },
+
+  // Starts the entrance of the waiting cards in and near the shelf's view.
+  shelfWake() {
+    const s = this.shelf;
+    if (!this.shelfWaiting || !s || s.children.length < 2) return;
+    const kids = s.children;
+    const pitch = kids[1].offsetLeft - kids[0].offsetLeft || SHELF_MIN_PITCH;
+    const from = Math.max(0, Math.floor(s.scrollLeft / pitch) - 2);
+    const to = Math.min(kids.length - 1, Math.ceil((s.scrollLeft + s.clientWidth) / pitch) + 2);
+    const now = performance.now();
+    for (let k = from; k <= to; k++) {
+      const c = kids[k];
+      if (c._due === undefined) continue;
+      c.style.setProperty('--d', `${Math.round(c._due - now)}ms`);
+      c.classList.remove('shelf-wait');
+      c._due = undefined;
+      this.shelfWaiting--;
+    }
   },
 };
