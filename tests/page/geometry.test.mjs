@@ -164,6 +164,26 @@ describe('path text and end marks', () => {
     assert.deepEqual(plain(fn('geomMid')(g)), { x: 100, y: 0 });
     assert.deepEqual(plain(fn('geomMid')({ pts: [{ x: 5, y: 5 }, { x: 5, y: 5 }] })), { x: 5, y: 5 });
   });
+  test('pathMeasure follows the path text of polyD and bezD: lengths and points along them', () => {
+    const measure = fn('pathMeasure');
+    const near = (p, q, tol = 0.1) => assert.ok(Math.hypot(p.x - q.x, p.y - q.y) <= tol, JSON.stringify([p, q]));
+    const line = measure('M0 0L100 0');
+    assert.equal(line.len, 100);
+    near(line.at(25), { x: 25, y: 0 }, 1e-9);
+    near(line.at(-5), { x: 0, y: 0 }, 1e-9);
+    near(line.at(500), { x: 100, y: 0 }, 1e-9);
+    // A cubic with its handles on the line is that line.
+    const flat = measure(fn('bezD')([{ x: 0, y: 0 }, { x: 10, y: 0 }, { x: 20, y: 0 }, { x: 30, y: 0 }]));
+    assert.ok(Math.abs(flat.len - 30) < 1e-9);
+    near(flat.at(15), { x: 15, y: 0 }, 1e-6);
+    // A right angle eased by a quadratic: the middle lies on the curve's own middle.
+    const elbow = measure(fn('polyD')([{ x: 0, y: 0 }, { x: 100, y: 0 }, { x: 100, y: 100 }]));
+    assert.ok(elbow.len > 180 + Math.SQRT2 * 10 && elbow.len < 200, String(elbow.len));
+    near(elbow.at(elbow.len / 2), { x: 97.5, y: 2.5 });
+    const empty = measure('');
+    assert.equal(empty.len, 0);
+    assert.equal(empty.at(0), null);
+  });
 });
 
 describe('view arithmetic', () => {

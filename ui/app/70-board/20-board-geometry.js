@@ -274,6 +274,66 @@ function polyD(pts) {
   return d;
 }
 
+// The length of a drawn path and its points along it, from the path text
+// that polyD and bezD write (absolute M, L, Q and C): texts on connectors are
+// placed without asking the page, which would lay the whole board out first.
+// Curves are followed in 32 straight steps, well under a tenth of a pixel off.
+// → {len, at(s) → {x, y}}.
+function pathMeasure(d) {
+  const pts = [];
+  const nums = (t) => (t.match(/-?\d*\.?\d+(?:e[-+]?\d+)?/gi) || []).map(Number);
+  let cur = null;
+  const STEPS = 32;
+  for (const [, cmd, args] of String(d || '').matchAll(/([MLQC])([^MLQC]*)/g)) {
+    const v = nums(args);
+    if (cmd === 'M' || cmd === 'L') {
+      for (let i = 0; i + 1 < v.length; i += 2) {
+        cur = { x: v[i], y: v[i + 1] };
+        pts.push(cur);
+      }
+    } else if (cur && cmd === 'Q' && v.length >= 4) {
+      const [ax, ay, bx, by] = v;
+      const p = cur;
+      for (let i = 1; i <= STEPS; i++) {
+        const t = i / STEPS;
+        const u = 1 - t;
+        pts.push({ x: u * u * p.x + 2 * u * t * ax + t * t * bx, y: u * u * p.y + 2 * u * t * ay + t * t * by });
+      }
+      cur = pts[pts.length - 1];
+    } else if (cur && cmd === 'C' && v.length >= 6) {
+      const [ax, ay, bx, by, cx, cy] = v;
+      const p = cur;
+      for (let i = 1; i <= STEPS; i++) {
+        const t = i / STEPS;
+        const u = 1 - t;
+        pts.push({
+          x: u * u * u * p.x + 3 * u * u * t * ax + 3 * u * t * t * bx + t * t * t * cx,
+          y: u * u * u * p.y + 3 * u * u * t * ay + 3 * u * t * t * by + t * t * t * cy,
+        });
+      }
+      cur = pts[pts.length - 1];
+    }
+  }
+  const acc = [0];
+  for (let i = 1; i < pts.length; i++) acc.push(acc[i - 1] + Math.hypot(pts[i].x - pts[i - 1].x, pts[i].y - pts[i - 1].y));
+  const len = acc.length ? acc[acc.length - 1] : 0;
+  const at = (s) => {
+    if (!pts.length) return null;
+    const want = clamp(num(s), 0, len);
+    let lo = 0;
+    let hi = acc.length - 1;
+    while (hi - lo > 1) {
+      const mid = (lo + hi) >> 1;
+      if (acc[mid] < want) lo = mid;
+      else hi = mid;
+    }
+    const l = acc[hi] - acc[lo];
+    const t = l > 0 ? (want - acc[lo]) / l : 0;
+    return { x: pts[lo].x + (pts[hi].x - pts[lo].x) * t, y: pts[lo].y + (pts[hi].y - pts[lo].y) * t };
+  };
+  return { len, at };
+}
+
 const ptText = (p) => r1(p.x) + ' ' + r1(p.y);
 const bezD = (b) => `M${ptText(b[0])}C${ptText(b[1])} ${ptText(b[2])} ${ptText(b[3])}`;
 

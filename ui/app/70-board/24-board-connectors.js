@@ -198,14 +198,14 @@ Object.assign(Board, {
         let mid = null;
         let len = 0;
         let tan = { x: 1, y: 0 };
-        try {
-          len = path.getTotalLength();
-          const p = path.getPointAtLength(len / 2);
-          const p0 = path.getPointAtLength(Math.max(0, len / 2 - 1));
-          const p1 = path.getPointAtLength(Math.min(len, len / 2 + 1));
-          mid = { x: p.x, y: p.y };
-          tan = unit(p1.x - p0.x, p1.y - p0.y);
-        } catch (e) { /* not measurable: the middle of the geometry below */ }
+        if (path) {
+          const m = pathMeasure(path.getAttribute('d'));
+          len = m.len;
+          mid = m.at(len / 2);
+          const p0 = m.at(len / 2 - 1);
+          const p1 = m.at(len / 2 + 1);
+          if (p0 && p1) tan = unit(p1.x - p0.x, p1.y - p0.y);
+        }
         if (!mid || !finitePt(mid)) mid = geomMid(this.lineGeom(n));
         el._stroke = { mid, len, tan };
         el._moved = true;
@@ -293,10 +293,8 @@ Object.assign(Board, {
       if (g && typeof n.label === 'string') {
         const g = this.lineGroup(n.id);
         const path = g && g.querySelector('.bl-stroke');
-        try {
-          const q = path.getPointAtLength(n._labelSpot || 0);
-          p = { x: q.x, y: q.y };
-        } catch (e) { /* not measurable: the middle below */ }
+        const q = path ? pathMeasure(path.getAttribute('d')).at(n._labelSpot || 0) : null;
+        if (q && finitePt(q)) p = q;
       }
       if (g && !p) p = g.route === 'straight' ? (g.pts.length === 3 ? g.pts[1] : { x: (g.a.x + g.c.x) / 2, y: (g.a.y + g.c.y) / 2 }) : geomMid(g);
       if (p && finitePt(p)) {

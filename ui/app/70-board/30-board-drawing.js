@@ -95,6 +95,8 @@ Object.assign(Board, {
     const st = el.style;
     st.left = num(b.x) + 'px';
     st.top = num(b.y) + 'px';
+    el._at = { x: num(b.x), y: num(b.y) };
+    el._tf = null;
     st.width = num(b.w) + 'px';
     st.height = h + 'px';
     st.zIndex = String(Math.trunc(num(b.z)));
@@ -180,6 +182,8 @@ Object.assign(Board, {
     const styleSig = JSON.stringify(props);
     if (el._style !== styleSig) {
       el._style = styleSig;
+      el._at = { x: num(n.x), y: num(n.y) };
+      el._tf = null;
       for (const [k, v] of Object.entries(props)) {
         if (v === '') el.style.removeProperty(k);
         else el.style.setProperty(k, v);
@@ -192,6 +196,26 @@ Object.assign(Board, {
       else this.fitText(n, el);
     }
     return el;
+  },
+
+  // Carries a picture or free element to where its model now stands by a
+  // translation from where it was last laid out. A drag moves elements this
+  // way: nothing to lay out, and an element on its own layer is not painted
+  // again. The next placeItem or drawNode lays it out in full.
+  shiftEl(k) {
+    const el = this.els.get(k);
+    if (!el || !el._at) return;
+    const b = this.item(k);
+    const t = b || this.node(k);
+    if (!t) return;
+    const r = b ? num(b.r) : num(t.rot);
+    const tf = `translate(${num(t.x) - el._at.x}px, ${num(t.y) - el._at.y}px)` + (r ? ` rotate(${r}deg)` : '');
+    if (el._tf === tf) return;
+    el._tf = tf;
+    el.style.transform = tf;
+    // What the caches remember is no longer what is written.
+    if (b) el._sig = null;
+    else el._style = null;
   },
 
   // Shrinks a note's or shape's text until it fits its box.

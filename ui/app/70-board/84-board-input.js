@@ -195,6 +195,7 @@ Object.assign(Board, {
             this.altCopy(op);
           }
           this.startTilt(op);
+          this.liftMoved(op);
           this.root.classList.add('moving');
           this.snapPrep(op);
           // Only the whole selection moves (locked elements stay): then its box moves with it.
@@ -208,7 +209,7 @@ Object.assign(Board, {
           if (b) {
             b.x = m.x + s.dx;
             b.y = m.y + s.dy;
-            this.placeItem(b);
+            this.shiftEl(m.k);
             continue;
           }
           const n = this.node(m.k);
@@ -220,13 +221,15 @@ Object.assign(Board, {
           } else {
             n.x = m.x + s.dx;
             n.y = m.y + s.dy;
-            this.drawNode(n);
+            this.shiftEl(m.k);
           }
         }
+        // The selection box and the bar are hidden while a move runs
+        // (classes moving and busy): the release draws them where they end.
         this.drawLines(touched);
-        this.drawSel();
       },
       end: (ev) => {
+        this.settleMoved(op);
         this.endTilt(op);
         if (op.alt && op.moved) this.altCopyEnd(op);
         if (op.onEnd) {
@@ -248,6 +251,34 @@ Object.assign(Board, {
       },
     };
     return op;
+  },
+
+  // While a move drags them, the moving elements each get a layer of their
+  // own (class dragged), so a frame moves them instead of painting them.
+  liftMoved(op) {
+    op.lifted = [];
+    for (const m of op.list) {
+      const el = this.els.get(m.k);
+      if (!el || this.isLine(m.k)) continue;
+      el.classList.add('dragged');
+      op.lifted.push(m.k);
+    }
+  },
+
+  // At the end of a move: each moved element laid out where it now stands.
+  settleMoved(op) {
+    for (const k of op.lifted || []) {
+      const el = this.els.get(k);
+      if (!el) continue;
+      el.classList.remove('dragged');
+      const b = this.item(k);
+      if (b) this.placeItem(b);
+      else {
+        const n = this.node(k);
+        if (n) this.drawNode(n);
+      }
+    }
+    op.lifted = null;
   },
 
   /* ---- the lean of dragged pictures ---- */
