@@ -69,6 +69,23 @@ const Viewer = {
     this.picker = null;
   },
 
+  // The panel slides in from transparent, so its contents can follow the
+  // picture's first frame instead of holding it up; what it showed before
+  // goes at once.
+  panelAfterFrame() {
+    this.commitPanelEdits();
+    this.panelCommits = [];
+    this.panelItem = null;
+    this.panel.textContent = '';
+    const seq = this.seq;
+    requestAnimationFrame(() => {
+      if (this.seq !== seq || !this.isOpen) return;
+      this.later(() => {
+        if (this.seq === seq && this.isOpen && this.panelItem !== this.item) this.renderPanel();
+      }, 0);
+    });
+  },
+
   later(fn, ms) {
     const t = setTimeout(() => {
       this.timers.delete(t);
@@ -193,7 +210,7 @@ const Viewer = {
     this.applyZoom();
     this.loadImage();
     this.renderHint();
-    this.renderPanel();
+    this.panelAfterFrame();
     this.attach();
 
     $('.viewer-backdrop', this.el).animate([{ opacity: 0 }, { opacity: 1 }], { duration: 320, easing: 'ease-out' });
