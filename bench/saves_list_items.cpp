@@ -7,7 +7,7 @@
 //
 // --index adds the membership index before timing (the "after" figures).
 // Our side: the command as the page calls it (query, rows, tags, membership,
-// colour filter) plus the JSON text of its answer. The dump: sqlite3's CLI
+// colour filter) plus the JSON text of its answer as the bridge sends it. The dump: sqlite3's CLI
 // printing JSON of the same statement to /dev/null.
 #include <spawn.h>
 #include <sys/resource.h>
@@ -30,6 +30,7 @@
 #include "commands/saves/listing.h"
 #include "commands/saves/register.h"
 #include "core/command_table.h"
+#include "core/json_text.h"
 #include "core/runtime.h"
 #include "store/app_state.h"
 #include "store/library_db.h"
@@ -245,7 +246,9 @@ int main(int argc, char** argv) {
     for (int k = 0; k < settle; ++k) {
       std::promise<Answer> done;
       auto fut = done.get_future();
-      invoke_handler(table, services, Call{"list_items", {{"query", benches[0].query}}},
+      Call call{"list_items", {{"query", benches[0].query}}};
+      call.takes_written = true;
+      invoke_handler(table, services, std::move(call),
                      [&done](Answer a) { done.set_value(std::move(a)); });
       (void)fut.get();
     }
@@ -259,34 +262,42 @@ int main(int argc, char** argv) {
         double cpu_start = process_cpu_ms();
         std::promise<Answer> done;
         auto fut = done.get_future();
-        invoke_handler(table, services, Call{"list_items", {{"query", b.query}}},
+        Call call{"list_items", {{"query", b.query}}};
+        call.takes_written = true;  // as the bridge calls it
+        invoke_handler(table, services, std::move(call),
                        [&done](Answer a) { done.set_value(std::move(a)); });
         Answer a = fut.get();
         if (!a.ok()) {
           std::fprintf(stderr, "list_items: %s\n", a.error().text.c_str());
           return 1;
         }
-        std::string text = a->dump();
+        // The answer's text as the bridge writes it.
+        std::string text = is_written_json(*a) ? std::string(written_json_text(*a)) : a->dump();
         if (r < 0) continue;
         ours.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         ours_cpu.push_back(process_cpu_ms() - cpu_start);
-        rows = a->size();
+        if (r == reps - 1) rows = Json::parse(text).size();
         bytes = text.size();
       }
       if (phases) {
-        // Where list_items spends its time: rows (statement, reading, colour), JSON tree, JSON text.
+        // Where list_items spends its time: the statement's rows read into
+        // items (and the colour filter), then those items written as JSON text.
         ListQuery pq = read_list_query(Args("list_items", Json{{"query", b.query}}, false), "query").value();
         auto t0 = Clock::now();
         auto items = query_items(*state, pq).value();
         auto t1 = Clock::now();
-        Json out = Json::array();
-        for (auto& item : items) out.push_back(serialize_item(std::move(item)));
+        JsonText text{'['};
+        for (const auto& item : items) {
+          if (text.size() > 1) text.push_back(',');
+          write_item_json(text, item);
+        }
+        text.push_back(']');
         auto t2 = Clock::now();
-        std::string text = out.dump();
+        JsonText streamed = write_listing(*state, pq).value();
         auto t3 = Clock::now();
         auto ms = [](auto a, auto b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
-        std::printf("          phases: rows %.1f ms, JSON tree %.1f ms, JSON text %.1f ms\n", ms(t0, t1), ms(t1, t2),
-                    ms(t2, t3));
+        std::printf("          phases: rows %.1f ms, JSON text %.1f ms; written row by row %.1f ms\n", ms(t0, t1),
+                    ms(t1, t2), ms(t2, t3));
       }
       ListQuery q = *read_list_query(Args("list_items", Json{{"query", b.query}}, false), "query");
       q.color.reset();  // the dump has no colour filter: it prints every row the statement gives

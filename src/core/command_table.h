@@ -35,6 +35,7 @@ struct Call {
   std::string body;   // the raw bytes
   std::vector<std::pair<std::string, std::string>> headers;  // raw calls only, names lower case
   std::uint64_t seq = 0;  // stamped in call order on the main thread
+  bool takes_written = false;  // the caller takes a value written as JSON text (core/json_text.h)
 };
 
 using Answer = Result<Json>;

@@ -1,8 +1,8 @@
 #include "commands/groups/board_doc.h"
 
 #include "commands/groups/boards_write_order.h"
-#include "commands/groups/group_summaries_rows.h"
 #include "store/app_state.h"
+#include "store/row_reader.h"
 
 namespace zelvo {
 namespace {

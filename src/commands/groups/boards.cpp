@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "commands/groups/group_summaries_rows.h"
 #include "commands/saves/item_record.h"
 #include "media/palette_text.h"
 #include "store/app_state.h"
+#include "store/row_reader.h"
 #include "store/store_helpers.h"
 
 namespace zelvo {

@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "commands/groups/group_summaries.h"
-#include "commands/groups/group_summaries_rows.h"
 #include "store/app_state.h"
+#include "store/row_reader.h"
 #include "store/store_helpers.h"
 
 namespace zelvo {

@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "commands/groups/group_summaries_rows.h"
 #include "commands/saves/item_record.h"
 #include "core/unicode.h"
 #include "media/palette_text.h"
+#include "store/row_reader.h"
 #include "store/store_helpers.h"
 
 namespace zelvo {

@@ -3,75 +3,15 @@
 #include <algorithm>
 #include <type_traits>
 
+#include "core/json_text.h"
 #include "core/unicode.h"
 #include "media/palette_text.h"
+#include "store/row_reader.h"
 
 namespace zelvo {
 namespace {
 
 const std::string LOAD_ITEM_SQL = "SELECT " + std::string(ITEM_COLUMNS) + " FROM items i WHERE i.id = ?1";
-
-const char* storage_type_name(int type) {
-  switch (type) {
-    case SQLITE_INTEGER: return "Integer";
-    case SQLITE_FLOAT: return "Real";
-    case SQLITE_TEXT: return "Text";
-    case SQLITE_BLOB: return "Blob";
-    default: return "Null";
-  }
-}
-
-Error column_type_error(const db::Statement& row, int col, int type) {
-  const char* name = sqlite3_column_name(row.raw(), col);
-  return err(db_error_text(DbError{0, "invalid column type " + std::string(storage_type_name(type)) + " at index " +
-                                          std::to_string(col) + ", name " + (name ? name : "")}));
-}
-
-// Reads column `col` as one storage type only; nothing is converted.
-class Cols {
- public:
-  explicit Cols(const db::Statement& row) : m_row(row), m_stmt(row.raw()) {}
-
-  Result<std::string> text(int col) const {
-    int type = sqlite3_column_type(m_stmt, col);
-    if (type != SQLITE_TEXT) return column_type_error(m_row, col, type);
-    return utf8(col);
-  }
-  Result<std::optional<std::string>> opt_text(int col) const {
-    int type = sqlite3_column_type(m_stmt, col);
-    if (type == SQLITE_NULL) return std::optional<std::string>{};
-    if (type != SQLITE_TEXT) return column_type_error(m_row, col, type);
-    auto t = utf8(col);
-    if (!t) return t.take_error();
-    return std::optional<std::string>{std::move(*t)};
-  }
-  Result<std::int64_t> integer(int col) const {
-    int type = sqlite3_column_type(m_stmt, col);
-    if (type != SQLITE_INTEGER) return column_type_error(m_row, col, type);
-    return static_cast<std::int64_t>(sqlite3_column_int64(m_stmt, col));
-  }
-  Result<std::optional<std::int64_t>> opt_integer(int col) const {
-    int type = sqlite3_column_type(m_stmt, col);
-    if (type == SQLITE_NULL) return std::optional<std::int64_t>{};
-    if (type != SQLITE_INTEGER) return column_type_error(m_row, col, type);
-    return std::optional<std::int64_t>{sqlite3_column_int64(m_stmt, col)};
-  }
-
- private:
-  Result<std::string> utf8(int col) const {
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, col));
-    std::string_view v(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, col)));
-    if (!is_valid_utf8(v)) {
-      const char* name = sqlite3_column_name(m_stmt, col);
-      return err(db_error_text(DbError{0, "invalid UTF-8 text at index " + std::to_string(col) + ", name " +
-                                              (name ? name : "")}));
-    }
-    return std::string(v);
-  }
-
-  const db::Statement& m_row;
-  sqlite3_stmt* m_stmt;
-};
 
 void add(Json& object, const char* key, Json value) {
   object.get_ref<Json::object_t&>().emplace_back(key, std::move(value));
@@ -121,45 +61,91 @@ Result<std::optional<StoredCopy>> find_item_by_hash(db::Connection& conn, const 
   return std::optional<StoredCopy>{StoredCopy{stmt.get_text(0), !stmt.is_null(1)}};
 }
 
-std::vector<std::string> split_tag_names(std::string_view joined) {
-  std::vector<std::string> names;
+namespace {
+
+bool is_ascii(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+unsigned char ascii_lower(char c) {
+  return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+}
+
+// Byte order of the ASCII lower-case forms, without making them.
+bool ascii_lower_less(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned char x = ascii_lower(a[i]);
+    const unsigned char y = ascii_lower(b[i]);
+    if (x != y) return x < y;
+  }
+  return a.size() < b.size();
+}
+
+}  // namespace
+
+void split_tag_names_into(std::string_view joined, std::vector<std::string>& names) {
+  std::size_t count = 0;
   std::size_t start = 0;
   for (;;) {
     std::size_t sep = joined.find('\x1f', start);
-    names.emplace_back(joined.substr(start, sep == std::string_view::npos ? std::string_view::npos : sep - start));
+    std::string_view piece =
+        joined.substr(start, sep == std::string_view::npos ? std::string_view::npos : sep - start);
+    if (count < names.size()) names[count].assign(piece);
+    else names.emplace_back(piece);
+    ++count;
     if (sep == std::string_view::npos) break;
     start = sep + 1;
   }
-  if (names.size() < 2) return names;
+  names.resize(count);
+  if (count < 2) return;
+  if (is_ascii(joined)) {
+    // Most names are ASCII: their Unicode lower-case form is the ASCII one.
+    std::stable_sort(names.begin(), names.end(), ascii_lower_less);
+    return;
+  }
   std::vector<std::pair<std::string, std::string>> keyed;
   keyed.reserve(names.size());
   for (auto& n : names) keyed.emplace_back(unicode_lower(n), std::move(n));
   std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (std::size_t k = 0; k < keyed.size(); ++k) names[k] = std::move(keyed[k].second);
+}
+
+std::vector<std::string> split_tag_names(std::string_view joined) {
+  std::vector<std::string> names;
+  split_tag_names_into(joined, names);
   return names;
 }
 
-Result<Item> read_item_row(const db::Statement& row, int first) {
-  Cols c(row);
+Status read_item_row_into(const db::Statement& row, int first, Item& item) {
+  RowReader c(row);
   const int f = first;
-  Item item;
-  item.id = ZELVO_TRY(c.text(f + 0));
-  item.title = ZELVO_TRY(c.text(f + 1));
-  item.ext = ZELVO_TRY(c.text(f + 2));
-  item.thumb_ext = ZELVO_TRY(c.text(f + 3));
+  item.id.assign(ZELVO_TRY(c.text_view(f + 0)));
+  item.title.assign(ZELVO_TRY(c.text_view(f + 1)));
+  item.ext.assign(ZELVO_TRY(c.text_view(f + 2)));
+  item.thumb_ext.assign(ZELVO_TRY(c.text_view(f + 3)));
   item.width = ZELVO_TRY(c.integer(f + 4));
   item.height = ZELVO_TRY(c.integer(f + 5));
   item.size_bytes = ZELVO_TRY(c.integer(f + 6));
-  item.palette = media::parse_palette(ZELVO_TRY(c.text(f + 7)));
-  item.note = ZELVO_TRY(c.text(f + 8));
-  item.source_url = ZELVO_TRY(c.text(f + 9));
+  item.palette = media::parse_palette(ZELVO_TRY(c.text_view(f + 7)));
+  item.note.assign(ZELVO_TRY(c.text_view(f + 8)));
+  item.source_url.assign(ZELVO_TRY(c.text_view(f + 9)));
   item.favorite = ZELVO_TRY(c.integer(f + 10)) != 0;
   item.created_at = ZELVO_TRY(c.integer(f + 11));
   item.deleted_at = ZELVO_TRY(c.opt_integer(f + 12));
-  auto tags = ZELVO_TRY(c.opt_text(f + 13));
-  if (tags) item.tags = split_tag_names(*tags);
+  auto tags = ZELVO_TRY(c.opt_text_view(f + 13));
+  if (tags) split_tag_names_into(*tags, item.tags);
+  else item.tags.clear();
   item.reviewed_at = ZELVO_TRY(c.opt_integer(f + 14));
   item.sorted = ZELVO_TRY(c.integer(f + 15)) != 0;
+  return ok_status();
+}
+
+Result<Item> read_item_row(const db::Statement& row, int first) {
+  Item item;
+  ZELVO_TRY(read_item_row_into(row, first, item));
   return item;
 }
 
@@ -206,6 +192,57 @@ Json write_item(I&& item) {
 
 Json serialize_item(const Item& item) { return write_item(item); }
 Json serialize_item(Item&& item) { return write_item(std::move(item)); }
+
+namespace {
+
+void append_string_array(JsonText& out, const std::vector<std::string>& list) {
+  out.push_back('[');
+  for (std::size_t k = 0; k < list.size(); ++k) {
+    if (k) out.push_back(',');
+    append_json_string(out, list[k]);
+  }
+  out.push_back(']');
+}
+
+void append_opt_int(JsonText& out, const std::optional<std::int64_t>& v) {
+  if (v) append_json_int(out, *v);
+  else append_raw(out, "null");
+}
+
+}  // namespace
+
+void write_item_json(JsonText& out, const Item& item) {
+  append_raw(out, "{\"id\":");
+  append_json_string(out, item.id);
+  append_raw(out, ",\"title\":");
+  append_json_string(out, item.title);
+  append_raw(out, ",\"ext\":");
+  append_json_string(out, item.ext);
+  append_raw(out, ",\"thumbExt\":");
+  append_json_string(out, item.thumb_ext);
+  append_raw(out, ",\"width\":");
+  append_json_int(out, item.width);
+  append_raw(out, ",\"height\":");
+  append_json_int(out, item.height);
+  append_raw(out, ",\"sizeBytes\":");
+  append_json_int(out, item.size_bytes);
+  append_raw(out, ",\"palette\":");
+  append_string_array(out, item.palette);
+  append_raw(out, ",\"note\":");
+  append_json_string(out, item.note);
+  append_raw(out, ",\"sourceUrl\":");
+  append_json_string(out, item.source_url);
+  append_raw(out, item.favorite ? ",\"favorite\":true" : ",\"favorite\":false");
+  append_raw(out, ",\"createdAt\":");
+  append_json_int(out, item.created_at);
+  append_raw(out, ",\"deletedAt\":");
+  append_opt_int(out, item.deleted_at);
+  append_raw(out, ",\"tags\":");
+  append_string_array(out, item.tags);
+  append_raw(out, ",\"reviewedAt\":");
+  append_opt_int(out, item.reviewed_at);
+  append_raw(out, item.sorted ? ",\"sorted\":true}" : ",\"sorted\":false}");
+}
 
 void serialize_palettes(Json& object, const std::vector<std::vector<std::string>>& palettes) {
   Json list = Json::array();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "core/json_text.h"
 #include "core/result.h"
 #include "store/sqlite.h"
 
@@ -46,6 +47,9 @@ struct Item {
 // Reads the 16 columns starting at `first` (the column of i.id). A column of
 // the wrong storage type, or text that is not UTF-8, fails the read.
 Result<Item> read_item_row(const db::Statement& row, int first);
+// The same into an existing item, whose strings and lists are reused (long
+// lists read row after row into one item).
+Status read_item_row_into(const db::Statement& row, int first, Item& item);
 // read_item_row from column 0.
 Result<Item> map_item_row(const db::Statement& row);
 
@@ -57,6 +61,8 @@ Result<std::optional<Item>> load_item(db::Connection& conn, std::string_view id)
 Json serialize_item(const Item& item);
 // The same, taking the item's texts instead of copying them (long lists).
 Json serialize_item(Item&& item);
+// Appends the JSON text of serialize_item(item), as its compact dump writes it.
+void write_item_json(JsonText& out, const Item& item);
 // Appends the member "palettes" to `object`: one array of strings per palette.
 void serialize_palettes(Json& object, const std::vector<std::vector<std::string>>& palettes);
 
@@ -98,5 +104,7 @@ inline constexpr const char* RESTORE_ITEM_SQL = "UPDATE items SET deleted_at = N
 // Tag names joined by U+001F, split and sorted by their Unicode lower-case form
 // (byte order of the keys, stable); empty pieces are kept.
 std::vector<std::string> split_tag_names(std::string_view joined);
+// The same into an existing list.
+void split_tag_names_into(std::string_view joined, std::vector<std::string>& names);
 
 }  // namespace zelvo

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/command_table.h"
+#include "core/json_text.h"
 #include "core/unicode.h"
 #include "store/app_state.h"
 
@@ -184,14 +185,24 @@ std::vector<std::pair<float, Item>> filter_by_color(std::vector<Item> items, std
   return kept;
 }
 
-Result<std::vector<Item>> query_items(AppState& state, const ListQuery& query) {
-  auto db = ZELVO_TRY(lock_db(state));
+namespace {
+
+// Prepares the listing statement with its values bound.
+Result<db::Statement> prepare_listing(db::Connection& conn, const ListQuery& query) {
   ListStatement st = build_list_statement(query);
-  auto stmt = ZELVO_TRY(db.conn().prepare(st.sql));
+  auto stmt = ZELVO_TRY(conn.prepare(st.sql));
   for (std::size_t k = 0; k < st.values.size(); ++k) {
     const int index = static_cast<int>(k + 1);
     std::visit([&](const auto& v) { stmt.bind(index, v); }, st.values[k]);
   }
+  return stmt;
+}
+
+}  // namespace
+
+Result<std::vector<Item>> query_items(AppState& state, const ListQuery& query) {
+  auto db = ZELVO_TRY(lock_db(state));
+  auto stmt = ZELVO_TRY(prepare_listing(db.conn(), query));
   std::vector<Item> items;
   while (ZELVO_TRY(stmt.step())) items.push_back(ZELVO_TRY(map_item_row(stmt)));
   if (!query.color) return items;
@@ -204,15 +215,38 @@ Result<std::vector<Item>> query_items(AppState& state, const ListQuery& query) {
   return out;
 }
 
+Result<JsonText> write_listing(AppState& state, const ListQuery& query) {
+  JsonText out;
+  out.reserve(std::size_t(1) << 20);
+  out.push_back('[');
+  bool first = true;
+  auto add = [&](const Item& item) {
+    if (!first) out.push_back(',');
+    first = false;
+    write_item_json(out, item);
+  };
+  if (query.color) {
+    // A colour orders the saves by their scores: every row is read first.
+    for (const auto& item : ZELVO_TRY(query_items(state, query))) add(item);
+  } else {
+    auto db = ZELVO_TRY(lock_db(state));
+    auto stmt = ZELVO_TRY(prepare_listing(db.conn(), query));
+    Item item;  // one item, its strings reused row after row
+    while (ZELVO_TRY(stmt.step())) {
+      ZELVO_TRY(read_item_row_into(stmt, 0, item));
+      add(item);
+    }
+  }
+  out.push_back(']');
+  return out;
+}
+
 void register_listing_commands(CommandTable& table) {
   table.add({"list_items", Runs::Task, NeedsState::Yes, [](CommandContext& ctx) -> Answer {
                ListQuery query = ZELVO_TRY(read_list_query(ctx.args, "query"));
-               auto items = ZELVO_TRY(query_items(*ctx.state, query));
-               Json out = Json::array();
-               auto& list = out.get_ref<Json::array_t&>();
-               list.reserve(items.size());
-               for (auto& item : items) list.push_back(serialize_item(std::move(item)));
-               return out;
+               JsonText text = ZELVO_TRY(write_listing(*ctx.state, query));
+               if (ctx.call.takes_written) return written_json(std::move(text));
+               return Json::parse(text);
              }});
 }
 

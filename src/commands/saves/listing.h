@@ -13,6 +13,7 @@
 #include "commands/saves/item_record.h"
 #include "core/args.h"
 #include "core/json.h"
+#include "core/json_text.h"
 #include "core/result.h"
 
 namespace zelvo {
@@ -54,6 +55,10 @@ std::vector<std::pair<float, Item>> filter_by_color(std::vector<Item> items, std
 
 // The body of list_items: the saves that the query lists, in order.
 Result<std::vector<Item>> query_items(AppState& state, const ListQuery& query);
+
+// The JSON text of list_items' answer: the saves' objects in order, written
+// straight from their rows.
+Result<JsonText> write_listing(AppState& state, const ListQuery& query);
 
 void register_listing_commands(CommandTable& table);
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/json_text.h"
 #include "core/runtime.h"
 
 namespace zelvo::platform {
@@ -74,6 +75,14 @@ Result<Call> parse_call(const std::string& text) {
 std::string encode_answer(const Answer& answer) {
   if (!answer) return "e" + answer.error().text;
   // Written straight after the "o": a large answer is not copied once more.
+  if (is_written_json(answer.value())) {
+    std::string_view written = written_json_text(answer.value());
+    std::string text;
+    text.reserve(written.size() + 1);
+    text += 'o';
+    text += written;
+    return text;
+  }
   std::string text = "o";
   nlohmann::detail::serializer<Json> writer(nlohmann::detail::output_adapter<char, std::string>(text), ' ',
                                             Json::error_handler_t::replace);
@@ -170,6 +179,7 @@ void Bridge::call_raw(std::string cmd, std::string body, std::vector<std::pair<s
 
 void Bridge::dispatch(Call call, Done done) {
   std::string name = call.cmd;
+  call.takes_written = true;  // encode_answer writes such a value's text as it is
   auto once = std::make_shared<OnceAnswer>(std::move(done));
   bool known = m_invoke(m_services, std::move(call), [once](Answer a) { once->answer(a); });
   if (!known) once->answer(err(command_not_found_text(name)));

@@ -16,6 +16,40 @@ TEST(ItemTags, SplitAndSortByUnicodeLowerCase) {
   // A prefix comes first; empty pieces are names too.
   EXPECT_EQ(split_tag_names("abc\x1f" "ab\x1f"), (V{"", "ab", "abc"}));
   EXPECT_EQ(split_tag_names("solo"), (V{"solo"}));
+  // ASCII names: '_' sorts before letters of either case; ties keep their order.
+  EXPECT_EQ(split_tag_names("Ax\x1f_x\x1f" "B\x1f" "b"), (V{"_x", "Ax", "B", "b"}));
+  EXPECT_EQ(split_tag_names("b\x1f" "B"), (V{"b", "B"}));
+  // A list is reused: longer, then shorter.
+  V names = {"old1", "old2", "old3"};
+  split_tag_names_into("y\x1fx", names);
+  EXPECT_EQ(names, (V{"x", "y"}));
+}
+
+TEST(ItemJsonText, WrittenAsTheTreeDumps) {
+  Item plain;
+  plain.id = "id-1";
+  Item full;
+  full.id = "00000001-0000-4000-8000-000000000001";
+  full.title = "Title \"quoted\" \\ é ✓ 😀\ttab\x01";
+  full.ext = "jpg";
+  full.thumb_ext = "webp";
+  full.width = 4000;
+  full.height = -3;
+  full.size_bytes = 5'000'000'000;
+  full.palette = {"#aabbcc", "#000000", "we\"ird\n"};
+  full.note = "line\nline";
+  full.source_url = "https://example.test/a?b=c&d=\u00e9";
+  full.favorite = true;
+  full.created_at = 1'600'000'000'000;
+  full.deleted_at = 1'700'000'000'000;
+  full.tags = {"Alpha", "beta", "été", ""};
+  full.reviewed_at = 0;
+  full.sorted = true;
+  for (const Item* item : {&plain, &full}) {
+    JsonText out;
+    write_item_json(out, *item);
+    EXPECT_EQ(std::string(out.begin(), out.end()), serialize_item(*item).dump());
+  }
 }
 
 class ItemRecordTest : public SavesTest {};
@@ -82,6 +116,31 @@ TEST_F(ItemRecordTest, WrongStorageTypeFailsTheWholeList) {
   EXPECT_NE(text.find("index 4"), std::string::npos) << text;
   EXPECT_NE(text.find("width"), std::string::npos) << text;
   EXPECT_NE(text.find("Text"), std::string::npos) << text;
+}
+
+TEST_F(ItemRecordTest, ListingWrittenAsTextMatchesItsTree) {
+  ItemRow r;
+  r.title = "Quote \" and é";
+  r.palette = R"(["#102030", "#405060"])";
+  r.note = "two\nlines";
+  std::string a = save(r);
+  std::string b = save();
+  tag(a, "beta");
+  tag(a, "Alpha");
+  tag(b, "été");
+  for (const Json& query : {Json{{"view", "all"}}, Json{{"view", "all"}, {"color", "#102030"}}}) {
+    Json tree = ok("list_items", {{"query", query}});
+    ASSERT_FALSE(tree.empty());
+    Call c{"list_items", {{"query", query}}};
+    c.takes_written = true;
+    auto done = std::make_shared<std::promise<Answer>>();
+    auto answer = done->get_future();
+    ASSERT_TRUE(invoke_handler(table, lib.services, std::move(c), [done](Answer x) { done->set_value(std::move(x)); }));
+    Answer written = answer.get();
+    ASSERT_TRUE(written.ok()) << written.error().text;
+    ASSERT_TRUE(is_written_json(*written));
+    EXPECT_EQ(written_json_text(*written), tree.dump()) << query.dump();
+  }
 }
 
 TEST_F(ItemRecordTest, TextThatIsNotUtf8FailsTheRead) {
