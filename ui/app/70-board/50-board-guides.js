@@ -257,9 +257,14 @@ Object.assign(Board, {
     const sx = (x) => Math.round(this.pan.x + x * this.zoom) + 0.5;
     const sy = (y) => Math.round(this.pan.y + y * this.zoom) + 0.5;
     const cross = (x, y) => `M${x - 2.5} ${y - 2.5}L${x + 2.5} ${y + 2.5}M${x + 2.5} ${y - 2.5}L${x - 2.5} ${y + 2.5}`;
-    layer.innerHTML = lines.map((l) => {
+    const html = lines.map((l) => {
       const [x1, y1, x2, y2] = l.ax === 'x' ? [sx(l.v), sy(l.from), sx(l.v), sy(l.to)] : [sx(l.from), sy(l.v), sx(l.to), sy(l.v)];
       return `<path d="M${x1} ${y1}L${x2} ${y2}${cross(x1, y1)}${cross(x2, y2)}"/>`;
     }).join('');
+    // A drag that holds on the same guides does not draw them again.
+    if (layer._html !== html) {
+      layer._html = html;
+      layer.innerHTML = html;
+    }
   },
 });

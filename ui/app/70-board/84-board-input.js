@@ -286,13 +286,12 @@ Object.assign(Board, {
   startTilt(op) {
     const els = op.list.filter((m) => isPicKey(m.k)).map((m) => this.els.get(m.k)).filter(Boolean);
     if (!els.length) return;
-    const t = { els, vx: 0, vy: 0, sx: 0, sy: 0, s: 1, last: null, raf: 0 };
+    // The pictures' own images, found once: each frame writes their lean only when it changed.
+    const imgs = els.map((el) => el.querySelector('img')).filter(Boolean);
+    const t = { els, vx: 0, vy: 0, sx: 0, sy: 0, s: 1, last: null, raf: 0, tf: '' };
     op.tilt = t;
-    for (const el of els) {
-      el.classList.add('lifted');
-      const img = el.querySelector('img');
-      if (img) img.style.transition = 'none';
-    }
+    for (const el of els) el.classList.add('lifted');
+    for (const img of imgs) img.style.transition = 'none';
     const frame = () => {
       t.sx += (t.vx - t.sx) * 0.2;
       t.sy += (t.vy - t.sy) * 0.2;
@@ -303,9 +302,9 @@ Object.assign(Board, {
       const rx = clamp(-0.014 * t.sy, -14, 14);
       const ry = clamp(0.014 * t.sx, -14, 14);
       const tf = `perspective(900px) rotateX(${rx.toFixed(2)}deg) rotateY(${ry.toFixed(2)}deg) rotate(${lean.toFixed(2)}deg) scale(${t.s.toFixed(3)})`;
-      for (const el of els) {
-        const img = el.querySelector('img');
-        if (img) img.style.transform = tf;
+      if (tf !== t.tf) {
+        t.tf = tf;
+        for (const img of imgs) img.style.transform = tf;
       }
       t.raf = requestAnimationFrame(frame);
     };
