@@ -31,6 +31,7 @@ constexpr const char* WORD_CONDITION =
     "t.name LIKE ? ESCAPE '\\'))";
 
 constexpr float COLOR_SCORE_LIMIT = 90.0f;
+constexpr std::size_t LISTING_RESERVE = std::size_t(64) << 20;
 
 const char* order_by(const ListQuery& q) {
   if (q.view == "trash") return "i.deleted_at DESC";
@@ -217,7 +218,9 @@ Result<std::vector<Item>> query_items(AppState& state, const ListQuery& query) {
 
 Result<JsonText> write_listing(AppState& state, const ListQuery& query) {
   JsonText out;
-  out.reserve(std::size_t(1) << 20);
+  // Growing the text by copies cost a third of the writing; a generous
+  // reserve is cheap, since only the pages written are ever touched.
+  out.reserve(LISTING_RESERVE);
   out.push_back('[');
   bool first = true;
   auto add = [&](const Item& item) {
