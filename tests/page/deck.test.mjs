@@ -241,9 +241,28 @@ describe('the deck', () => {
     }
     await page.evaluate(() => { S.view = { kind: 'all' }; S.color = null; });
 
+    // A tile dropped on a folder files its save in the gallery's list as a
+    // relist would: the deck still takes that list, and the save is not fresh.
+    const dropped = await page.evaluate(async () => {
+      S.sort = 'newest';
+      S.search = '';
+      await refreshAll();
+      const it = Rediscover.items.find((x) => !x.sorted && !x.reviewedAt);
+      await TileDrag.dropInto(document.querySelector('#view [data-col]'), [it.id]);
+      return it.id;
+    });
+    await reopen();
+    assert.deepEqual(await listed(), []);
+    assert.equal(await count(page), '1 of 28');
+    assert.equal(await page.evaluate((id) => Rediscover.items.some((it) => it.id === id), dropped), false);
+    assert.equal(await page.evaluate(() => S.items.filter((it) => !it.sorted).length === S.counts.unsorted), true);
+
     // Listing fails: the error, and no deck.
     await page.evaluate(() => {
       Rediscover.remove();
+      // Another sort and a search, so the deck lists the library itself.
+      S.sort = 'oldest';
+      S.search = 'a';
       JorvaMock.override('list_items', () => { throw new Error('database is locked'); });
     });
     await page.waitForFunction(() => !document.querySelector('.rd'));
