@@ -11,7 +11,7 @@
 //
 // The mock answers list_items over N generated saves with the search rules of
 // the native query (every word in title, note and tags; "#word" a tag prefix),
-// newest first, after its usual 20 ms wait and deep copy. Thumbnails come from
+// newest first, after its usual 20 ms wait and copy. Thumbnails come from
 // a pool of 24 drawn JPEGs. Headless Chromium, software drawing.
 import { startPage } from '../tests/page/lib/browser.mjs';
 import { arg, median } from './lib/figures.mjs';
@@ -19,19 +19,11 @@ import { arg, median } from './lib/figures.mjs';
 const SAVES = Number(arg('saves', '100000'));
 const REPS = Number(arg('reps', '5'));
 
-// Runs in the page before the app: the library, and clocks around the mock's
-// own work (its search and the copy of its answer).
+// Runs in the page before the app: the library, and a clock around the mock's
+// answer to list_items (its search and the copy of its answer; its fixed 20 ms
+// wait is taken off).
 function fixture(n) {
   window.__bridge = { ms: 0 };
-  const clone = globalThis.structuredClone;
-  globalThis.structuredClone = (v, o) => {
-    const t0 = performance.now();
-    try {
-      return clone(v, o);
-    } finally {
-      window.__bridge.ms += performance.now() - t0;
-    }
-  };
   window.__mockReady = (m) => {
     const TITLES = ['Poster', 'Interface', 'Type study', 'Packaging', 'Moodboard', 'Ceramics', 'Landing page',
       'Brutalist', 'Sunset', 'Editorial', 'Pattern', 'Logo sketch'];
@@ -56,16 +48,24 @@ function fixture(n) {
     const hay = items.map((it) => (it.title + it.note + it.tags.join(' ')).toLowerCase());
     const tags = TAGS.map((name, i) => ({ id: i + 1, name, count: items.filter((it) => it.tags.includes(name)).length, usedAt: i }));
     m.override('list_items', ({ query }) => {
-      const t0 = performance.now();
       const terms = String(query.search || '').toLowerCase().split(/\s+/).filter(Boolean);
       const out = terms.length
         ? items.filter((it, i) => terms.every((t) => (t.startsWith('#')
           ? it.tags.some((tag) => tag.startsWith(t.slice(1)))
           : hay[i].includes(t))))
         : items;
-      window.__bridge.ms += performance.now() - t0;
       return out;
     });
+    const call = m.call.bind(m);
+    m.call = async (cmd, args) => {
+      if (cmd !== 'list_items') return call(cmd, args);
+      const t0 = performance.now();
+      try {
+        return await call(cmd, args);
+      } finally {
+        window.__bridge.ms += Math.max(0, performance.now() - t0 - 20);
+      }
+    };
     m.override('list_tags', () => tags);
     m.override('counts', () => ({ all: n, favorites: 0, untagged: n, unsorted: n, trash: 0 }));
     m.thumb = (it) => pool[Number(String(it.id).slice(1)) % pool.length];
@@ -194,7 +194,7 @@ try {
     }
     console.log(`"${prefix + key}" (${what}, ${matches.toLocaleString('en-US')} saves found): key → drawn ${stats(times.map((t) => t.drawn))}; `
       + `→ next frame ${stats(times.map((t) => t.framed))}`);
-    console.log(`    page's own code ${median(pageMs).toFixed(1)} ms, mock search + copy ${median(bridgeMs).toFixed(1)} ms (medians); `
+    console.log(`    page's own code ${median(pageMs).toFixed(1)} ms, mock's answer beyond its 20 ms wait (search + copy) ${median(bridgeMs).toFixed(1)} ms (medians); `
       + `hottest (last run, ms): ${top.join('; ')}`);
   }
 

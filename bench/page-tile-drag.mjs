@@ -5,7 +5,7 @@
 // its own scripts, style, layout (Chromium's own counters) and the hottest
 // functions of a CPU profile.
 //
-//   node bench/page-tile-drag.mjs [--folders 100] [--saves 2000] [--reps 3] [--moves 240]
+//   node bench/page-tile-drag.mjs [--folders 100] [--saves 2000] [--reps 3] [--moves 240] [--probe-css '...']
 //
 // The pointer moves through Chromium's input (CDP mouse events), one move a
 // frame: up from a tile to the shelf, then back and forth along it. Headless
@@ -17,6 +17,9 @@ const FOLDERS = Number(arg('folders', '100'));
 const SAVES = Number(arg('saves', '2000'));
 const REPS = Number(arg('reps', '3'));
 const MOVES = Number(arg('moves', '240'));
+// A diagnosis aid, never for the reported figures: a style sheet added to the
+// page before measuring, to see what a style costs (printed with the figures).
+const PROBE_CSS = arg('probe-css', '');
 
 function fixture(n, folders) {
   window.__mockReady = (m) => {
@@ -67,6 +70,7 @@ try {
   await page.setViewportSize({ width: 1320, height: 860 });
   await page.waitForFunction((k) => typeof Grid !== 'undefined' && S.items.length === k
     && document.querySelectorAll('.shelf [data-col]').length > 0, SAVES, { timeout: 120_000 });
+  if (PROBE_CSS) await page.addStyleTag({ content: PROBE_CSS });
   await page.waitForTimeout(2000);
   const cards = await page.evaluate(() => document.querySelectorAll('.shelf [data-col]').length);
   const cdp = await context.newCDPSession(page);
@@ -153,6 +157,7 @@ try {
   const med = (k) => spent.map((s) => s[k]).sort((a, b) => a - b)[Math.floor(spent.length / 2)].toFixed(2);
   console.log(`chromium, ${SAVES.toLocaleString('en-US')} saves, ${FOLDERS} folders (${cards} cards on the shelf); `
     + `${REPS} drags of ${MOVES} moves, one a frame, over ${spent.map((s) => s.over).join('/')} folders each`);
+  if (PROBE_CSS) console.log(`  (probe style added: ${PROBE_CSS})`);
   console.log(`  frames: ${stats(all)}`);
   console.log(`  per frame (medians of the drags): main thread busy ${med('task')} ms: scripts ${med('script')} ms `
     + `(the page's own code ${med('page')} ms), style ${med('style')} ms, layout ${med('layout')} ms`);

@@ -6,7 +6,29 @@
 // native side would send. Nothing in the page uses them.
 const overrides = new Map();
 const listeners = new Map();
-const copy = (v) => (v === undefined || v === null ? null : structuredClone(v));
+// Every answer is a fresh copy, as the native side's are. Plain objects and
+// arrays (what the commands answer) are copied by hand: structuredClone takes
+// about forty times as long on a list of many saves. Anything else, and what
+// structuredClone refuses, goes through it as before; so does everything
+// where structuredClone makes its copies in another realm (Node's vm).
+const CLONE_HERE = Object.getPrototypeOf(structuredClone({})) === Object.prototype;
+function clone(v) {
+  if (!CLONE_HERE) return structuredClone(v);
+  if (typeof v !== 'object' || v === null) return typeof v === 'function' || typeof v === 'symbol' ? structuredClone(v) : v;
+  if (Array.isArray(v)) {
+    const out = new Array(v.length);
+    for (let i = 0; i < v.length; i++) out[i] = clone(v[i]);
+    return out;
+  }
+  if (Object.getPrototypeOf(v) !== Object.prototype) return structuredClone(v);
+  const out = { ...v };
+  for (const k in out) {
+    const x = out[k];
+    if (typeof x === 'object' || typeof x === 'function' || typeof x === 'symbol') out[k] = clone(x);
+  }
+  return out;
+}
+const copy = (v) => (v === undefined || v === null ? null : clone(v));
 const wait = (ms) => new Promise((r) => setTimeout(r, ms));
 
 const JorvaMock = {

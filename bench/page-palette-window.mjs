@@ -1,0 +1,131 @@
+#!/usr/bin/env node
+// The command palette in the real window (zelvo-e2e, WebKitGTK) over a fixture
+// library of 100,000 saves: the time from a search started after a pause (as
+// by one typed key) to its results drawn and to the next painted frame,
+// split into the native list_items answer (timed around the bridge's invoke)
+// and the page's own part.
+//
+//   xvfb-run -a -s "-screen 0 1920x1200x24" \
+//     env ZELVO_E2E_BINARY=build-x/src/main/zelvo-e2e node bench/page-palette-window.mjs [--saves 100000] [--reps 3]
+//
+// The fixture is bench/page-grid-window.mjs's: seven real pictures imported by
+// the program, then repeated to N rows with sqlite3 (titles "Fixture i").
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { tempHome, withApp } from '../tests/e2e/webdriver.mjs';
+import { arg, median } from './lib/figures.mjs';
+import { until, run, PICTURES } from './lib/window.mjs';
+
+const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+const SAVES = Number(arg('saves', '100000'));
+const REPS = Number(arg('reps', '3'));
+
+async function buildFixture(home, n) {
+  const folder = path.join(home.root, 'pictures');
+  fs.mkdirSync(folder, { recursive: true });
+  for (const f of PICTURES) fs.copyFileSync(path.join(ROOT, 'ui', 'assets', f), path.join(folder, f));
+  const lib = await withApp(home, async (s) => {
+    await until(s, "typeof S !== 'undefined' && document.querySelector('#view > .scroller')");
+    const r = await s.run(`
+      const result = await window.__ZELVO__.invoke('import_paths', { paths: [args[0]] });
+      const stats = await window.__ZELVO__.invoke('library_stats');
+      return { added: result.added.length, path: stats.path };`, folder);
+    if (!r.ok) throw new Error(r.error);
+    return r.value;
+  });
+  const dbPath = path.join(lib.path, 'fyx.sqlite');
+  const sqlite = (sql) => execFileSync('sqlite3', [dbPath], { input: sql, maxBuffer: 1 << 26 }).toString();
+  // The imported saves, oldest first; fixture row i copies save i modulo their number.
+  const sources = sqlite('SELECT id, thumb_ext FROM items ORDER BY created_at;').trim().split('\n').map((l) => l.split('|'));
+  sqlite(`
+    CREATE TEMP TABLE src AS SELECT *, row_number() OVER (ORDER BY created_at) - 1 AS k FROM items;
+    WITH RECURSIVE n(i) AS (SELECT ${sources.length} UNION ALL SELECT i + 1 FROM n WHERE i < ${n - 1})
+    INSERT INTO items (id, title, ext, thumb_ext, width, height, size_bytes, hash, palette, note, source_url, favorite, created_at, deleted_at)
+    SELECT printf('%08x-0000-4000-8000-%012x', i, i), 'Fixture ' || i, s.ext, s.thumb_ext, s.width, s.height, s.size_bytes,
+           'fixture-' || i, s.palette, '', '', 0, s.created_at - i * 1000, NULL
+    FROM n JOIN src s ON s.k = i % ${sources.length};`);
+  const thumbs = path.join(lib.path, 'thumbs');
+  // The first 8 characters of a fixture id are its row number in hexadecimal.
+  for (const line of sqlite("SELECT id, thumb_ext FROM items WHERE hash LIKE 'fixture-%';").trim().split('\n')) {
+    const [id, ext] = line.split('|');
+    const [sid, sext] = sources[parseInt(id.slice(0, 8), 16) % sources.length];
+    fs.linkSync(path.join(thumbs, `${sid}.${sext}`), path.join(thumbs, `${id}.${ext}`));
+  }
+  const count = execFileSync('sqlite3', [dbPath, 'SELECT count(*) FROM items;']).toString().trim();
+  return Number(count);
+}
+
+
+// In the page: clocks on the palette's drawing and on the native list_items.
+const INSTRUMENT = `
+  window.__pal = { draws: [], calls: [] };
+  const render = Palette.render;
+  Palette.render = function (pq, r) {
+    const out = render.call(this, pq, r);
+    const d = { q: this.input.value, at: performance.now(), framed: 0 };
+    window.__pal.draws.push(d);
+    requestAnimationFrame(() => { d.framed = performance.now(); });
+    return out;
+  };
+  const shell = window.__ZELVO__;
+  const invoke = shell.invoke.bind(shell);
+  shell.invoke = async (cmd, a) => {
+    if (cmd !== 'list_items') return invoke(cmd, a);
+    const t0 = performance.now();
+    const out = await invoke(cmd, a);
+    window.__pal.calls.push({ ms: performance.now() - t0, n: out.length });
+    return out;
+  };
+  return typeof shell.invoke;`;
+
+// One change of the field after a pause: from the prefix, settled, to the query.
+const ONE = `
+  const [prefix, q] = args;
+  const settle = async () => {
+    while (!(Palette.el && !Palette.timer && Palette.drawn === Palette.seq)) await new Promise((r) => setTimeout(r, 5));
+  };
+  const set = (v) => { Palette.input.value = v; Palette.input.dispatchEvent(new Event('input')); };
+  set(prefix);
+  await settle();
+  await new Promise((r) => setTimeout(r, 300));
+  window.__pal.draws = [];
+  window.__pal.calls = [];
+  // The search a key after a pause starts at once (without the field's event,
+  // so a binary built before that rule is measured the same way).
+  const t0 = performance.now();
+  Palette.input.value = q;
+  Palette.refresh();
+  for (;;) {
+    const d = window.__pal.draws.find((x) => x.q === q && x.framed);
+    if (d) {
+      const c = window.__pal.calls[window.__pal.calls.length - 1];
+      return { drawn: d.at - t0, framed: d.framed - t0, call: c ? c.ms : 0, found: c ? c.n : 0 };
+    }
+    await new Promise((r) => setTimeout(r, 2));
+  }`;
+
+const home = tempHome();
+try {
+  const count = await buildFixture(home, SAVES);
+  await withApp(home, async (s) => {
+    await s.cmd('POST', '/timeouts', { script: 600_000 });
+    await until(s, `typeof Grid !== 'undefined' && Grid.el && S.items.length === ${count}`, 600_000);
+    await run(s, INSTRUMENT);
+    await run(s, 'Palette.open(); return true;');
+    await until(s, 'Palette.el && Palette.drawn === Palette.seq');
+    console.log(`webkitgtk window, ${count.toLocaleString('en-US')} saves; ${REPS} runs each, medians`);
+    for (const [prefix, q] of [['', 'e'], ['fixture ', 'fixture 4'], ['fixture 424', 'fixture 4242'], ['', 'zzz']]) {
+      const got = [];
+      for (let r = 0; r < REPS; r++) got.push(await run(s, ONE, prefix, q));
+      const m = (k) => median(got.map((g) => g[k])).toFixed(0);
+      console.log(`  "${q}" (${got[0].found.toLocaleString('en-US')} found): search → drawn ${m('drawn')} ms `
+        + `(runs ${got.map((g) => g.drawn.toFixed(0)).join(', ')}), → next painted frame ${m('framed')} ms; `
+        + `of it list_items (native query, bridge and parse) ${m('call')} ms`);
+    }
+  });
+} finally {
+  home.cleanup();
+}
