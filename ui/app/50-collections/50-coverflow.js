@@ -12,45 +12,9 @@ function collectionMeta(c) {
 }
 
 // The picture and its blurred copy; left out of covers far from the front.
-// The copy is a small canvas stretched over the cover (drawn once the picture
-// is in): blurring the full-size picture costs a large filter every time the
-// cover is drawn, while the stretched canvas looks the same under the mask.
 function coverPics(c) {
   const src = esc(safeSrc(api.cover(c.cover)));
-  return `<img class="cf-img" src="${src}" alt="" draggable="false" decoding="async">`
-    + `<canvas class="cf-blur" width="${CF_SOFT}" height="${CF_SOFT}"></canvas>`;
-}
-
-// The blurred copy: the picture cropped square (as the cover shows it) and
-// shrunk to CF_SOFT pixels, then softened by two passes of shifted copies; the
-// page stretches it to the cover's size. About 14 px of blur at the cover's
-// size, drawn only, never read back.
-const CF_SOFT = 48;
-const SOFT = { copy: null };
-
-function drawSoft(img, canvas) {
-  if (!SOFT.copy) SOFT.copy = Object.assign(document.createElement('canvas'), { width: CF_SOFT, height: CF_SOFT });
-  const w = img.naturalWidth;
-  const h = img.naturalHeight;
-  if (!w || !h) return;
-  const s = Math.min(w, h);
-  const g = canvas.getContext('2d');
-  g.imageSmoothingEnabled = true;
-  g.imageSmoothingQuality = 'high';
-  g.globalAlpha = 1;
-  g.clearRect(0, 0, CF_SOFT, CF_SOFT);
-  g.drawImage(img, (w - s) / 2, (h - s) / 2, s, s, 0, 0, CF_SOFT, CF_SOFT);
-  const copy = SOFT.copy.getContext('2d');
-  for (const off of [1.5, 1]) {
-    copy.clearRect(0, 0, CF_SOFT, CF_SOFT);
-    copy.drawImage(canvas, 0, 0);
-    g.globalAlpha = 0.25;
-    g.drawImage(SOFT.copy, -off, 0);
-    g.drawImage(SOFT.copy, off, 0);
-    g.drawImage(SOFT.copy, 0, -off);
-    g.drawImage(SOFT.copy, 0, off);
-    g.globalAlpha = 1;
-  }
+  return `<img class="cf-img" src="${src}" alt="" draggable="false" decoding="async"><img class="cf-blur" src="${src}" alt="" draggable="false" decoding="async">`;
 }
 
 // far: drawn out of rendering and without its pictures (layout() brings both
@@ -155,14 +119,8 @@ const Coverflow = {
     card._pics = on;
     const c = this.list[i];
     if (!c || !c.cover) return;
-    if (on) {
-      card.insertAdjacentHTML('afterbegin', coverPics(c));
-      const img = card.querySelector('.cf-img');
-      const soft = card.querySelector('.cf-blur');
-      const draw = () => { if (soft.isConnected) drawSoft(img, soft); };
-      if (img.complete && img.naturalWidth) draw();
-      else img.addEventListener('load', draw, { once: true });
-    } else for (const img of card.querySelectorAll('.cf-img, .cf-blur')) img.remove();
+    if (on) card.insertAdjacentHTML('afterbegin', coverPics(c));
+    else for (const img of card.querySelectorAll('.cf-img, .cf-blur')) img.remove();
   },
 
   stop() {
