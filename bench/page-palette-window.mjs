@@ -2,7 +2,7 @@
 // The command palette in the real window (zelvo-e2e, WebKitGTK) over a fixture
 // library of 100,000 saves: the time from a search started after a pause (as
 // by one typed key) to its results drawn and to the next painted frame,
-// split into the native list_items answer (timed around the bridge's invoke)
+// split into the native list_items answer (timed around the page's api.call)
 // and the page's own part.
 //
 //   xvfb-run -a -s "-screen 0 1920x1200x24" \
@@ -70,16 +70,15 @@ const INSTRUMENT = `
     requestAnimationFrame(() => { d.framed = performance.now(); });
     return out;
   };
-  const shell = window.__ZELVO__;
-  const invoke = shell.invoke.bind(shell);
-  shell.invoke = async (cmd, a) => {
-    if (cmd !== 'list_items') return invoke(cmd, a);
+  const call = api.call.bind(api);
+  api.call = async (cmd, a) => {
+    if (cmd !== 'list_items') return call(cmd, a);
     const t0 = performance.now();
-    const out = await invoke(cmd, a);
+    const out = await call(cmd, a);
     window.__pal.calls.push({ ms: performance.now() - t0, n: out.length });
     return out;
   };
-  return typeof shell.invoke;`;
+  return true;`;
 
 // One change of the field after a pause: from the prefix, settled, to the query.
 const ONE = `
