@@ -28,6 +28,9 @@ function tiltCard(card, inner) {
     card.style.setProperty('--mx', (s.u * 100).toFixed(2) + '%');
     card.style.setProperty('--my', (s.v * 100).toFixed(2) + '%');
     card.style.setProperty('--hot', s.hot.toFixed(3));
+    // At rest the sheen is fully transparent: it leaves the page, and its
+    // blending with it, until the pointer comes.
+    card.classList.toggle('hot', s.thot > 0 || s.hot >= 0.001);
     if (Math.abs(s.tu - s.u) + Math.abs(s.tv - s.v) + Math.abs(s.thot - s.hot) >= 0.001) s.raf = requestAnimationFrame(frame);
   };
   const kick = () => { if (!s.raf) s.raf = requestAnimationFrame(frame); };
