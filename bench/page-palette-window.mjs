@@ -106,12 +106,26 @@ const ONE = `
     await new Promise((r) => setTimeout(r, 2));
   }`;
 
+// A page busy with 100,000 saves may not answer WebDriver within its request
+// time; such a request counts as "not yet".
+async function untilBusy(s, expr, ms) {
+  const deadline = Date.now() + ms;
+  for (;;) {
+    try {
+      await until(s, expr, Math.max(1, deadline - Date.now()));
+      return;
+    } catch (e) {
+      if (Date.now() > deadline || !/timeout|aborted/i.test(String(e && e.message))) throw e;
+    }
+  }
+}
+
 const home = tempHome();
 try {
   const count = await buildFixture(home, SAVES);
   await withApp(home, async (s) => {
     await s.cmd('POST', '/timeouts', { script: 600_000 });
-    await until(s, `typeof Grid !== 'undefined' && Grid.el && S.items.length === ${count}`, 600_000);
+    await untilBusy(s, `typeof Grid !== 'undefined' && Grid.el && S.items.length === ${count}`, 600_000);
     await run(s, INSTRUMENT);
     await run(s, 'Palette.open(); return true;');
     await until(s, 'Palette.el && Palette.drawn === Palette.seq');
