@@ -344,7 +344,7 @@ const Viewer = {
     const btn = $('[data-va="panel"]', this.el);
     btn.title = this.showPanel ? 'Hide details  F' : 'Show details  F';
     if (!this.isOpen) return;
-    // Steps taken while it was hidden left it empty.
+    // Steps taken while it was hidden left it showing an earlier save.
     if (this.showPanel && this.panelItem !== this.item) this.renderPanel();
     this.zoom = { s: 1, x: 0, y: 0 };
     this.applyZoom();

@@ -143,7 +143,8 @@ Object.assign(Viewer, {
     this.panelItem = it || null;
     const panel = this.panel;
     if (!it) {
-      panel.textContent = '';
+      // A panel on its way out keeps what it showed until the viewer closes.
+      if (!this.item) panel.textContent = '';
       return;
     }
     const trash = !!it.deletedAt;
