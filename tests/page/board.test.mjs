@@ -298,6 +298,21 @@ describe('saving', () => {
     await context.close();
   });
 
+  test('the stored document holds only element keys, never what drawing works out', async () => {
+    const { page, context } = await openBoard();
+    const keys = await page.evaluate(async () => {
+      Board.setSel(['nl2']);
+      Board.node('nnote').text = 'changed';
+      Board.saveDoc();
+      Board.saveDocNow();
+      await Board.teardown();
+      const sent = window.__calls.filter((c) => c[0] === 'save_board_doc').pop();
+      return JSON.parse(sent[1].doc).flatMap((n) => Object.keys(n)).filter((k) => k.startsWith('_'));
+    });
+    assert.deepEqual(keys, []);
+    await context.close();
+  });
+
   test('one document save per board in flight; edits made meanwhile land in the next, newest last', async () => {
     const { page, context } = await openBoard();
     const r = await page.evaluate(async () => {

@@ -232,7 +232,8 @@ Object.assign(Board, {
       const [w, h] = el._size;
       const sw = num(n.sw, 3) || 3;
       const gap = Math.abs(tan.x) * w + Math.abs(tan.y) * h + sw + 4;
-      n._labelSpot = len > 0 ? Math.max(0, (len - gap) / 2 - 10) : 0;
+      // Kept on the drawn group, not the node: nodes are what the board stores.
+      g._labelSpot = len > 0 ? Math.max(0, (len - gap) / 2 - 10) : 0;
       if (!path) continue;
       let mask = null;
       let dashes = null;
@@ -293,7 +294,7 @@ Object.assign(Board, {
       if (g && typeof n.label === 'string') {
         const g = this.lineGroup(n.id);
         const path = g && g.querySelector('.bl-stroke');
-        const q = path ? pathMeasure(path.getAttribute('d')).at(n._labelSpot || 0) : null;
+        const q = path ? pathMeasure(path.getAttribute('d')).at(g._labelSpot || 0) : null;
         if (q && finitePt(q)) p = q;
       }
       if (g && !p) p = g.route === 'straight' ? (g.pts.length === 3 ? g.pts[1] : { x: (g.a.x + g.c.x) / 2, y: (g.a.y + g.c.y) / 2 }) : geomMid(g);
