@@ -15,18 +15,14 @@
 //       then repeated to N rows with sqlite3), everything going through the
 //       native bridge.
 import { execFileSync } from 'node:child_process';
-import fs from 'node:fs';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { arg, median } from './lib/figures.mjs';
-import { PICTURES } from './lib/window.mjs';
+import { arg, median, pause } from './lib/figures.mjs';
+import { importFolder, ourPictures } from './lib/window.mjs';
 
-const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const WINDOW = process.argv.includes('--window');
 const SIZES = arg('sizes', WINDOW ? '100000' : '10000,100000').split(',').map(Number);
 const REPS = Number(arg('reps', '5'));
 const ms = (x) => x.toFixed(1) + ' ms';
-const pause = (t) => new Promise((r) => setTimeout(r, t));
 
 // Runs in the page: one opening of the deck, timed by phase.
 const OPEN = `
@@ -135,17 +131,7 @@ async function realWindow() {
   for (const n of SIZES) {
     const home = tempHome();
     try {
-      const folder = path.join(home.root, 'pictures');
-      fs.mkdirSync(folder, { recursive: true });
-      for (const f of PICTURES) fs.copyFileSync(path.join(ROOT, 'ui', 'assets', f), path.join(folder, f));
-      const lib = await withApp(home, async (s) => {
-        await until(s, "typeof S !== 'undefined' && document.querySelector('#view > .scroller')");
-        const r = await s.run(`
-          await window.__ZELVO__.invoke('import_paths', { paths: [args[0]] });
-          return (await window.__ZELVO__.invoke('library_stats')).path;`, folder);
-        if (!r.ok) throw new Error(r.error);
-        return r.value;
-      });
+      const lib = (await importFolder(home, ourPictures(home))).path;
       const db = path.join(lib, 'fyx.sqlite');
       // Half the saves fresh (in no collection, never decided), the rest not due.
       execFileSync('sqlite3', [db], { input: `

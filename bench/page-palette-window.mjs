@@ -8,56 +8,14 @@
 //   xvfb-run -a -s "-screen 0 1920x1200x24" \
 //     env ZELVO_E2E_BINARY=build-x/src/main/zelvo-e2e node bench/page-palette-window.mjs [--saves 100000] [--reps 3]
 //
-// The fixture is bench/page-grid-window.mjs's: seven real pictures imported by
+// The fixture is bench/lib/window.mjs's buildFixture: seven real pictures imported by
 // the program, then repeated to N rows with sqlite3 (titles "Fixture i").
-import { execFileSync } from 'node:child_process';
-import fs from 'node:fs';
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-
 import { tempHome, withApp } from '../tests/e2e/webdriver.mjs';
 import { arg, median } from './lib/figures.mjs';
-import { until, run, PICTURES } from './lib/window.mjs';
+import { buildFixture, until, run } from './lib/window.mjs';
 
-const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const SAVES = Number(arg('saves', '100000'));
 const REPS = Number(arg('reps', '3'));
-
-async function buildFixture(home, n) {
-  const folder = path.join(home.root, 'pictures');
-  fs.mkdirSync(folder, { recursive: true });
-  for (const f of PICTURES) fs.copyFileSync(path.join(ROOT, 'ui', 'assets', f), path.join(folder, f));
-  const lib = await withApp(home, async (s) => {
-    await until(s, "typeof S !== 'undefined' && document.querySelector('#view > .scroller')");
-    const r = await s.run(`
-      const result = await window.__ZELVO__.invoke('import_paths', { paths: [args[0]] });
-      const stats = await window.__ZELVO__.invoke('library_stats');
-      return { added: result.added.length, path: stats.path };`, folder);
-    if (!r.ok) throw new Error(r.error);
-    return r.value;
-  });
-  const dbPath = path.join(lib.path, 'fyx.sqlite');
-  const sqlite = (sql) => execFileSync('sqlite3', [dbPath], { input: sql, maxBuffer: 1 << 26 }).toString();
-  // The imported saves, oldest first; fixture row i copies save i modulo their number.
-  const sources = sqlite('SELECT id, thumb_ext FROM items ORDER BY created_at;').trim().split('\n').map((l) => l.split('|'));
-  sqlite(`
-    CREATE TEMP TABLE src AS SELECT *, row_number() OVER (ORDER BY created_at) - 1 AS k FROM items;
-    WITH RECURSIVE n(i) AS (SELECT ${sources.length} UNION ALL SELECT i + 1 FROM n WHERE i < ${n - 1})
-    INSERT INTO items (id, title, ext, thumb_ext, width, height, size_bytes, hash, palette, note, source_url, favorite, created_at, deleted_at)
-    SELECT printf('%08x-0000-4000-8000-%012x', i, i), 'Fixture ' || i, s.ext, s.thumb_ext, s.width, s.height, s.size_bytes,
-           'fixture-' || i, s.palette, '', '', 0, s.created_at - i * 1000, NULL
-    FROM n JOIN src s ON s.k = i % ${sources.length};`);
-  const thumbs = path.join(lib.path, 'thumbs');
-  // The first 8 characters of a fixture id are its row number in hexadecimal.
-  for (const line of sqlite("SELECT id, thumb_ext FROM items WHERE hash LIKE 'fixture-%';").trim().split('\n')) {
-    const [id, ext] = line.split('|');
-    const [sid, sext] = sources[parseInt(id.slice(0, 8), 16) % sources.length];
-    fs.linkSync(path.join(thumbs, `${sid}.${sext}`), path.join(thumbs, `${id}.${ext}`));
-  }
-  const count = execFileSync('sqlite3', [dbPath, 'SELECT count(*) FROM items;']).toString().trim();
-  return Number(count);
-}
-
 
 // In the page: clocks on the palette's drawing and on the native list_items.
 const INSTRUMENT = `

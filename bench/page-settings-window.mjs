@@ -13,11 +13,9 @@
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { arg, median, pause } from './lib/figures.mjs';
-import { PICTURES, run, until } from './lib/window.mjs';
+import { importFolder, ourPictures, run, until } from './lib/window.mjs';
 
-const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const TAGS = Number(arg('tags', '5000'));
 const REPS = Number(arg('reps', '10'));
 
@@ -73,15 +71,7 @@ const KEYS = `
 const { tempHome, withApp } = await import('../tests/e2e/webdriver.mjs');
 const home = tempHome();
 try {
-  const folder = path.join(home.root, 'pictures');
-  fs.mkdirSync(folder, { recursive: true });
-  for (const f of PICTURES) fs.copyFileSync(path.join(ROOT, 'ui', 'assets', f), path.join(folder, f));
-  const lib = await withApp(home, async (s) => {
-    await until(s, "typeof S !== 'undefined' && !!document.querySelector('#view > .scroller')");
-    return run(s, `
-      await window.__ZELVO__.invoke('import_paths', { paths: [args[0]] });
-      return (await window.__ZELVO__.invoke('library_stats')).path;`, folder);
-  });
+  const lib = (await importFolder(home, ourPictures(home))).path;
   const words = ['print', 'ui', 'type', 'poster', 'color', 'brand', 'motion', 'photo', 'retro', 'grid'];
   execFileSync('sqlite3', [path.join(lib, 'fyx.sqlite')], { input: `
     WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ${TAGS - 1})

@@ -18,6 +18,7 @@ import path from 'node:path';
 
 import { tempHome, withApp } from '../tests/e2e/webdriver.mjs';
 import { arg, median, pause } from './lib/figures.mjs';
+import { importFolder, repeatSaves } from './lib/window.mjs';
 
 const SIZE = Number(arg('size', '10000'));
 const REPS = Number(arg('reps', '9'));
@@ -43,34 +44,10 @@ async function buildFixture(home, n) {
       '-blur', '0x1', '-quality', '88', path.join(folder, `photo-${i}.jpg`)]);
   }
   say('pictures drawn; importing');
-  const lib = await withApp(home, async (s) => {
-    await until(s, "typeof S !== 'undefined' && document.querySelector('#view > .scroller')");
-    const r = await s.run(`
-      const result = await window.__ZELVO__.invoke('import_paths', { paths: [args[0]] });
-      return { added: result.added.length, path: (await window.__ZELVO__.invoke('library_stats')).path };`, folder);
-    if (!r.ok) throw new Error(r.error);
-    if (r.value.added !== PICTURES) throw new Error('imported ' + r.value.added);
-    return r.value;
-  });
+  const lib = await importFolder(home, folder);
+  if (lib.added !== PICTURES) throw new Error('imported ' + lib.added);
   say(`imported; repeating to ${n} saves`);
-  const db = path.join(lib.path, 'fyx.sqlite');
-  const sqlite = (sql) => execFileSync('sqlite3', [db], { input: sql, maxBuffer: 1 << 26 }).toString();
-  const sources = sqlite('SELECT id, ext, thumb_ext FROM items ORDER BY created_at;').trim().split('\n').map((l) => l.split('|'));
-  sqlite(`
-    CREATE TEMP TABLE src AS SELECT *, row_number() OVER (ORDER BY created_at) - 1 AS k FROM items;
-    WITH RECURSIVE n(i) AS (SELECT ${sources.length} UNION ALL SELECT i + 1 FROM n WHERE i < ${n - 1})
-    INSERT INTO items (id, title, ext, thumb_ext, width, height, size_bytes, hash, palette, note, source_url, favorite, created_at, deleted_at)
-    SELECT printf('%08x-0000-4000-8000-%012x', i, i), 'Fixture ' || i, s.ext, s.thumb_ext, s.width, s.height, s.size_bytes,
-           'fixture-' || i, s.palette, '', '', 0, s.created_at - i * 1000, NULL
-    FROM n JOIN src s ON s.k = i % ${sources.length};`);
-  // The first 8 characters of a fixture id are its row number in hexadecimal.
-  for (const line of sqlite("SELECT id, ext, thumb_ext FROM items WHERE hash LIKE 'fixture-%';").trim().split('\n')) {
-    const [id, ext, thumbExt] = line.split('|');
-    const [sid, sext, sthumb] = sources[parseInt(id.slice(0, 8), 16) % sources.length];
-    fs.linkSync(path.join(lib.path, 'originals', `${sid}.${sext}`), path.join(lib.path, 'originals', `${id}.${ext}`));
-    fs.linkSync(path.join(lib.path, 'thumbs', `${sid}.${sthumb}`), path.join(lib.path, 'thumbs', `${id}.${thumbExt}`));
-  }
-  return Number(sqlite('SELECT count(*) FROM items;').trim());
+  return repeatSaves(lib.path, n, { originals: true });
 }
 
 // Runs in the page: opens on saves in view, to the thumbnail drawn (decoded,
