@@ -110,6 +110,9 @@ describe('selection', () => {
     const ids = await tileIds(page);
     await page.evaluate(([a, b]) => { toggleSelect(a); toggleSelect(b); }, [ids[0], ids[1]]);
     await page.keyboard.press('Backspace');
+    // The pointer rests on the card, which holds it open: a busy machine
+    // could otherwise outlast its 6 s before Undo is pressed.
+    await page.hover('#toasts .note');
     await page.waitForFunction(() => S.items.length === 34);
     assert.ok((await notes(page)).includes('Moved 2 saves to Trash'));
     assert.equal(await page.evaluate(() => document.querySelector('#toasts .note img.art-bin-full') !== null), true);
