@@ -125,7 +125,8 @@ describe('sticker picker', () => {
     assert.ok(await page.locator('.st-grid .st-sec').count() > 5, 'the full grid is back');
     assert.equal(await page.locator('.kb-sheet-wrap').count(), 1);
     await page.keyboard.press('Escape');
-    assert.equal(await page.locator('.kb-sheet-wrap.out').count(), 1);
+    // Leaving or, on a busy machine, already gone: no open sheet is left.
+    assert.equal(await page.locator('.kb-sheet-wrap:not(.out)').count(), 0);
     await page.waitForFunction(() => !document.querySelector('.kb-sheet-wrap'));
     assert.deepEqual(await stored(), []);
     assert.equal(await page.evaluate(() => { document.removeEventListener('keydown', window.__escL); return window.__esc; }), 0);

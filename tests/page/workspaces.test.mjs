@@ -68,7 +68,8 @@ describe('workspaces', () => {
     });
     await page.fill('#modal .dialog-field', 'Moodboards <b>&</b>');
     await page.click('#modal .dialog-btn.primary');
-    await page.waitForFunction(() => document.querySelectorAll('.note-title').length >= 3);
+    // The earlier switch card may already have gone on a busy machine: wait for the creation's own.
+    await page.waitForFunction(() => [...document.querySelectorAll('.note-title')].some((t) => t.textContent.startsWith('Created workspace')));
     const titles = await page.evaluate(() => [...document.querySelectorAll('.note-title')].map((t) => t.textContent));
     // The newest card is first in the stack.
     assert.deepEqual(titles.slice(0, 2), ['Created workspace “Moodboards <b>&</b>”', 'Switched to “Moodboards <b>&</b>”']);
