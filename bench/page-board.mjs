@@ -5,15 +5,67 @@
 // per second and handler time per frame), and the main-thread time of one
 // autosave (the document and a batch of placements handed to the bridge).
 //
-//   node bench/page-board.mjs [--reps 5] [--frames 180]
+//   node bench/page-board.mjs [--reps 5] [--frames 180] [--trace drag.json]
+//
+// --trace writes Chromium's trace of the drag step (load it in the Performance
+// panel) and prints the busiest trace events of each thread.
 //
 // Chromium runs headless with software drawing in a 1320 × 860 window. The
 // pictures reuse the mock library's drawn thumbnails (data: URLs).
+import fs from 'node:fs';
 import { startPage } from '../tests/page/lib/browser.mjs';
 import { arg } from './lib/figures.mjs';
 
 const REPS = Number(arg('reps', '5'));
 const FRAMES = Number(arg('frames', '180'));
+const TRACE = arg('trace', '');
+// Chromium's trace of one bench step through the DevTools protocol, written
+// to a file, with a summary of where each thread's time went.
+const CATEGORIES = ['devtools.timeline', 'disabled-by-default-devtools.timeline', 'toplevel', 'cc', 'viz',
+  'blink', 'v8.execute', 'disabled-by-default-devtools.timeline.frame', 'benchmark', 'gpu'];
+
+async function startTrace(page) {
+  const cdp = await page.context().newCDPSession(page);
+  const events = [];
+  cdp.on('Tracing.dataCollected', (m) => events.push(...m.value));
+  await cdp.send('Tracing.start', { traceConfig: { includedCategories: CATEGORIES }, transferMode: 'ReportEvents' });
+  return {
+    // Writes the trace and prints, per thread, the events with the most time
+    // (complete events only, nested time counted in each), and the longest
+    // events named `longest` (e.g. 'RunTask').
+    async stop(file, longest = '') {
+      const done = new Promise((res) => cdp.once('Tracing.tracingComplete', res));
+      await cdp.send('Tracing.end');
+      await done;
+      await cdp.detach();
+      fs.writeFileSync(file, JSON.stringify({ traceEvents: events }));
+      const names = new Map();
+      for (const e of events) if (e.ph === 'M' && e.name === 'thread_name') names.set(`${e.pid}:${e.tid}`, e.args.name);
+      const per = new Map();
+      for (const e of events) {
+        if (e.ph !== 'X' || !e.dur) continue;
+        const t = names.get(`${e.pid}:${e.tid}`) || `${e.pid}:${e.tid}`;
+        if (!per.has(t)) per.set(t, new Map());
+        const m = per.get(t);
+        m.set(e.name, (m.get(e.name) || 0) + e.dur / 1000);
+      }
+      console.log(`trace: ${file}`);
+      for (const [t, m] of per) {
+        const top = [...m].sort((a, b) => b[1] - a[1]).slice(0, 12);
+        if (!top.length || top[0][1] < 5) continue;
+        console.log(`  ${t}: ` + top.map(([n, ms]) => `${n} ${ms.toFixed(0)}`).join(', '));
+      }
+      if (longest) {
+        const long = events.filter((e) => e.ph === 'X' && e.name === longest && e.dur > 4000).sort((a, b) => b.dur - a.dur).slice(0, 5);
+        for (const e of long) {
+          const inside = events.filter((x) => x.ph === 'X' && x.tid === e.tid && x.pid === e.pid && x.ts >= e.ts && x.ts + (x.dur || 0) <= e.ts + e.dur && x !== e && x.dur > 500);
+          console.log(`  long ${longest} ${(e.dur / 1000).toFixed(1)} ms on ${names.get(`${e.pid}:${e.tid}`)}: ` + inside.map((x) => `${x.name} ${(x.dur / 1000).toFixed(1)}`).join(', '));
+        }
+      }
+    },
+  };
+}
+
 const median = (a) => [...a].sort((x, y) => x - y)[Math.floor(a.length / 2)];
 
 const h = await startPage();
@@ -70,6 +122,7 @@ const counts = await page.evaluate(() => ({ pictures: Board.items.length, nodes:
 // board's own pointer handlers: the selection is made, a press lands on one of
 // its elements and each animation frame brings one pointer move, as a mouse
 // does. Frame intervals and the time of each move's handler are measured.
+const tracing = TRACE ? await startTrace(page) : null;
 const drag = await page.evaluate(async (frames) => {
   Board.zoom = 0.5;
   Board.pan = { x: 40, y: -1200 };
@@ -103,9 +156,11 @@ const drag = await page.evaluate(async (frames) => {
   const span = times[times.length - 1] - times[0];
   return { fps: ((times.length - 1) * 1000) / span, scriptPerFrame: script / frames, worst };
 }, FRAMES);
+if (tracing) await tracing.stop(TRACE);
 
 // Autosave: the synchronous part of saveDocNow (serialising 300 elements and
 // handing them to the bridge) and of a flush of 50 placements.
+const saveTracing = TRACE ? await startTrace(page) : null;
 const save = await page.evaluate(async () => {
   const doc = [];
   const flush = [];
@@ -124,6 +179,7 @@ const save = await page.evaluate(async () => {
   }
   return { doc: Math.max(...doc), flush: Math.max(...flush), bytes: JSON.stringify(Board.nodes).length };
 });
+if (saveTracing) await saveTracing.stop(TRACE.replace(/(\.json)?$/, '-save.json'), 'RunTask');
 
 console.log(`board: ${counts.pictures} pictures, ${counts.nodes} document elements, ${counts.dom} DOM nodes`);
 console.log(`open (Board.open to the next frame), ${REPS} runs: median ${median(opens).toFixed(0)} ms, max ${Math.max(...opens).toFixed(0)} ms`);
