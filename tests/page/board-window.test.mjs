@@ -121,6 +121,10 @@ describe('whiteboard in the real window', { skip: missing }, () => {
       Board.saveDoc();
       return { placement: b.id, nan: /NaN/.test(document.querySelector('.bl-layer').innerHTML) };`);
     assert.equal(edit.nan, false);
+    // WebKit draws a picture only once its decode for drawing is done; on a
+    // busy machine that may come after a fixed pause, and the shot showed
+    // empty frames.
+    await run("await Promise.all([...document.querySelectorAll('img')].map((i) => i.decode().catch(() => null)));");
     await pause(500);
     fs.mkdirSync(SHOTS, { recursive: true });
     const shot = await s.cmd('GET', '/screenshot');
