@@ -5,34 +5,14 @@
 // save dialog (answered with xdotool) into a temporary folder, then opened in
 // Chromium: title, every picture decoded, no script.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { chromium } from 'playwright-core';
 import { CHROMIUM, ROOT, SHOTS } from './lib/browser.mjs';
+import { BIN, missing, pause, startXvfb } from './lib/window-app.mjs';
 
-const BUILD = path.resolve(ROOT, process.env.ZELVO_BUILD_DIR || 'build');
-const BIN = process.env.ZELVO_E2E_BINARY
-  || [path.join(BUILD, 'src', 'main', 'zelvo-e2e'), path.join(BUILD, 'src', 'app', 'zelvo-e2e')].find((p) => fs.existsSync(p))
-  || path.join(BUILD, 'src', 'main', 'zelvo-e2e');
 const HARNESS = path.join(ROOT, 'tests', 'e2e', 'webdriver.mjs');
-const missing = !fs.existsSync(BIN) ? `zelvo-e2e is not built (${BIN})` : false;
-const pause = (ms) => new Promise((r) => setTimeout(r, ms));
-
-function startXvfb() {
-  return new Promise((resolve, reject) => {
-    const x = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], {
-      stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
-    });
-    let out = '';
-    x.stdio[3].on('data', (d) => {
-      out += d;
-      if (out.includes('\n')) resolve({ display: ':' + out.trim(), proc: x });
-    });
-    x.once('exit', (code) => reject(new Error('Xvfb exited with ' + code)));
-  });
-}
 
 const EVIL = 'Trip <b>&</b> "q"';
 
