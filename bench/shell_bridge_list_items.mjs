@@ -109,11 +109,13 @@ for (const n of SIZES) {
           if (!r) bytes = new TextEncoder().encode(JSON.stringify(items)).length;
         }
         // One more call split in its hops: the native half and the reply (a
-        // token), then the answer's fetch with its parse.
+        // key for a value already pushed and parsed, or a token), then, for a
+        // token, the answer's fetch with its parse.
         const post = (m) => window.webkit.messageHandlers.__zelvo_invoke.postMessage(m);
         let t = performance.now();
         const reply = await post(JSON.stringify({ cmd: 'list_items', args: { query } }));
         const replyMs = performance.now() - t;
+        if (reply[0] === 'p') return { times, count, bytes, hops: { 'native, push and parse, then reply': replyMs } };
         t = performance.now();
         const response = await fetch('zelvo://localhost/__zelvo__/answer/' + reply.slice(1));
         const buffer = await response.arrayBuffer();

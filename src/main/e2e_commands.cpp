@@ -53,18 +53,19 @@ void register_e2e_commands(CommandTable& table) {
                  c.services.events->emit(event, Json{{"i", i}, {"note", note ? Json(*note) : Json(nullptr)}});
                return Json(nullptr);
              }});
-  // Answers `rows` rows {i, t} with t taken in turn from ANSWER_TEXTS, after
-  // `delay_ms`. With `digest` true it answers instead the length, FNV-1a hash and
+  // Answers `rows` rows {i, t} with t taken in turn from ANSWER_TEXTS (the
+  // member named `key` instead of "t" when given), after `delay_ms`. With `digest` true it answers instead the length, FNV-1a hash and
   // dump time of that answer's JSON text, so a test can check the bytes a big
   // answer arrives as.
   table.add({"e2e_answer", Runs::Task, NeedsState::No, [](CommandContext& c) -> Answer {
                auto rows = ZELVO_TRY(c.args.integer("rows"));
                auto delay = ZELVO_TRY(c.args.opt_integer("delay_ms"));
                auto digest = ZELVO_TRY(c.args.opt_boolean("digest"));
+               auto key = ZELVO_TRY(c.args.opt_string("key"));
                if (rows < 0 || rows > 10'000'000) return err("rows out of range");
                Json answer = Json::array();
                for (std::int64_t i = 0; i < rows; ++i)
-                 answer.push_back(Json{{"i", i}, {"t", ANSWER_TEXTS[i % std::size(ANSWER_TEXTS)]}});
+                 answer.push_back(Json{{"i", i}, {key ? *key : "t", ANSWER_TEXTS[i % std::size(ANSWER_TEXTS)]}});
                if (delay && *delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(*delay));
                if (!digest || !*digest) return answer;
                auto t0 = std::chrono::steady_clock::now();

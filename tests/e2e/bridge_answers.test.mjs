@@ -1,6 +1,7 @@
 // Answers of every size through the real window's bridge: small ones come in
-// the script-message reply, large ones are fetched as bytes from our own scheme.
-// Either way `invoke` resolves to the same value, in reply order.
+// the script-message reply, large ones are pushed into the page as a script, or
+// fetched as bytes from our own scheme when they cannot be pushed. Either way
+// `invoke` resolves to the same value, in reply order.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 
@@ -80,7 +81,8 @@ describe('bridge answers', () => {
       const settled = [];
       channel.postMessage = (m) => post(m).then((r) => { replies.push(JSON.parse(m).args.tag); return r; });
       try {
-        const calls = [window.__ZELVO__.invoke('e2e_answer', { rows: 300000, tag: 'large' }).then(() => settled.push('large'))];
+        // A "__proto__" key keeps the large answer from being pushed: it is fetched.
+        const calls = [window.__ZELVO__.invoke('e2e_answer', { rows: 300000, tag: 'large', key: '__proto__' }).then(() => settled.push('large'))];
         // Small calls keep going until the large answer has settled, so some
         // reply while its bytes are still being fetched.
         for (let i = 0; !settled.includes('large') && i < 3000; i++) {
@@ -102,10 +104,27 @@ describe('bridge answers', () => {
     assert.ok(large >= 0 && large < replies.length - 1, replies.join(' '));
   });
 
+  test('a large answer is pushed before its reply; one with a "__proto__" key is fetched and keeps it as a member', async () => {
+    const got = await s.run(`
+      const post = (m) => window.webkit.messageHandlers.__zelvo_invoke.postMessage(m);
+      const pushedReply = await post(JSON.stringify({ cmd: 'e2e_answer', args: { rows: 5000 } }));
+      const pushed = await window.__ZELVO__.invoke('e2e_answer', { rows: 5000 });
+      const fetched = await window.__ZELVO__.invoke('e2e_answer', { rows: 5000, key: '__proto__' });
+      const row = fetched[1];
+      return { pushedReply, pushed: pushed.length, pushedText: pushed[1].t, fetched: fetched.length,
+               own: Object.prototype.hasOwnProperty.call(row, '__proto__'), member: row['__proto__'],
+               plainPrototype: Object.getPrototypeOf(row) === Object.prototype };`);
+    assert.equal(got.ok, true, got.error);
+    const v = got.value;
+    assert.match(v.pushedReply, /^p[0-9]+$/);
+    assert.deepEqual([v.pushed, v.pushedText], [5000, 'plain words']);
+    assert.deepEqual([v.fetched, v.own, v.member, v.plainPrototype], [5000, true, 'plain words', true]);
+  });
+
   test('a kept answer is served once, and an unknown token is not found', async () => {
     const got = await s.run(`
       const post = (m) => window.webkit.messageHandlers.__zelvo_invoke.postMessage(m);
-      const reply = await post(JSON.stringify({ cmd: 'e2e_answer', args: { rows: 5000 } }));
+      const reply = await post(JSON.stringify({ cmd: 'e2e_answer', args: { rows: 5000, key: '__proto__' } }));
       const url = 'zelvo://localhost/__zelvo__/answer/';
       const first = await fetch(url + reply.slice(1));
       const body = await first.text();

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "core/json_text.h"
 #include "core/runtime.h"
@@ -90,6 +91,66 @@ std::string encode_answer(const Answer& answer) {
   return text;
 }
 
+namespace {
+
+// Appends JSON text with every character outside ASCII written as a \u
+// escape. Outside ASCII only occurs inside strings, and the text is valid
+// UTF-8 (our writers repair it). An all-ASCII script is kept by WebKit in
+// single bytes, which halves what it copies and parses.
+void append_ascii_json(std::string& out, std::string_view text) {
+  static const char* const HEX = "0123456789abcdef";
+  auto escape = [&](unsigned unit) {
+    char e[6] = {'\\', 'u', HEX[(unit >> 12) & 15], HEX[(unit >> 8) & 15], HEX[(unit >> 4) & 15], HEX[unit & 15]};
+    out.append(e, 6);
+  };
+  std::size_t i = 0, n = text.size();
+  while (i < n) {
+    std::size_t run = i;
+    // Eight bytes at a time while none has its top bit set.
+    for (std::uint64_t word; run + 8 <= n; run += 8) {
+      std::memcpy(&word, text.data() + run, 8);
+      if (word & 0x8080808080808080ull) break;
+    }
+    while (run < n && static_cast<unsigned char>(text[run]) < 0x80) ++run;
+    out.append(text.data() + i, run - i);
+    if (run == n) break;
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(k < n ? text[k] : 0); };
+    unsigned lead = byte(run);
+    unsigned cp;
+    std::size_t len;
+    if (lead >= 0xF0) cp = lead & 0x07, len = 4;
+    else if (lead >= 0xE0) cp = lead & 0x0F, len = 3;
+    else cp = lead & 0x1F, len = 2;
+    for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (byte(run + k) & 0x3F);
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      escape(0xD800 + (cp >> 10));
+      escape(0xDC00 + (cp & 0x3FF));
+    } else {
+      escape(cp);
+    }
+    i = run + len;
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> push_script(const std::string& key, const std::string& encoded) {
+  std::string_view value = std::string_view(encoded).substr(1);
+  // In valid JSON an unescaped quote always delimits a string, so this finds
+  // exactly the object keys "__proto__" (our writers never escape letters).
+  if (value.find("\"__proto__\":") != std::string_view::npos) return std::nullopt;
+  std::string script;
+  script.reserve(value.size() + value.size() / 16 + key.size() + 32);
+  script += PUSH_RECEIVER;
+  script += "([\"";
+  script += key;
+  script += "\",";
+  append_ascii_json(script, value);
+  script += "])";
+  return script;
+}
+
 bool is_own_page(const char* uri) {
   if (!uri) return false;
   std::size_t n = std::strlen(PAGE_ORIGIN);
@@ -111,10 +172,7 @@ gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* value, WebKitSc
   // The reply must be made in the message's own context, or WebKit crashes.
   JSCContext* context = static_cast<JSCContext*>(g_object_ref(jsc_value_get_context(value)));
   webkit_script_message_reply_ref(reply);
-  Done done = [self, context, reply](std::string text) {
-    // WebKit carries a long string in a reply slowly (it grows faster than the
-    // text); a large answer waits here and the page fetches it as bytes.
-    if (is_large_answer(text)) text = "t" + self->m_answers.put(std::move(text));
+  auto respond = [context, reply](std::string text) {
     GBytes* bytes = g_bytes_new(text.data(), text.size());
     JSCValue* answer = jsc_value_new_string_from_bytes(context, bytes);
     webkit_script_message_reply_return_value(reply, answer);
@@ -122,6 +180,12 @@ gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* value, WebKitSc
     g_bytes_unref(bytes);
     webkit_script_message_reply_unref(reply);
     g_object_unref(context);
+  };
+  Done done = [self, respond](std::string text) {
+    // WebKit carries a long string in a reply slowly (it grows faster than the
+    // text), so a large answer takes another way.
+    if (is_large_answer(text)) return self->send_large(std::move(text), respond);
+    respond(std::move(text));
   };
   if (!is_own_page(webkit_web_view_get_uri(self->m_view))) {
     done(encode_answer(err("calls are accepted only from zelvo's own page")));
@@ -142,6 +206,41 @@ gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* value, WebKitSc
   }
   self->call_json(std::move(text), std::move(done));
   return TRUE;
+}
+
+void Bridge::send_large(std::string encoded, std::function<void(std::string)> reply) {
+  std::string key = std::to_string(++m_pushed);
+  std::optional<std::string> script;
+  if (m_view && is_own_page(webkit_web_view_get_uri(m_view))) script = push_script(key, encoded);
+  if (!script) return reply("t" + m_answers.put(std::move(encoded)));
+  struct Push {
+    Bridge* self;
+    std::string key;
+    std::string script;  // kept for the fetch, should the push fail
+    std::size_t value_at;
+    std::function<void(std::string)> reply;
+  };
+  std::size_t value_at = script->find(',') + 1;  // the key is digits
+  auto* push = new Push{this, key, std::move(*script), value_at, std::move(reply)};
+  std::string().swap(encoded);
+  // The reply goes only once the script has run, so the page holds the value
+  // before the reply that names it arrives.
+  webkit_web_view_evaluate_javascript(
+      m_view, push->script.data(), gssize(push->script.size()), nullptr, nullptr, nullptr,
+      [](GObject* view, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Push> push(static_cast<Push*>(data));
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+        if (value) {
+          g_object_unref(value);
+          return push->reply("p" + push->key);
+        }
+        g_clear_error(&error);
+        // The value sits between the key and the script's closing "])".
+        std::string kept = "o" + push->script.substr(push->value_at, push->script.size() - 2 - push->value_at);
+        push->reply("t" + push->self->m_answers.put(std::move(kept)));
+      },
+      push);
 }
 
 void Bridge::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {

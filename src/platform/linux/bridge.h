@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +30,16 @@ inline constexpr const char* ANSWER_PATH = "/__zelvo__/answer/";
 inline bool is_large_answer(const std::string& encoded) {
   return encoded.size() >= LARGE_ANSWER_MIN && encoded[0] == 'o';
 }
+
+// A large answer is first pushed into the page as a script that hands its
+// value to the page's receiver: PUSH_RECEIVER(["key", value]). WebKit parses a
+// script of that shape with its JSON parser and carries it to the page far
+// faster than a reply or a fetch. The reply is then "p" and the key.
+// Nothing when the answer must not travel as a script: an object key
+// "__proto__" would set a prototype there instead of a member, so such an
+// answer is fetched.
+inline constexpr const char* PUSH_RECEIVER = "__zelvoAnswer";
+std::optional<std::string> push_script(const std::string& key, const std::string& encoded);
 
 class Bridge {
  public:
@@ -56,12 +67,16 @@ class Bridge {
   static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                              gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  // Answers a large value: pushed into the page when it can be, else kept
+  // for the page to fetch; `reply` gets what the script-message reply says.
+  void send_large(std::string encoded, std::function<void(std::string)> reply);
   void dispatch(Call call, Done done);
 
   InvokeHandler m_invoke;
   Services& m_services;
   WebKitWebView* m_view = nullptr;
   std::uint64_t m_seq = 0;
+  std::uint64_t m_pushed = 0;
   AnswerStore m_answers;
 };
 

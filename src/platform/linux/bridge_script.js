@@ -4,7 +4,8 @@
 // scheme, because a typed array posted as a message arrives as a huge plain
 // object and a Blob body crashes WebKit's request reader. A large answer comes
 // back as a token instead of its text; its JSON text is then fetched from our
-// own scheme, once.
+// own scheme, once. Most large answers are pushed into the page as a script
+// before their reply, which then names them ("p" and a key).
 (() => {
   'use strict';
   if (window.top !== window || window.__ZELVO__) return;
@@ -41,11 +42,25 @@
     return response.json();
   }
 
+  // Values pushed by the native side, each waiting for the reply that names it.
+  const pushed = new Map();
+  function receive(pair) {
+    if (Array.isArray(pair) && pair.length === 2) pushed.set(String(pair[0]), pair[1]);
+  }
+  function pushedValue(key) {
+    if (!pushed.has(key)) return Promise.reject('the answer was lost on its way');
+    const value = pushed.get(key);
+    pushed.delete(key);
+    return Promise.resolve(value);
+  }
+
   // Answers settle in the order their replies arrived, even when an earlier
-  // one is still being fetched. A reply is "t" and a token, or an answer.
+  // one is still being fetched. A reply is "t" and a token, "p" and a key, or
+  // an answer.
   let lastTurn = Promise.resolve();
   function inTurn(reply) {
-    const value = typeof reply === 'string' && reply[0] === 't' ? fetchValue(reply.slice(1)) : null;
+    const tag = typeof reply === 'string' ? reply[0] : '';
+    const value = tag === 't' ? fetchValue(reply.slice(1)) : tag === 'p' ? pushedValue(reply.slice(1)) : null;
     if (value) value.catch(() => {});  // handled by its turn; not an unhandled rejection meanwhile
     const turn = lastTurn.then(() => (value ? value : settle(reply)));
     lastTurn = turn.catch(() => {});
@@ -144,6 +159,7 @@
   window.addEventListener('drop', (e) => { if (!e.defaultPrevented) e.preventDefault(); });
 
   Object.defineProperty(window, '__zelvoEmit', { value: emit });
+  Object.defineProperty(window, '__zelvoAnswer', { value: receive });
   Object.defineProperty(window, '__ZELVO__', {
     value: Object.freeze({ invoke, invokeRaw, listen, version: '@ZELVO_VERSION@' }),
     enumerable: true,

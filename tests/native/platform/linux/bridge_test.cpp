@@ -43,5 +43,32 @@ TEST(Bridge, OnlyLargeValuesAreKeptForTheFetchErrorsComeInTheReply) {
   EXPECT_FALSE(is_large_answer(""));
 }
 
+TEST(Bridge, ALargeValueIsPushedAsACallOfThePageReceiverUnlessAKeyWouldSetAPrototype) {
+  EXPECT_EQ(push_script("7", encode_answer(Json::array({1, "a"}))), std::optional<std::string>("__zelvoAnswer([\"7\",[1,\"a\"]])"));
+  // A value that only mentions the name, or a key that merely contains it, travels as a script.
+  EXPECT_TRUE(push_script("1", encode_answer(Json{{"t", "\"__proto__\":"}})));
+  EXPECT_TRUE(push_script("1", encode_answer(Json::array({"__proto__"}))));
+  EXPECT_TRUE(push_script("1", encode_answer(Json{{"x__proto__", 1}})));
+  EXPECT_FALSE(push_script("1", encode_answer(Json::array({Json{{"__proto__", Json{{"polluted", true}}}}}))));
+}
+
+TEST(Bridge, APushedScriptIsAllAsciiWithTheSameValue) {
+  // Two-, three- and four-byte characters (the last as a surrogate pair), a
+  // line separator, and a repaired byte that is not UTF-8.
+  const Json value = Json::array({"é", "✓ ok", "😀", "\u2028", std::string("a\xff" "b"), Json{{"ключ", "漢字"}}});
+  auto script = push_script("3", encode_answer(value));
+  ASSERT_TRUE(script);
+  EXPECT_EQ(*script,
+            "__zelvoAnswer([\"3\",[\"\\u00e9\",\"\\u2713 ok\",\"\\ud83d\\ude00\",\"\\u2028\",\"a\\ufffdb\","
+            "{\"\\u043a\\u043b\\u044e\\u0447\":\"\\u6f22\\u5b57\"}]])");
+  const std::string prefix = "__zelvoAnswer([\"3\",";
+  Json back = Json::parse(script->substr(prefix.size(), script->size() - prefix.size() - 2));
+  EXPECT_EQ(back, Json::parse(encode_answer(value).substr(1)));
+  // Long ASCII runs around the escapes are copied whole.
+  const std::string run(1000, 'x');
+  auto long_script = push_script("4", encode_answer(Json::array({run + "é" + run})));
+  EXPECT_EQ(*long_script, "__zelvoAnswer([\"4\",[\"" + run + "\\u00e9" + run + "\"]])");
+}
+
 }  // namespace
 }  // namespace zelvo::platform
