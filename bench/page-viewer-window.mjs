@@ -12,6 +12,9 @@
 // originals and thumbnails; then, with the program closed, the saves are
 // repeated to N rows with sqlite3 (new ids and hashes, the same shapes and
 // palettes, original and thumbnail files hard-linked).
+//
+// Under Xvfb the composited path draws through Mesa's software GL; to compare
+// with WebKit drawing without layers, run it with WEBKIT_DISABLE_COMPOSITING_MODE=1.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -99,6 +102,23 @@ const RUN = `
   Viewer.close(true);
   return { open, step };`;
 
+const WARM = 4;
+const FIRST = `
+  Viewer.showPanel = true;
+  const frame = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+  const out = [];
+  for (let i = 0; i < args[0]; i++) {
+    const t0 = performance.now();
+    openFromGrid(S.items[i % 8].id);
+    await Viewer.img.decode().catch(() => {});
+    await frame();
+    out.push(performance.now() - t0);
+    await new Promise((r) => setTimeout(r, 500));
+    Viewer.close(true);
+    await frame();
+  }
+  return out;`;
+
 const home = tempHome();
 try {
   const count = await buildFixture(home, SIZE);
@@ -109,6 +129,12 @@ try {
     await until(s, "[...document.querySelectorAll('#view .tile img')].every((i) => i.complete)");
     await pause(2000);
     console.log(`webkitgtk window, ${count.toLocaleString('en-US')} saves, pictures 2400 × 1600 JPEG, ${REPS} runs each`);
+    // The first opens after the program starts pay once for the compositor's
+    // first use (under Xvfb, Mesa's software GL compiling its shaders): shown
+    // on their own, so they do not land in whichever pass runs first.
+    const first = await s.run(FIRST, WARM);
+    if (!first.ok) throw new Error(first.error);
+    console.log(`  first ${WARM} opens after start, panel shown, open → thumbnail drawn: ${first.value.map((x) => x.toFixed(0)).join(', ')} ms`);
     for (const panel of [true, false]) {
       const got = await s.run(RUN, REPS, panel);
       if (!got.ok) throw new Error(got.error);
