@@ -4,7 +4,12 @@
 // the next painted frame), and frame times in the cover flow while stepping
 // with the arrow key held (key repeat every 33 ms).
 //
-//   node bench/page-collections.mjs [--count 500] [--reps 3] [--seconds 4]
+//   node bench/page-collections.mjs [--count 500] [--reps 3] [--seconds 4] [--trace 1]
+//
+// --trace 1 records a Chromium trace of the held key and prints where each
+// frame's time went: the display compositor's drawing (its root pass, where
+// the 3-D covers are drawn onto the window, and its offscreen passes),
+// tile raster on the worker threads, and the page's main thread.
 //
 // The mock answers list_collections with N collections, each with two covers
 // and palettes; every collection's cover is a picture of its own, at a short
@@ -18,6 +23,24 @@ import { arg, median, pct } from './lib/figures.mjs';
 const COUNT = Number(arg('count', '500'));
 const REPS = Number(arg('reps', '3'));
 const SECONDS = Number(arg('seconds', '4'));
+const TRACE = arg('trace', '0') === '1';
+
+// Per-frame figures of a trace: milliseconds per drawn frame on each thread.
+function budget(events) {
+  const names = {};
+  for (const e of events) if (e.name === 'thread_name') names[`${e.pid}:${e.tid}`] = e.args.name;
+  const x = events.filter((e) => e.ph === 'X' && e.dur != null);
+  const ms = (f) => x.filter(f).reduce((a, e) => a + e.dur, 0) / 1000;
+  const frames = x.filter((e) => e.name === 'DirectRenderer::DrawFrame').length || 1;
+  const passes = x.filter((e) => e.name === 'DirectRenderer::DrawRenderPass');
+  const draw = ms((e) => e.name === 'DirectRenderer::DrawFrame');
+  const root = ms((e) => e.name === 'DirectRenderer::DrawRenderPass' && e.args.id === 1);
+  const per = (v) => (v / frames).toFixed(1);
+  return `${frames} drawn frames; per frame: compositor drawing ${per(draw)} ms (root pass ${per(root)}, offscreen passes ${per(draw - root)}; `
+    + `${(passes.length / frames).toFixed(1)} passes, ${(x.filter((e) => e.name === 'SoftwareRenderer::DoDrawQuad').length / frames).toFixed(0)} quads), `
+    + `tile raster ${per(ms((e) => e.name === 'DisplayItemList::Raster'))} ms on workers, picture decode ${per(ms((e) => e.name === 'Decode Image'))} ms, `
+    + `page main thread ${per(ms((e) => names[`${e.pid}:${e.tid}`] === 'CrRendererMain' && e.name === 'ThreadControllerImpl::RunTask'))} ms`;
+}
 
 function fixture(n) {
   window.__mockReady = (m) => {
@@ -87,6 +110,13 @@ try {
   });
 
   // The arrow key held: a keydown every 33 ms, frame times recorded meanwhile.
+  let cdp = null;
+  const events = [];
+  if (TRACE) {
+    cdp = await context.newCDPSession(page);
+    cdp.on('Tracing.dataCollected', (e) => events.push(...e.value));
+    await cdp.send('Tracing.start', { categories: 'viz,cc,toplevel,disabled-by-default-devtools.timeline', transferMode: 'ReportEvents' });
+  }
   const deltas = await page.evaluate((secs) => new Promise((res) => {
     const out = [];
     let last = 0;
@@ -104,6 +134,11 @@ try {
     requestAnimationFrame(frame);
   }), SECONDS);
   const stepped = await page.evaluate(() => Math.round(Coverflow.target));
+  if (cdp) {
+    const done = new Promise((r) => cdp.once('Tracing.tracingComplete', r));
+    await cdp.send('Tracing.end');
+    await done;
+  }
 
   const mean = deltas.reduce((a, b) => a + b, 0) / deltas.length;
   console.log(`chromium, ${COUNT} collections with covers`);
@@ -114,6 +149,7 @@ try {
   console.log(`  arrow key held ${SECONDS} s (${stepped} covers stepped): ${deltas.length} frames, mean ${mean.toFixed(1)} ms, `
     + `p95 ${pct(deltas, 0.95).toFixed(1)} ms, max ${Math.max(...deltas).toFixed(1)} ms, `
     + `${deltas.filter((d) => d > 1000 / 60 + 2).length} frames over 18.7 ms (${(1000 / mean).toFixed(0)} fps)`);
+  if (TRACE) console.log(`  traced: ${budget(events)}`);
   await context.close();
 } finally {
   await h.close();
