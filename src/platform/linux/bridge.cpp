@@ -135,18 +135,71 @@ void append_ascii_json(std::string& out, std::string_view text) {
 
 }  // namespace
 
-std::optional<std::string> push_script(const std::string& key, const std::string& encoded) {
+std::optional<std::string> push_value(const std::string& encoded) {
   std::string_view value = std::string_view(encoded).substr(1);
   // In valid JSON an unescaped quote always delimits a string, so this finds
   // exactly the object keys "__proto__" (our writers never escape letters).
   if (value.find("\"__proto__\":") != std::string_view::npos) return std::nullopt;
+  std::string ascii;
+  ascii.reserve(value.size() + value.size() / 16);
+  append_ascii_json(ascii, value);
+  return ascii;
+}
+
+std::vector<PushPiece> push_pieces(std::string_view value, std::size_t piece_min) {
+  const std::vector<PushPiece> whole{PushPiece{0, value.size()}};
+  if (value.size() <= piece_min || value.size() < 2 || value.front() != '[' || value.back() != ']') return whole;
+  std::vector<PushPiece> pieces;
+  const std::size_t end = value.size() - 1;  // the closing bracket
+  std::size_t from = 1;
+  int depth = 0;
+  for (std::size_t i = 1; i < end; ++i) {
+    char c = value[i];
+    if (c == '"') {
+      // To the closing quote: one not preceded by an odd run of backslashes.
+      for (std::size_t j = i + 1;; ++j) {
+        j = value.find('"', j);
+        if (j == std::string_view::npos) return whole;  // not JSON: never cut
+        std::size_t slashes = 0;
+        while (value[j - 1 - slashes] == '\\') ++slashes;
+        if (slashes % 2 == 0) {
+          i = j;
+          break;
+        }
+      }
+    } else if (c == '[' || c == '{') {
+      ++depth;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    } else if (c == ',' && depth == 0 && i - from >= piece_min) {
+      pieces.push_back(PushPiece{from, i, true, pieces.size()});
+      from = i + 1;
+    }
+  }
+  if (pieces.empty()) return whole;  // no cut: one run is the whole value
+  pieces.push_back(PushPiece{from, end, true, pieces.size()});
+  for (PushPiece& piece : pieces) piece.count = pieces.size();
+  return pieces;
+}
+
+std::string push_script(const std::string& key, std::string_view value, const PushPiece& piece) {
+  std::string_view part = value.substr(piece.from, piece.to - piece.from);
   std::string script;
-  script.reserve(value.size() + value.size() / 16 + key.size() + 32);
+  script.reserve(part.size() + key.size() + 40);
   script += PUSH_RECEIVER;
   script += "([\"";
   script += key;
   script += "\",";
-  append_ascii_json(script, value);
+  if (!piece.elements) {
+    script += part;
+  } else {
+    script += '[';
+    script += part;
+    script += "],";
+    script += std::to_string(piece.index);
+    script += ',';
+    script += std::to_string(piece.count);
+  }
   script += "])";
   return script;
 }
@@ -209,38 +262,42 @@ gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* value, WebKitSc
 }
 
 void Bridge::send_large(std::string encoded, std::function<void(std::string)> reply) {
-  std::string key = std::to_string(++m_pushed);
-  std::optional<std::string> script;
-  if (m_view && is_own_page(webkit_web_view_get_uri(m_view))) script = push_script(key, encoded);
-  if (!script) return reply("t" + m_answers.put(std::move(encoded)));
+  std::optional<std::string> value;
+  if (m_view && is_own_page(webkit_web_view_get_uri(m_view))) value = push_value(encoded);
+  if (!value) return reply("t" + m_answers.put(std::move(encoded)));
+  std::string().swap(encoded);
   struct Push {
     Bridge* self;
     std::string key;
-    std::string script;  // kept for the fetch, should the push fail
-    std::size_t value_at;
+    std::string value;  // kept for the fetch, should the push fail
     std::function<void(std::string)> reply;
   };
-  std::size_t value_at = script->find(',') + 1;  // the key is digits
-  auto* push = new Push{this, key, std::move(*script), value_at, std::move(reply)};
-  std::string().swap(encoded);
-  // The reply goes only once the script has run, so the page holds the value
-  // before the reply that names it arrives.
-  webkit_web_view_evaluate_javascript(
-      m_view, push->script.data(), gssize(push->script.size()), nullptr, nullptr, nullptr,
-      [](GObject* view, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<Push> push(static_cast<Push*>(data));
-        GError* error = nullptr;
-        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
-        if (value) {
-          g_object_unref(value);
-          return push->reply("p" + push->key);
-        }
-        g_clear_error(&error);
-        // The value sits between the key and the script's closing "])".
-        std::string kept = "o" + push->script.substr(push->value_at, push->script.size() - 2 - push->value_at);
-        push->reply("t" + push->self->m_answers.put(std::move(kept)));
-      },
-      push);
+  auto* push = new Push{this, std::to_string(++m_pushed), std::move(*value), std::move(reply)};
+  std::vector<PushPiece> pieces = push_pieces(push->value);
+  // Scripts run in the order they are sent; the reply goes only once the last
+  // has run, so the page holds the value before the reply that names it.
+  for (const PushPiece& piece : pieces) {
+    std::string script = push_script(push->key, push->value, piece);
+    if (!piece.last()) {
+      webkit_web_view_evaluate_javascript(m_view, script.data(), gssize(script.size()), nullptr, nullptr, nullptr,
+                                          nullptr, nullptr);
+      continue;
+    }
+    webkit_web_view_evaluate_javascript(
+        m_view, script.data(), gssize(script.size()), nullptr, nullptr, nullptr,
+        [](GObject* view, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<Push> push(static_cast<Push*>(data));
+          GError* error = nullptr;
+          JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+          if (value) {
+            g_object_unref(value);
+            return push->reply("p" + push->key);
+          }
+          g_clear_error(&error);
+          push->reply("t" + push->self->m_answers.put("o" + std::move(push->value)));
+        },
+        push);
+  }
 }
 
 void Bridge::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -31,15 +32,37 @@ inline bool is_large_answer(const std::string& encoded) {
   return encoded.size() >= LARGE_ANSWER_MIN && encoded[0] == 'o';
 }
 
-// A large answer is first pushed into the page as a script that hands its
-// value to the page's receiver: PUSH_RECEIVER(["key", value]). WebKit parses a
-// script of that shape with its JSON parser and carries it to the page far
-// faster than a reply or a fetch. The reply is then "p" and the key.
-// Nothing when the answer must not travel as a script: an object key
-// "__proto__" would set a prototype there instead of a member, so such an
-// answer is fetched.
+// A large answer is first pushed into the page as scripts that hand its value
+// to the page's receiver. WebKit parses a script of that shape with its JSON
+// parser and carries it to the page far faster than a reply or a fetch. The
+// reply is then "p" and the key.
+//   PUSH_RECEIVER(["key", value])                   the whole value
+//   PUSH_RECEIVER(["key", [elements], index, count])  run `index` of `count`
+//                                                     of a large array's elements
+// A large array goes in pieces of at least PUSH_PIECE_MIN bytes, so the page
+// parses one piece while the next is on its way.
 inline constexpr const char* PUSH_RECEIVER = "__zelvoAnswer";
-std::optional<std::string> push_script(const std::string& key, const std::string& encoded);
+inline constexpr std::size_t PUSH_PIECE_MIN = 4 * 1024 * 1024;
+
+// The value of an encoded answer as it is pushed: its JSON text with every
+// character outside ASCII written as a \u escape (WebKit then keeps the script
+// in single bytes). Nothing when the answer must not travel as a script: an
+// object key "__proto__" would set a prototype there instead of a member, so
+// such an answer is fetched.
+std::optional<std::string> push_value(const std::string& encoded);
+
+// One script of a push: the whole value, or the elements from..to (the text
+// between them, commas included) of an array.
+struct PushPiece {
+  std::size_t from = 0, to = 0;
+  bool elements = false;
+  std::size_t index = 0, count = 1;
+  bool last() const { return index + 1 == count; }
+};
+// How a pushed value is cut: whole, or for an array longer than `piece_min`,
+// into runs of whole elements of at least `piece_min` bytes each.
+std::vector<PushPiece> push_pieces(std::string_view value, std::size_t piece_min = PUSH_PIECE_MIN);
+std::string push_script(const std::string& key, std::string_view value, const PushPiece& piece);
 
 class Bridge {
  public:

@@ -42,10 +42,26 @@
     return response.json();
   }
 
-  // Values pushed by the native side, each waiting for the reply that names it.
+  // Values pushed by the native side, each waiting for the reply that names it:
+  // [key, value], or a large array in runs [key, elements, index, count].
   const pushed = new Map();
-  function receive(pair) {
-    if (Array.isArray(pair) && pair.length === 2) pushed.set(String(pair[0]), pair[1]);
+  const partial = new Map();  // key -> { items, next } while runs arrive
+  function receive(message) {
+    if (!Array.isArray(message)) return;
+    const key = String(message[0]);
+    if (message.length === 2) {
+      pushed.set(key, message[1]);
+      return;
+    }
+    const [, elements, index, count] = message;
+    const run = index === 0 ? { items: [], next: 0 } : partial.get(key);
+    partial.delete(key);
+    // A run out of turn means one went missing: the answer is then lost.
+    if (!run || run.next !== index || !Array.isArray(elements)) return;
+    for (const element of elements) run.items.push(element);
+    run.next += 1;
+    if (run.next === count) pushed.set(key, run.items);
+    else partial.set(key, run);
   }
   function pushedValue(key) {
     if (!pushed.has(key)) return Promise.reject('the answer was lost on its way');

@@ -43,31 +43,58 @@ TEST(Bridge, OnlyLargeValuesAreKeptForTheFetchErrorsComeInTheReply) {
   EXPECT_FALSE(is_large_answer(""));
 }
 
-TEST(Bridge, ALargeValueIsPushedAsACallOfThePageReceiverUnlessAKeyWouldSetAPrototype) {
-  EXPECT_EQ(push_script("7", encode_answer(Json::array({1, "a"}))), std::optional<std::string>("__zelvoAnswer([\"7\",[1,\"a\"]])"));
-  // A value that only mentions the name, or a key that merely contains it, travels as a script.
-  EXPECT_TRUE(push_script("1", encode_answer(Json{{"t", "\"__proto__\":"}})));
-  EXPECT_TRUE(push_script("1", encode_answer(Json::array({"__proto__"}))));
-  EXPECT_TRUE(push_script("1", encode_answer(Json{{"x__proto__", 1}})));
-  EXPECT_FALSE(push_script("1", encode_answer(Json::array({Json{{"__proto__", Json{{"polluted", true}}}}}))));
+TEST(Bridge, ALargeValueIsPushedUnlessAKeyWouldSetAPrototype) {
+  EXPECT_EQ(push_value(encode_answer(Json::array({1, "a"}))), std::optional<std::string>("[1,\"a\"]"));
+  // A value that only mentions the name, or a key that merely contains it, is pushed.
+  EXPECT_TRUE(push_value(encode_answer(Json{{"t", "\"__proto__\":"}})));
+  EXPECT_TRUE(push_value(encode_answer(Json::array({"__proto__"}))));
+  EXPECT_TRUE(push_value(encode_answer(Json{{"x__proto__", 1}})));
+  EXPECT_FALSE(push_value(encode_answer(Json::array({Json{{"__proto__", Json{{"polluted", true}}}}}))));
 }
 
-TEST(Bridge, APushedScriptIsAllAsciiWithTheSameValue) {
+TEST(Bridge, APushedValueIsAllAsciiWithTheSameValue) {
   // Two-, three- and four-byte characters (the last as a surrogate pair), a
   // line separator, and a repaired byte that is not UTF-8.
   const Json value = Json::array({"é", "✓ ok", "😀", "\u2028", std::string("a\xff" "b"), Json{{"ключ", "漢字"}}});
-  auto script = push_script("3", encode_answer(value));
-  ASSERT_TRUE(script);
-  EXPECT_EQ(*script,
-            "__zelvoAnswer([\"3\",[\"\\u00e9\",\"\\u2713 ok\",\"\\ud83d\\ude00\",\"\\u2028\",\"a\\ufffdb\","
-            "{\"\\u043a\\u043b\\u044e\\u0447\":\"\\u6f22\\u5b57\"}]])");
-  const std::string prefix = "__zelvoAnswer([\"3\",";
-  Json back = Json::parse(script->substr(prefix.size(), script->size() - prefix.size() - 2));
-  EXPECT_EQ(back, Json::parse(encode_answer(value).substr(1)));
+  auto pushed = push_value(encode_answer(value));
+  ASSERT_TRUE(pushed);
+  EXPECT_EQ(*pushed,
+            "[\"\\u00e9\",\"\\u2713 ok\",\"\\ud83d\\ude00\",\"\\u2028\",\"a\\ufffdb\","
+            "{\"\\u043a\\u043b\\u044e\\u0447\":\"\\u6f22\\u5b57\"}]");
+  EXPECT_EQ(Json::parse(*pushed), Json::parse(encode_answer(value).substr(1)));
   // Long ASCII runs around the escapes are copied whole.
   const std::string run(1000, 'x');
-  auto long_script = push_script("4", encode_answer(Json::array({run + "é" + run})));
-  EXPECT_EQ(*long_script, "__zelvoAnswer([\"4\",[\"" + run + "\\u00e9" + run + "\"]])");
+  EXPECT_EQ(push_value(encode_answer(Json::array({run + "é" + run}))), "[\"" + run + "\\u00e9" + run + "\"]");
+}
+
+TEST(Bridge, ALargeArrayIsPushedInRunsOfWholeElements) {
+  // Commas, brackets and escaped quotes inside strings and nested values are not cut.
+  const std::string value = R"([1,"a,b",[2,3],{"x":"],{","y":[4,{"z":5}]},"q\"]",",\\",true])";
+  auto pieces = push_pieces(value, 1);
+  std::vector<std::string> runs;
+  for (const auto& piece : pieces) {
+    EXPECT_TRUE(piece.elements);
+    EXPECT_EQ(piece.count, pieces.size());
+    runs.push_back(value.substr(piece.from, piece.to - piece.from));
+  }
+  EXPECT_EQ(runs, (std::vector<std::string>{"1", R"("a,b")", "[2,3]", R"({"x":"],{","y":[4,{"z":5}]})", R"("q\"]")",
+                                            R"(",\\")", "true"}));
+  // Runs are at least the piece size; each script holds one run, numbered.
+  pieces = push_pieces(value, 12);
+  ASSERT_EQ(pieces.size(), 4u);
+  EXPECT_EQ(push_script("9", value, pieces[0]), R"(__zelvoAnswer(["9",[1,"a,b",[2,3]],0,4]))");
+  EXPECT_EQ(push_script("9", value, pieces[2]), R"(__zelvoAnswer(["9",["q\"]",",\\"],2,4]))");
+  EXPECT_EQ(push_script("9", value, pieces[3]), R"(__zelvoAnswer(["9",[true],3,4]))");
+  std::string joined;
+  for (const auto& piece : pieces) joined += (joined.empty() ? "" : ",") + value.substr(piece.from, piece.to - piece.from);
+  EXPECT_EQ("[" + joined + "]", value);
+  // Values that are small or not arrays go whole.
+  for (const std::string& whole : {value, std::string(R"({"a":[1,2,3,4,5,6,7,8,9,10]})"), std::string("[]")}) {
+    auto one = push_pieces(whole, whole == value ? whole.size() : 1);
+    ASSERT_EQ(one.size(), 1u) << whole;
+    EXPECT_FALSE(one[0].elements);
+    EXPECT_EQ(push_script("2", whole, one[0]), "__zelvoAnswer([\"2\"," + whole + "])");
+  }
 }
 
 }  // namespace
