@@ -131,6 +131,33 @@ describe('boot', () => {
     await context.close();
   });
 
+  test('the first view\'s saves are asked for alongside the counts, and drawn only after them', async () => {
+    const slowCounts = () => {
+      window.__log = [];
+      window.__mockReady = (m) => {
+        const call = m.call.bind(m);
+        m.call = async (cmd, args) => {
+          if (cmd === 'list_items') window.__log.push('list_items');
+          if (cmd !== 'counts') return call(cmd, args);
+          window.__log.push('counts asked');
+          await new Promise((resolve) => { window.__answerCounts = resolve; });
+          window.__log.push('counts answered');
+          return call(cmd, args);
+        };
+      };
+    };
+    const { page, context, errors } = await h.open({ init: slowCounts });
+    await page.waitForFunction(() => window.__log.includes('list_items') && window.__answerCounts);
+    await page.waitForTimeout(150);
+    // The listing has answered by now, but the grid waits for the counts and lists.
+    assert.equal(await page.locator('#view .tile').count(), 0);
+    await page.evaluate(() => window.__answerCounts());
+    await page.waitForSelector('#view .tile');
+    assert.deepEqual(await page.evaluate(() => window.__log), ['list_items', 'counts asked', 'counts answered']);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
   test('a workspace that cannot be read shows the chrome and one card for ten seconds', async () => {
     // The counts are the first thing boot asks for; make them fail.
     const failing = () => {

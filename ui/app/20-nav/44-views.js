@@ -63,7 +63,9 @@ function teardownBoard() {
 // answer for an earlier view, sort or search never shows under the new one.
 let loadSeq = 0;
 
-async function loadView({ fresh = false } = {}) {
+// `listing`, when given, is a list_items answer already asked for ({ query,
+// items: promise }); it is used when the view's query is still that one.
+async function loadView({ fresh = false, listing = null } = {}) {
   const seq = ++loadSeq;
   const v = S.view;
   const view = $('#view');
@@ -88,7 +90,10 @@ async function loadView({ fresh = false } = {}) {
     document.body.classList.toggle('cf-mode', v.kind === 'collections');
   } else {
     teardownBoard();
-    const items = await guard(api.call('list_items', { query: currentQuery() }), 'Couldn’t load your saves',
+    const query = currentQuery();
+    const asked = listing && JSON.stringify(listing.query) === JSON.stringify(query)
+      ? listing.items : api.call('list_items', { query });
+    const items = await guard(asked, 'Couldn’t load your saves',
       { sub: 'Try again. If it keeps happening, restart zelvo.' });
     if (seq !== loadSeq) return;
     Grid.render(items, { fresh });

@@ -14,9 +14,15 @@ async function boot() {
   syncThemeIcon();
   const appIcon = AppIcon.current();
   if (appIcon !== 'default') api.call('set_app_icon', { id: appIcon, bundle: false }).catch(() => {});
+  // The first view's saves are asked for alongside the counts and lists, so
+  // a large library's listing does not wait for them; the view is still drawn
+  // after them, from this answer when the query is still the same.
+  const query = isGridView() ? currentQuery() : null;
+  const listing = query ? { query, items: api.call('list_items', { query }) } : null;
+  if (listing) listing.items.catch(() => {});  // a failure is reported by loadView
   try {
     await refreshMeta();
-    await loadView({ fresh: true });
+    await loadView({ fresh: true, listing });
     sweepTrash();
   } catch (err) {
     console.error(err);
