@@ -8,7 +8,7 @@
 // all" to the next painted frame, and the memory of the web process.
 //
 //   xvfb-run -a -s "-screen 0 1920x1200x24" \
-//     env ZELVO_E2E_BINARY=build-x/src/main/zelvo-e2e node bench/page-grid-window.mjs [--sizes 10000,100000] [--reps 3]
+//     env ZELVO_E2E_BINARY=build-x/src/main/zelvo-e2e node bench/page-grid-window.mjs [--sizes 10000,100000] [--reps 3] [--shader-cache 1]
 //
 // The fixture: the program imports seven real pictures of our own (the page's
 // assets) through import_paths, which writes its database, originals and
@@ -27,6 +27,10 @@ const FRAMES = Number(arg('frames', '240'));
 // A diagnosis aid, never for the reported figures: a style sheet added to the
 // page before measuring, to see what a style costs (printed with the figures).
 const PROBE_CSS = arg('probe-css', '');
+// With --shader-cache 1, Mesa's shader cache is kept in the fixture's home, so
+// the measured start (the fixture's import was the first) is a warm one, like
+// every start after a user's first; without it every start compiles afresh.
+const SHADER_CACHE = arg('shader-cache', '') === '1';
 
 const mb = (b) => (b / 1048576).toFixed(1) + ' MB';
 
@@ -46,7 +50,7 @@ function webRss(home) {
 }
 
 for (const n of SIZES) {
-  const home = tempHome();
+  const home = tempHome({ shaderCache: SHADER_CACHE });
   try {
     const count = await buildFixture(home, n);
     await withApp(home, async (s) => {
@@ -128,7 +132,7 @@ for (const n of SIZES) {
       const rss = webRss(home.root);
       const mean = deltas.reduce((a, b) => a + b, 0) / deltas.length;
       const ms = (v) => (v == null ? 'n/a' : v.toFixed(0) + ' ms');
-      console.log(`webkitgtk window, ${count.toLocaleString('en-US')} saves (${draws[0].tiles} tiles in the document)`);
+      console.log(`webkitgtk window, ${count.toLocaleString('en-US')} saves (${draws[0].tiles} tiles in the document)${SHADER_CACHE ? ", shader cache kept" : ""}`);
       console.log(`  page start → first tiles in the document: ${ms(start.tiles)}, → the frame after they were drawn: ${ms(start.painted)}`);
       console.log(`  loadView → last tile placed: median ${median(draws.map((d) => d.placed)).toFixed(0)} ms `
         + `(runs ${draws.map((d) => d.placed.toFixed(0)).join(', ')}); → next painted frame: median ${median(draws.map((d) => d.painted)).toFixed(0)} ms`);

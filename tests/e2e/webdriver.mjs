@@ -30,8 +30,10 @@ export function e2eBinary() {
   return path.resolve(bin);
 }
 
-// A temporary home with its own XDG folders, removed by cleanup().
-export function tempHome() {
+// A temporary home with its own XDG folders, removed by cleanup(). With
+// `shaderCache`, Mesa keeps its compiled shaders in the home's cache folder,
+// so a second start there is warm, as every start after a user's first is.
+export function tempHome({ shaderCache = false } = {}) {
   const root = fs.mkdtempSync(path.join(os.tmpdir(), 'zelvo-e2e-'));
   const env = {
     HOME: root,
@@ -42,6 +44,7 @@ export function tempHome() {
     // Mesa's shader cache is written late by WebKit's helpers; it is not needed.
     MESA_SHADER_CACHE_DISABLE: 'true',
   };
+  if (shaderCache) delete env.MESA_SHADER_CACHE_DISABLE;
   fs.mkdirSync(env.XDG_RUNTIME_DIR, { mode: 0o700 });
   // WebKit's helper processes may still be writing their caches for a moment.
   const cleanup = () => fs.rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
