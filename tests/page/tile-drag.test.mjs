@@ -86,6 +86,11 @@ describe('tile drag', () => {
     await page.evaluate((id) => toggleSelect(id), ids[5]);
     await page.waitForTimeout(400);
     p = await center(page, `.tile[data-id="${ids[2]}"]`);
+    // On a busy machine the viewer's flight home may still cover the grid.
+    await page.waitForFunction(([x, y, id]) => {
+      const tile = document.elementFromPoint(x, y)?.closest('.tile');
+      return tile && tile.dataset.id === id;
+    }, [p.x, p.y, ids[2]]);
     await page.mouse.move(p.x, p.y);
     await page.mouse.down();
     await page.mouse.move(p.x + 6, p.y);
