@@ -15,6 +15,7 @@
 import fs from 'node:fs';
 import { startPage } from '../tests/page/lib/browser.mjs';
 import { arg } from './lib/figures.mjs';
+import { startTrace } from './lib/trace.mjs';
 
 const REPS = Number(arg('reps', '5'));
 const FRAMES = Number(arg('frames', '180'));
@@ -24,20 +25,14 @@ const TRACE = arg('trace', '');
 const CATEGORIES = ['devtools.timeline', 'disabled-by-default-devtools.timeline', 'toplevel', 'cc', 'viz',
   'blink', 'v8.execute', 'disabled-by-default-devtools.timeline.frame', 'benchmark', 'gpu'];
 
-async function startTrace(page) {
-  const cdp = await page.context().newCDPSession(page);
-  const events = [];
-  cdp.on('Tracing.dataCollected', (m) => events.push(...m.value));
-  await cdp.send('Tracing.start', { traceConfig: { includedCategories: CATEGORIES }, transferMode: 'ReportEvents' });
+async function startBoardTrace(page) {
+  const trace = await startTrace(page, CATEGORIES);
   return {
     // Writes the trace and prints, per thread, the events with the most time
     // (complete events only, nested time counted in each), and the longest
     // events named `longest` (e.g. 'RunTask').
     async stop(file, longest = '') {
-      const done = new Promise((res) => cdp.once('Tracing.tracingComplete', res));
-      await cdp.send('Tracing.end');
-      await done;
-      await cdp.detach();
+      const events = await trace.stop();
       fs.writeFileSync(file, JSON.stringify({ traceEvents: events }));
       const names = new Map();
       for (const e of events) if (e.ph === 'M' && e.name === 'thread_name') names.set(`${e.pid}:${e.tid}`, e.args.name);
@@ -122,7 +117,7 @@ const counts = await page.evaluate(() => ({ pictures: Board.items.length, nodes:
 // board's own pointer handlers: the selection is made, a press lands on one of
 // its elements and each animation frame brings one pointer move, as a mouse
 // does. Frame intervals and the time of each move's handler are measured.
-const tracing = TRACE ? await startTrace(page) : null;
+const tracing = TRACE ? await startBoardTrace(page) : null;
 const drag = await page.evaluate(async (frames) => {
   Board.zoom = 0.5;
   Board.pan = { x: 40, y: -1200 };
@@ -160,7 +155,7 @@ if (tracing) await tracing.stop(TRACE);
 
 // Autosave: the synchronous part of saveDocNow (serialising 300 elements and
 // handing them to the bridge) and of a flush of 50 placements.
-const saveTracing = TRACE ? await startTrace(page) : null;
+const saveTracing = TRACE ? await startBoardTrace(page) : null;
 const save = await page.evaluate(async () => {
   const doc = [];
   const flush = [];

@@ -19,6 +19,7 @@
 // with software drawing, in a 1320 × 860 window like the application's.
 import { startPage } from '../tests/page/lib/browser.mjs';
 import { arg, median, pct } from './lib/figures.mjs';
+import { startTrace } from './lib/trace.mjs';
 
 const COUNT = Number(arg('count', '500'));
 const REPS = Number(arg('reps', '3'));
@@ -110,13 +111,7 @@ try {
   });
 
   // The arrow key held: a keydown every 33 ms, frame times recorded meanwhile.
-  let cdp = null;
-  const events = [];
-  if (TRACE) {
-    cdp = await context.newCDPSession(page);
-    cdp.on('Tracing.dataCollected', (e) => events.push(...e.value));
-    await cdp.send('Tracing.start', { categories: 'viz,cc,toplevel,disabled-by-default-devtools.timeline', transferMode: 'ReportEvents' });
-  }
+  const tracing = TRACE ? await startTrace(page, ['viz', 'cc', 'toplevel', 'disabled-by-default-devtools.timeline']) : null;
   const deltas = await page.evaluate((secs) => new Promise((res) => {
     const out = [];
     let last = 0;
@@ -134,11 +129,7 @@ try {
     requestAnimationFrame(frame);
   }), SECONDS);
   const stepped = await page.evaluate(() => Math.round(Coverflow.target));
-  if (cdp) {
-    const done = new Promise((r) => cdp.once('Tracing.tracingComplete', r));
-    await cdp.send('Tracing.end');
-    await done;
-  }
+  const events = tracing ? await tracing.stop() : [];
 
   const mean = deltas.reduce((a, b) => a + b, 0) / deltas.length;
   console.log(`chromium, ${COUNT} collections with covers`);

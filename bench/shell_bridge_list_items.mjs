@@ -21,6 +21,7 @@ import { fileURLToPath } from 'node:url';
 
 import { tempHome, withApp } from '../tests/e2e/webdriver.mjs';
 import { arg, median, pause } from './lib/figures.mjs';
+import { until } from './lib/window.mjs';
 
 // Like Session.run, with a request timeout to match a slow answer's.
 async function longRun(s, body, ...args) {
@@ -33,14 +34,6 @@ async function longRun(s, body, ...args) {
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const SIZES = arg('sizes', '20000,50000,100000').split(',').map(Number);
 const REPS = Number(arg('reps', '3'));
-
-async function until(s, expr, ms) {
-  const deadline = Date.now() + ms;
-  while (!(await s.eval(expr))) {
-    if (Date.now() > deadline) throw new Error('timed out waiting for ' + expr);
-    await pause(200);
-  }
-}
 
 async function buildFixture(home, n) {
   const folder = path.join(home.root, 'pictures');

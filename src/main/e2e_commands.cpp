@@ -54,9 +54,10 @@ void register_e2e_commands(CommandTable& table) {
                return Json(nullptr);
              }});
   // Answers `rows` rows {i, t} with t taken in turn from ANSWER_TEXTS (the
-  // member named `key` instead of "t" when given), after `delay_ms`. With `digest` true it answers instead the length, FNV-1a hash and
-  // dump time of that answer's JSON text, so a test can check the bytes a big
-  // answer arrives as.
+  // member named `key` instead of "t" when given), after `delay_ms`. With
+  // `digest` true it answers instead the length, FNV-1a hash and dump time of
+  // that answer's JSON text, so a test can check the bytes a big answer
+  // arrives as.
   table.add({"e2e_answer", Runs::Task, NeedsState::No, [](CommandContext& c) -> Answer {
                auto rows = ZELVO_TRY(c.args.integer("rows"));
                auto delay = ZELVO_TRY(c.args.opt_integer("delay_ms"));

@@ -23,9 +23,10 @@ namespace zelvo::platform {
 std::string encode_answer(const Answer& answer);
 
 // Encoded values at least this long are not put in the script-message reply:
-// the reply is "t" and a token, and the page fetches the value's JSON text
-// (the encoded answer without its "o") from ANSWER_PATH followed by the token.
-// Errors always come in the reply.
+// they are pushed into the page (below), or, when they cannot be, the reply is
+// "t" and a token, and the page fetches the value's JSON text (the encoded
+// answer without its "o") from ANSWER_PATH followed by the token. Errors
+// always come in the reply.
 inline constexpr std::size_t LARGE_ANSWER_MIN = 64 * 1024;
 inline constexpr const char* ANSWER_PATH = "/__zelvo__/answer/";
 inline bool is_large_answer(const std::string& encoded) {

@@ -2,10 +2,10 @@
 // top frame of our own page. JSON calls go through a script message with a
 // reply; raw byte bodies go as a fetch() POST of an ArrayBuffer to our own
 // scheme, because a typed array posted as a message arrives as a huge plain
-// object and a Blob body crashes WebKit's request reader. A large answer comes
-// back as a token instead of its text; its JSON text is then fetched from our
-// own scheme, once. Most large answers are pushed into the page as a script
-// before their reply, which then names them ("p" and a key).
+// object and a Blob body crashes WebKit's request reader. A large answer is
+// pushed into the page as a script before its reply, which then names it ("p"
+// and a key); one that cannot be pushed comes back as a token instead, and its
+// JSON text is fetched from our own scheme, once.
 (() => {
   'use strict';
   if (window.top !== window || window.__ZELVO__) return;
