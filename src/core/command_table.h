@@ -36,6 +36,11 @@ struct Call {
   std::vector<std::pair<std::string, std::string>> headers;  // raw calls only, names lower case
   std::uint64_t seq = 0;  // stamped in call order on the main thread
   bool takes_written = false;  // the caller takes a value written as JSON text (core/json_text.h)
+  // Set by a caller that can carry a long array ahead of its answer: a command
+  // that writes one may call it after each element with all the text written
+  // so far ("[" and whole elements, commas between). The answer still holds
+  // the whole array. Called on the command's own thread.
+  std::function<void(std::string_view written)> written_so_far;
 };
 
 using Answer = Result<Json>;

@@ -5,6 +5,7 @@
 
 #include "core/command_table.h"
 #include "core/events.h"
+#include "core/json_text.h"
 
 namespace zelvo {
 namespace {
@@ -57,16 +58,36 @@ void register_e2e_commands(CommandTable& table) {
   // member named `key` instead of "t" when given), after `delay_ms`. With
   // `digest` true it answers instead the length, FNV-1a hash and dump time of
   // that answer's JSON text, so a test can check the bytes a big answer
-  // arrives as.
+  // arrives as. With `early` true the rows are written as text and shown to
+  // the caller after each one (as list_items does), and with `fail` the
+  // command answers that error once they are all written.
   table.add({"e2e_answer", Runs::Task, NeedsState::No, [](CommandContext& c) -> Answer {
                auto rows = ZELVO_TRY(c.args.integer("rows"));
                auto delay = ZELVO_TRY(c.args.opt_integer("delay_ms"));
                auto digest = ZELVO_TRY(c.args.opt_boolean("digest"));
                auto key = ZELVO_TRY(c.args.opt_string("key"));
+               auto early = ZELVO_TRY(c.args.opt_boolean("early"));
+               auto fail = ZELVO_TRY(c.args.opt_string("fail"));
                if (rows < 0 || rows > 10'000'000) return err("rows out of range");
+               auto row = [&](std::int64_t i) {
+                 return Json{{"i", i}, {key ? *key : "t", ANSWER_TEXTS[i % std::size(ANSWER_TEXTS)]}};
+               };
+               if (early && *early && c.call.takes_written) {
+                 JsonText text;
+                 text.push_back('[');
+                 for (std::int64_t i = 0; i < rows; ++i) {
+                   if (i) text.push_back(',');
+                   append_raw(text, row(i).dump(-1, ' ', false, Json::error_handler_t::replace));
+                   if (c.call.written_so_far)
+                     c.call.written_so_far(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+                 }
+                 text.push_back(']');
+                 if (fail) return err(*fail);
+                 return written_json(std::move(text));
+               }
                Json answer = Json::array();
-               for (std::int64_t i = 0; i < rows; ++i)
-                 answer.push_back(Json{{"i", i}, {key ? *key : "t", ANSWER_TEXTS[i % std::size(ANSWER_TEXTS)]}});
+               for (std::int64_t i = 0; i < rows; ++i) answer.push_back(row(i));
+               if (fail) return err(*fail);
                if (delay && *delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(*delay));
                if (!digest || !*digest) return answer;
                auto t0 = std::chrono::steady_clock::now();

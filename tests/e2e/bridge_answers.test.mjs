@@ -121,6 +121,39 @@ describe('bridge answers', () => {
     assert.deepEqual([v.fetched, v.own, v.member, v.plainPrototype], [5000, true, 'plain words', true]);
   });
 
+  test('a long array pushed in runs while it is written arrives whole; an error after its runs rejects', async () => {
+    const got = await inPage(s, `
+      const z = window.__ZELVO__;
+      const post = (m) => window.webkit.messageHandlers.__zelvo_invoke.postMessage(m);
+      const fnv = (text) => {
+        const bytes = new TextEncoder().encode(text);
+        let h = 2166136261;
+        for (let i = 0; i < bytes.length; i++) h = Math.imul(h ^ bytes[i], 16777619) >>> 0;
+        return h;
+      };
+      const out = {};
+      for (const rows of [30000, 300000]) {
+        const digest = await z.invoke('e2e_answer', { rows, digest: true });
+        const text = JSON.stringify(await z.invoke('e2e_answer', { rows, early: true }));
+        out[rows] = new TextEncoder().encode(text).length === digest.len && fnv(text) === digest.fnv;
+      }
+      out.reply = await post(JSON.stringify({ cmd: 'e2e_answer', args: { rows: 300000, early: true } }));
+      out.failed = await z.invoke('e2e_answer', { rows: 300000, early: true, fail: 'the rows broke' })
+        .then(() => 'resolved', (e) => e);
+      out.after = (await z.invoke('e2e_answer', { rows: 300000, early: true })).length;
+      const proto = await z.invoke('e2e_answer', { rows: 30000, early: true, key: '__proto__' });
+      out.proto = [proto.length, Object.prototype.hasOwnProperty.call(proto[1], '__proto__'), proto[1]['__proto__']];
+      return out;`);
+    assert.equal(got.ok, true, got.error);
+    const v = got.value;
+    assert.deepEqual([v[30000], v[300000]], [true, true]);
+    assert.match(v.reply, /^p[0-9]+$/);
+    assert.equal(v.failed, 'the rows broke');
+    assert.equal(v.after, 300000);
+    // A "__proto__" key is never run as a script: that answer is fetched whole.
+    assert.deepEqual(v.proto, [30000, true, 'plain words']);
+  });
+
   test('a kept answer is served once, and an unknown token is not found', async () => {
     const got = await s.run(`
       const post = (m) => window.webkit.messageHandlers.__zelvo_invoke.postMessage(m);

@@ -216,7 +216,8 @@ Result<std::vector<Item>> query_items(AppState& state, const ListQuery& query) {
   return out;
 }
 
-Result<JsonText> write_listing(AppState& state, const ListQuery& query) {
+Result<JsonText> write_listing(AppState& state, const ListQuery& query,
+                               const std::function<void(std::string_view)>& so_far) {
   JsonText out;
   // Growing the text by copies cost a third of the writing; a generous
   // reserve is cheap, since only the pages written are ever touched.
@@ -227,6 +228,7 @@ Result<JsonText> write_listing(AppState& state, const ListQuery& query) {
     if (!first) out.push_back(',');
     first = false;
     write_item_json(out, item);
+    if (so_far) so_far(std::string_view(reinterpret_cast<const char*>(out.data()), out.size()));
   };
   if (query.color) {
     // A colour orders the saves by their scores: every row is read first.
@@ -247,7 +249,7 @@ Result<JsonText> write_listing(AppState& state, const ListQuery& query) {
 void register_listing_commands(CommandTable& table) {
   table.add({"list_items", Runs::Task, NeedsState::Yes, [](CommandContext& ctx) -> Answer {
                ListQuery query = ZELVO_TRY(read_list_query(ctx.args, "query"));
-               JsonText text = ZELVO_TRY(write_listing(*ctx.state, query));
+               JsonText text = ZELVO_TRY(write_listing(*ctx.state, query, ctx.call.written_so_far));
                if (ctx.call.takes_written) return written_json(std::move(text));
                return Json::parse(text);
              }});

@@ -3,6 +3,7 @@
 // that filters and orders by closeness, and a sort order.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,8 +58,9 @@ std::vector<std::pair<float, Item>> filter_by_color(std::vector<Item> items, std
 Result<std::vector<Item>> query_items(AppState& state, const ListQuery& query);
 
 // The JSON text of list_items' answer: the saves' objects in order, written
-// straight from their rows.
-Result<JsonText> write_listing(AppState& state, const ListQuery& query);
+// straight from their rows. `so_far`, when set, sees the text after each save.
+Result<JsonText> write_listing(AppState& state, const ListQuery& query,
+                               const std::function<void(std::string_view)>& so_far = {});
 
 void register_listing_commands(CommandTable& table);
 

@@ -91,119 +91,6 @@ std::string encode_answer(const Answer& answer) {
   return text;
 }
 
-namespace {
-
-// Appends JSON text with every character outside ASCII written as a \u
-// escape. Outside ASCII only occurs inside strings, and the text is valid
-// UTF-8 (our writers repair it). An all-ASCII script is kept by WebKit in
-// single bytes, which halves what it copies and parses.
-void append_ascii_json(std::string& out, std::string_view text) {
-  static const char* const HEX = "0123456789abcdef";
-  auto escape = [&](unsigned unit) {
-    char e[6] = {'\\', 'u', HEX[(unit >> 12) & 15], HEX[(unit >> 8) & 15], HEX[(unit >> 4) & 15], HEX[unit & 15]};
-    out.append(e, 6);
-  };
-  std::size_t i = 0, n = text.size();
-  while (i < n) {
-    std::size_t run = i;
-    // Eight bytes at a time while none has its top bit set.
-    for (std::uint64_t word; run + 8 <= n; run += 8) {
-      std::memcpy(&word, text.data() + run, 8);
-      if (word & 0x8080808080808080ull) break;
-    }
-    while (run < n && static_cast<unsigned char>(text[run]) < 0x80) ++run;
-    out.append(text.data() + i, run - i);
-    if (run == n) break;
-    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(k < n ? text[k] : 0); };
-    unsigned lead = byte(run);
-    unsigned cp;
-    std::size_t len;
-    if (lead >= 0xF0) cp = lead & 0x07, len = 4;
-    else if (lead >= 0xE0) cp = lead & 0x0F, len = 3;
-    else cp = lead & 0x1F, len = 2;
-    for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (byte(run + k) & 0x3F);
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      escape(0xD800 + (cp >> 10));
-      escape(0xDC00 + (cp & 0x3FF));
-    } else {
-      escape(cp);
-    }
-    i = run + len;
-  }
-}
-
-}  // namespace
-
-std::optional<std::string> push_value(const std::string& encoded) {
-  std::string_view value = std::string_view(encoded).substr(1);
-  // In valid JSON an unescaped quote always delimits a string, so this finds
-  // exactly the object keys "__proto__" (our writers never escape letters).
-  if (value.find("\"__proto__\":") != std::string_view::npos) return std::nullopt;
-  std::string ascii;
-  ascii.reserve(value.size() + value.size() / 16);
-  append_ascii_json(ascii, value);
-  return ascii;
-}
-
-std::vector<PushPiece> push_pieces(std::string_view value, std::size_t piece_min) {
-  const std::vector<PushPiece> whole{PushPiece{0, value.size()}};
-  if (value.size() <= piece_min || value.size() < 2 || value.front() != '[' || value.back() != ']') return whole;
-  std::vector<PushPiece> pieces;
-  const std::size_t end = value.size() - 1;  // the closing bracket
-  std::size_t from = 1;
-  int depth = 0;
-  for (std::size_t i = 1; i < end; ++i) {
-    char c = value[i];
-    if (c == '"') {
-      // To the closing quote: one not preceded by an odd run of backslashes.
-      for (std::size_t j = i + 1;; ++j) {
-        j = value.find('"', j);
-        if (j == std::string_view::npos) return whole;  // not JSON: never cut
-        std::size_t slashes = 0;
-        while (value[j - 1 - slashes] == '\\') ++slashes;
-        if (slashes % 2 == 0) {
-          i = j;
-          break;
-        }
-      }
-    } else if (c == '[' || c == '{') {
-      ++depth;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    } else if (c == ',' && depth == 0 && i - from >= piece_min) {
-      pieces.push_back(PushPiece{from, i, true, pieces.size()});
-      from = i + 1;
-    }
-  }
-  if (pieces.empty()) return whole;  // no cut: one run is the whole value
-  pieces.push_back(PushPiece{from, end, true, pieces.size()});
-  for (PushPiece& piece : pieces) piece.count = pieces.size();
-  return pieces;
-}
-
-std::string push_script(const std::string& key, std::string_view value, const PushPiece& piece) {
-  std::string_view part = value.substr(piece.from, piece.to - piece.from);
-  std::string script;
-  script.reserve(part.size() + key.size() + 40);
-  script += PUSH_RECEIVER;
-  script += "([\"";
-  script += key;
-  script += "\",";
-  if (!piece.elements) {
-    script += part;
-  } else {
-    script += '[';
-    script += part;
-    script += "],";
-    script += std::to_string(piece.index);
-    script += ',';
-    script += std::to_string(piece.count);
-  }
-  script += "])";
-  return script;
-}
-
 bool is_own_page(const char* uri) {
   if (!uri) return false;
   std::size_t n = std::strlen(PAGE_ORIGIN);
@@ -234,7 +121,12 @@ gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* value, WebKitSc
     webkit_script_message_reply_unref(reply);
     g_object_unref(context);
   };
-  Done done = [self, respond](std::string text) {
+  // Runs sent from the command's thread are run in the page in the order sent.
+  auto runs = std::make_shared<EarlyRuns>(std::to_string(++self->m_pushed), [self](std::string script) {
+    Runtime::post_main([self, script = std::move(script)] { self->evaluate(script); });
+  });
+  Done done = [self, respond, runs](std::string text) {
+    if (runs->started()) return self->finish_runs(std::move(text), *runs, respond);
     // WebKit carries a long string in a reply slowly (it grows faster than the
     // text), so a large answer takes another way.
     if (is_large_answer(text)) return self->send_large(std::move(text), respond);
@@ -257,8 +149,46 @@ gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* value, WebKitSc
     done(encode_answer(err("the call is too large")));
     return TRUE;
   }
-  self->call_json(std::move(text), std::move(done));
+  self->call_json(std::move(text), std::move(done), std::move(runs));
   return TRUE;
+}
+
+bool Bridge::evaluate(const std::string& script) {
+  if (!m_view || !is_own_page(webkit_web_view_get_uri(m_view))) return false;
+  webkit_web_view_evaluate_javascript(m_view, script.data(), gssize(script.size()), nullptr, nullptr, nullptr,
+                                      nullptr, nullptr);
+  return true;
+}
+
+void Bridge::finish_runs(std::string encoded, const EarlyRuns& runs, std::function<void(std::string)> reply) {
+  std::optional<std::string> last;
+  if (!encoded.empty() && encoded[0] == 'o') last = runs.last_script(std::string_view(encoded).substr(1));
+  if (!last || !m_view || !is_own_page(webkit_web_view_get_uri(m_view))) {
+    evaluate(runs.drop_script());
+    if (is_large_answer(encoded)) return send_large(std::move(encoded), std::move(reply));
+    return reply(std::move(encoded));
+  }
+  struct Finish {
+    Bridge* self;
+    std::string key;
+    std::string encoded;  // kept for the fetch, should the last run fail
+    std::function<void(std::string)> reply;
+  };
+  auto* finish = new Finish{this, runs.key(), std::move(encoded), std::move(reply)};
+  webkit_web_view_evaluate_javascript(
+      m_view, last->data(), gssize(last->size()), nullptr, nullptr, nullptr,
+      [](GObject* view, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Finish> finish(static_cast<Finish*>(data));
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+        if (value) {
+          g_object_unref(value);
+          return finish->reply("p" + finish->key);
+        }
+        g_clear_error(&error);
+        finish->reply("t" + finish->self->m_answers.put(std::move(finish->encoded)));
+      },
+      finish);
 }
 
 void Bridge::send_large(std::string encoded, std::function<void(std::string)> reply) {
@@ -305,13 +235,13 @@ void Bridge::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer dat
   if (event == WEBKIT_LOAD_STARTED) static_cast<Bridge*>(data)->m_answers.clear();
 }
 
-void Bridge::call_json(std::string text, Done done) {
+void Bridge::call_json(std::string text, Done done, std::shared_ptr<EarlyRuns> runs) {
   std::uint64_t seq = next_seq();
-  auto start = [this, seq, done](Result<Call> parsed) {
+  auto start = [this, seq, done, runs](Result<Call> parsed) {
     if (!parsed) return done(encode_answer(parsed.take_error()));
     Call call = std::move(parsed).value();
     call.seq = seq;
-    dispatch(std::move(call), done);
+    dispatch(std::move(call), done, runs);
   };
   if (text.size() <= PARSE_INLINE_MAX) return start(parse_call(text));
   // A big call is parsed on the blocking pool so the window keeps painting.
@@ -333,9 +263,10 @@ void Bridge::call_raw(std::string cmd, std::string body, std::vector<std::pair<s
   dispatch(std::move(call), std::move(done));
 }
 
-void Bridge::dispatch(Call call, Done done) {
+void Bridge::dispatch(Call call, Done done, std::shared_ptr<EarlyRuns> runs) {
   std::string name = call.cmd;
   call.takes_written = true;  // encode_answer writes such a value's text as it is
+  if (runs) call.written_so_far = [runs](std::string_view written) { runs->written(written); };
   auto once = std::make_shared<OnceAnswer>(std::move(done));
   bool known = m_invoke(m_services, std::move(call), [once](Answer a) { once->answer(a); });
   if (!known) once->answer(err(command_not_found_text(name)));

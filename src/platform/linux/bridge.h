@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/linux/answer_store.h"
+#include "platform/linux/push_scripts.h"
 #include "platform/shell.h"
 
 namespace zelvo::platform {
@@ -33,38 +35,6 @@ inline bool is_large_answer(const std::string& encoded) {
   return encoded.size() >= LARGE_ANSWER_MIN && encoded[0] == 'o';
 }
 
-// A large answer is first pushed into the page as scripts that hand its value
-// to the page's receiver. WebKit parses a script of that shape with its JSON
-// parser and carries it to the page far faster than a reply or a fetch. The
-// reply is then "p" and the key.
-//   PUSH_RECEIVER(["key", value])                   the whole value
-//   PUSH_RECEIVER(["key", [elements], index, count])  run `index` of `count`
-//                                                     of a large array's elements
-// A large array goes in pieces of at least PUSH_PIECE_MIN bytes, so the page
-// parses one piece while the next is on its way.
-inline constexpr const char* PUSH_RECEIVER = "__zelvoAnswer";
-inline constexpr std::size_t PUSH_PIECE_MIN = 4 * 1024 * 1024;
-
-// The value of an encoded answer as it is pushed: its JSON text with every
-// character outside ASCII written as a \u escape (WebKit then keeps the script
-// in single bytes). Nothing when the answer must not travel as a script: an
-// object key "__proto__" would set a prototype there instead of a member, so
-// such an answer is fetched.
-std::optional<std::string> push_value(const std::string& encoded);
-
-// One script of a push: the whole value, or the elements from..to (the text
-// between them, commas included) of an array.
-struct PushPiece {
-  std::size_t from = 0, to = 0;
-  bool elements = false;
-  std::size_t index = 0, count = 1;
-  bool last() const { return index + 1 == count; }
-};
-// How a pushed value is cut: whole, or for an array longer than `piece_min`,
-// into runs of whole elements of at least `piece_min` bytes each.
-std::vector<PushPiece> push_pieces(std::string_view value, std::size_t piece_min = PUSH_PIECE_MIN);
-std::string push_script(const std::string& key, std::string_view value, const PushPiece& piece);
-
 class Bridge {
  public:
   // Delivered on the main thread, exactly once.
@@ -77,8 +47,9 @@ class Bridge {
   // Listens for JSON calls on the view's content manager (before the page loads).
   void attach(WebKitUserContentManager* manager, WebKitWebView* view);
 
-  // A JSON call: the text {"cmd": name, "args": value}.
-  void call_json(std::string text, Done done);
+  // A JSON call: the text {"cmd": name, "args": value}. With `runs`, a long
+  // array answer may be pushed in runs while its command writes it.
+  void call_json(std::string text, Done done, std::shared_ptr<EarlyRuns> runs = nullptr);
   // A raw call; headers with names lower case.
   void call_raw(std::string cmd, std::string body, std::vector<std::pair<std::string, std::string>> headers,
                 std::uint64_t seq, Done done);
@@ -94,7 +65,13 @@ class Bridge {
   // Answers a large value: pushed into the page when it can be, else kept
   // for the page to fetch; `reply` gets what the script-message reply says.
   void send_large(std::string encoded, std::function<void(std::string)> reply);
-  void dispatch(Call call, Done done);
+  // Answers a call whose runs were pushed early: the last run and then the
+  // reply "p" and the key, or, when that cannot be, the runs dropped and the
+  // answer sent as any other.
+  void finish_runs(std::string encoded, const EarlyRuns& runs, std::function<void(std::string)> reply);
+  // Runs a script in the page, if the view still shows our own page.
+  bool evaluate(const std::string& script);
+  void dispatch(Call call, Done done, std::shared_ptr<EarlyRuns> runs = nullptr);
 
   InvokeHandler m_invoke;
   Services& m_services;
