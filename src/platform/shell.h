@@ -48,7 +48,8 @@ class Shell {
 
 class ShellBuilder {
  public:
-  explicit ShellBuilder(ShellOptions options = {}) : m_options(options) {}
+  // Made first, before any thread: it also prepares the process for the web view.
+  explicit ShellBuilder(ShellOptions options = {});
 
   // The open-file, choose-folder and save-file dialogs (services.dialogs).
   ShellBuilder& file_dialogs() {

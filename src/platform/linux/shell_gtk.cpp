@@ -18,6 +18,7 @@
 #include "platform/linux/main_window.h"
 #include "platform/linux/page_events.h"
 #include "platform/linux/page_scheme.h"
+#include "platform/linux/web_painting.h"
 #include "platform/linux/web_view.h"
 #include "platform/linux/window_drag.h"
 #include "platform/opener.h"
@@ -156,6 +157,8 @@ class GtkShell : public Shell {
 };
 
 }  // namespace
+
+ShellBuilder::ShellBuilder(ShellOptions options) : m_options(options) { choose_web_painting(); }
 
 Result<std::unique_ptr<Shell>> ShellBuilder::build(ShellConfig config) {
   if (!m_invoke) return err("no command handler is registered");
