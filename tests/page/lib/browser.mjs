@@ -51,6 +51,18 @@ const SEED_SCRIPT = `(() => {
   };
 })();`;
 
+const DEFAULT_ARGS = ['--no-sandbox', '--disable-gpu', '--disable-background-networking',
+  '--disable-component-update', '--disable-sync', '--no-first-run'];
+
+// The launch switches: the defaults, changed by ZELVO_CHROMIUM_ARGS (space
+// separated) so another drawing set-up can be tried without editing code.
+// "!--switch" drops a default switch; any other word is appended.
+export function launchArgs(extra = process.env.ZELVO_CHROMIUM_ARGS || '') {
+  const words = extra.split(/\s+/).filter(Boolean);
+  const dropped = new Set(words.filter((w) => w.startsWith('!')).map((w) => w.slice(1)));
+  return DEFAULT_ARGS.filter((a) => !dropped.has(a)).concat(words.filter((w) => !w.startsWith('!')));
+}
+
 export async function startPage() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zelvo-page-'));
   build(dir);
@@ -59,8 +71,7 @@ export async function startPage() {
   const browser = await chromium.launch({
     executablePath: CHROMIUM,
     headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
-      '--disable-sync', '--no-first-run'],
+    args: launchArgs(),
   });
   fs.mkdirSync(SHOTS, { recursive: true });
 
