@@ -209,8 +209,7 @@ void Bridge::send_large(std::string encoded, std::function<void(std::string)> re
   for (const PushPiece& piece : pieces) {
     std::string script = push_script(push->key, push->value, piece);
     if (!piece.last()) {
-      webkit_web_view_evaluate_javascript(m_view, script.data(), gssize(script.size()), nullptr, nullptr, nullptr,
-                                          nullptr, nullptr);
+      evaluate(script);
       continue;
     }
     webkit_web_view_evaluate_javascript(
