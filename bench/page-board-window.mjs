@@ -14,6 +14,15 @@
 // same board as bench/page-board.mjs). With --shot FILE a screenshot of the
 // opened board is written, and the pictures' pixels are read back to tell a
 // picture that decoded to white from one that was not painted.
+//
+// Probes for where a drag's frame goes: --probe-css CSS adds a style sheet
+// before the drag (e.g. '.bl-layer { display: none }'), --probe-js CODE runs
+// a page script before the drag, --idle 1 also counts
+// frames with the selection held still, --passes N repeats the drag, and
+// --shots DIR writes screenshots of fixed board states, light and dark
+// (bench/lib/board-shots.mjs) for before/after pixel diffs, and
+// --threads 1 prints the CPU time each thread of the program's processes
+// spent during the drags (from /proc).
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -21,11 +30,54 @@ import { fileURLToPath } from 'node:url';
 import { tempHome, withApp } from '../tests/e2e/webdriver.mjs';
 import { arg, median, pct, pause } from './lib/figures.mjs';
 import { until, run, PICTURES } from './lib/window.mjs';
+import { SHOT_STEPS } from './lib/board-shots.mjs';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const REPS = Number(arg('reps', '3'));
 const FRAMES = Number(arg('frames', '180'));
 const SHOT = arg('shot', '');
+const PROBE_CSS = arg('probe-css', '');
+const PROBE_JS = arg('probe-js', '');
+const IDLE = arg('idle', '') === '1';
+const PASSES = Number(arg('passes', '1'));
+const THREADS = arg('threads', '') === '1';
+const SHOTS_DIR = arg('shots', '');
+
+// CPU time (ms) of every thread of the program and its child processes, by
+// process and thread name, read from /proc.
+function threadTimes() {
+  const bin = fs.realpathSync(process.env.ZELVO_E2E_BINARY);
+  const procs = [];
+  for (const d of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(d)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${d}/stat`, 'utf8');
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      let exe = '';
+      try { exe = fs.readlinkSync(`/proc/${d}/exe`); } catch { /* another user's */ }
+      procs.push({ pid: Number(d), ppid, exe });
+    } catch { /* gone */ }
+  }
+  const app = procs.filter((p) => p.exe === bin).map((p) => p.pid);
+  const ours = procs.filter((p) => app.includes(p.pid) || app.includes(p.ppid));
+  const tick = 1000 / 100;
+  const out = new Map();
+  for (const p of ours) {
+    const pname = path.basename(p.exe);
+    let tasks = [];
+    try { tasks = fs.readdirSync(`/proc/${p.pid}/task`); } catch { continue; }
+    for (const t of tasks) {
+      try {
+        const stat = fs.readFileSync(`/proc/${p.pid}/task/${t}/stat`, 'utf8');
+        const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+        const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+        const key = `${pname}/${name}`;
+        out.set(key, (out.get(key) || 0) + (Number(f[11]) + Number(f[12])) * tick);
+      } catch { /* gone */ }
+    }
+  }
+  return out;
+}
 
 const home = tempHome();
 try {
@@ -68,15 +120,39 @@ try {
     await pause(1500);
 
     const opens = [];
+    const phases = [];
     for (let r = 0; r < REPS; r++) {
-      opens.push(await run(s, `
+      // Where an open goes: the commands' answers, the drawing of the model
+      // (renderAll, its text fitting and connectors inside) and what is left
+      // to the first frame (style, layout, painting).
+      phases.push(await run(s, `
         await Board.teardown();
         localStorage.removeItem('board:' + args[0]);
         S.view = { kind: 'board', id: args[0], name: 'Bench' };
+        const spent = { answers: 0, renderAll: 0, fitTexts: 0, drawLines: 0 };
+        const wrap = (o, k, key) => {
+          const f = o[k];
+          o[k] = function (...a) {
+            const t = performance.now();
+            const r = f.apply(this, a);
+            if (r && typeof r.then === 'function') return r.finally(() => { spent[key] += performance.now() - t; });
+            spent[key] += performance.now() - t;
+            return r;
+          };
+          return () => { o[k] = f; };
+        };
+        const undo = [wrap(Board, 'renderAll', 'renderAll'), wrap(Board, 'fitTexts', 'fitTexts'), wrap(Board, 'drawLines', 'drawLines')];
         const t0 = performance.now();
+        const first = await Promise.all([api.call('board_items', { id: args[0] }), api.call('board_doc', { id: args[0] })]).then(() => performance.now() - t0);
+        await Board.teardown();
+        const t1 = performance.now();
         await Board.open(args[0]);
+        const drawn = performance.now() - t1;
         await new Promise((res) => requestAnimationFrame(() => setTimeout(res, 0)));
-        return performance.now() - t0;`, boardId));
+        const total = performance.now() - t1;
+        undo.forEach((u) => u());
+        return { total, answers: first, opened: drawn, ...spent };`, boardId));
+      opens.push(phases[phases.length - 1].total);
       await pause(1000);
     }
 
@@ -113,7 +189,52 @@ try {
       console.log(`screenshot after img.decode() of every picture: ${second}`);
     }
 
-    const drag = await run(s, `
+    if (SHOTS_DIR) {
+      fs.mkdirSync(SHOTS_DIR, { recursive: true });
+      for (const theme of ['light', 'dark']) {
+        for (const [name, body] of SHOT_STEPS) {
+          await run(s, body, theme);
+          fs.writeFileSync(path.join(SHOTS_DIR, `window-${theme}-${name}.png`), Buffer.from(await s.cmd('GET', '/screenshot'), 'base64'));
+        }
+      }
+      await run(s, "document.documentElement.removeAttribute('data-theme');");
+      console.log(`screenshots in ${SHOTS_DIR}`);
+    }
+
+    if (PROBE_CSS) {
+      await run(s, `
+        const st = document.createElement('style');
+        st.textContent = args[0];
+        document.head.appendChild(st);`, PROBE_CSS);
+      console.log(`probe style: ${PROBE_CSS}`);
+    }
+    if (PROBE_JS) {
+      await run(s, PROBE_JS);
+      console.log(`probe script: ${PROBE_JS}`);
+    }
+    let idle = null;
+    if (IDLE) {
+      idle = await run(s, `
+        Board.zoom = 0.5;
+        Board.pan = { x: 40, y: -1200 };
+        Board.apply(false);
+        const gaps = [];
+        await new Promise((done) => {
+          let last = 0;
+          const step = (ts) => {
+            if (last) gaps.push(ts - last);
+            last = ts;
+            if (gaps.length < args[0]) requestAnimationFrame(step);
+            else done();
+          };
+          requestAnimationFrame(step);
+        });
+        return JSON.stringify(gaps.map((v) => Math.round(v * 100) / 100));`, FRAMES).then(JSON.parse);
+    }
+    const drags = [];
+    const before = THREADS ? threadTimes() : null;
+    for (let p = 0; p < PASSES; p++) {
+      drags.push(await run(s, `
       Board.zoom = 0.5;
       Board.pan = { x: 40, y: -1200 };
       Board.apply(false);
@@ -143,7 +264,17 @@ try {
       });
       Board.root.dispatchEvent(ev('pointerup', x0 + 2 * args[0], y0 + args[0]));
       // As text: WebKit's driver could not read the arrays back as a result.
-      return JSON.stringify({ gaps: gaps.map((v) => Math.round(v * 100) / 100), work: work.map((v) => Math.round(v * 100) / 100) });`, FRAMES).then(JSON.parse);
+      return JSON.stringify({ gaps: gaps.map((v) => Math.round(v * 100) / 100), work: work.map((v) => Math.round(v * 100) / 100) });`, FRAMES).then(JSON.parse));
+      await run(s, 'Board.undo();');
+      await pause(500);
+    }
+    if (THREADS) {
+      const after = threadTimes();
+      const used = [...after].map(([k, v]) => [k, v - (before.get(k) || 0)]).filter(([, v]) => v > 0).sort((a, b) => b[1] - a[1]);
+      const frames = PASSES * FRAMES;
+      console.log(`  CPU during the drags, per frame: ` + used.map(([k, v]) => `${k} ${(v / frames).toFixed(1)} ms`).join(', '));
+    }
+    const drag = drags.reduce((a, d) => ({ gaps: a.gaps.concat(d.gaps), work: a.work.concat(d.work) }), { gaps: [], work: [] });
 
     const save = await run(s, `
       const doc = [];
@@ -157,10 +288,15 @@ try {
       }
       return { worst: Math.max(...doc), median: doc.slice().sort((a, b) => a - b)[10], bytes: JSON.stringify(Board.nodes).length };`);
 
-    const mean = drag.gaps.reduce((a, b) => a + b, 0) / drag.gaps.length;
+    const fps = (gaps) => 1000 / (gaps.reduce((a, b) => a + b, 0) / gaps.length);
     console.log(`webkitgtk window, board of 300 pictures and 300 document elements`);
     console.log(`  open (Board.open to the next frame), ${REPS} runs: median ${median(opens).toFixed(0)} ms (runs ${opens.map((v) => v.toFixed(0)).join(', ')})`);
-    console.log(`  drag of 50 elements, ${FRAMES} frames: ${(1000 / mean).toFixed(1)} fps mean, frame p95 ${pct(drag.gaps, 0.95).toFixed(1)} ms, `
+    const ph = (k) => median(phases.map((p) => p[k])).toFixed(0);
+    console.log(`    median parts: answers of board_items and board_doc ${ph('answers')} ms (asked on their own first), Board.open returned ${ph('opened')} ms, `
+      + `renderAll ${ph('renderAll')} ms (fitTexts ${ph('fitTexts')}, drawLines ${ph('drawLines')}), to the next frame ${median(phases.map((p) => p.total - p.opened)).toFixed(0)} ms`);
+    if (idle) console.log(`  held still, ${FRAMES} frames: ${fps(idle).toFixed(1)} fps mean, frame p95 ${pct(idle, 0.95).toFixed(1)} ms`);
+    console.log(`  drag of 50 elements, ${PASSES} × ${FRAMES} frames: ${fps(drag.gaps).toFixed(1)} fps mean`
+      + (PASSES > 1 ? ` (passes ${drags.map((d) => fps(d.gaps).toFixed(1)).join(', ')})` : '') + `, frame p95 ${pct(drag.gaps, 0.95).toFixed(1)} ms, `
       + `handler median ${median(drag.work).toFixed(2)} ms (p95 ${pct(drag.work, 0.95).toFixed(2)} ms)`);
     console.log(`  autosave main thread, 20 runs: worst ${save.worst.toFixed(2)} ms, median ${save.median.toFixed(2)} ms (${save.bytes} bytes)`);
   });

@@ -5,7 +5,11 @@
 // per second and handler time per frame), and the main-thread time of one
 // autosave (the document and a batch of placements handed to the bridge).
 //
-//   node bench/page-board.mjs [--reps 5] [--frames 180] [--trace drag.json]
+//   node bench/page-board.mjs [--reps 5] [--frames 180] [--trace drag.json] [--shots DIR] [--probe-css CSS]
+//
+// --shots DIR writes screenshots of fixed board states, light and dark
+// (bench/lib/board-shots.mjs) for before/after pixel diffs; --probe-css CSS
+// adds a style sheet before the drag, to see what a frame's time goes to.
 //
 // --trace writes Chromium's trace of the drag step (load it in the Performance
 // panel) and prints the busiest trace events of each thread.
@@ -16,10 +20,13 @@ import fs from 'node:fs';
 import { startPage } from '../tests/page/lib/browser.mjs';
 import { arg } from './lib/figures.mjs';
 import { startTrace } from './lib/trace.mjs';
+import { SHOT_STEPS } from './lib/board-shots.mjs';
 
 const REPS = Number(arg('reps', '5'));
 const FRAMES = Number(arg('frames', '180'));
 const TRACE = arg('trace', '');
+const SHOTS_DIR = arg('shots', '');
+const PROBE_CSS = arg('probe-css', '');
 // Chromium's trace of one bench step through the DevTools protocol, written
 // to a file, with a summary of where each thread's time went.
 const CATEGORIES = ['devtools.timeline', 'disabled-by-default-devtools.timeline', 'toplevel', 'cc', 'viz',
@@ -112,6 +119,22 @@ for (let r = 0; r < REPS; r++) {
   opens.push(ms);
 }
 const counts = await page.evaluate(() => ({ pictures: Board.items.length, nodes: Board.nodes.length, dom: document.querySelectorAll('*').length }));
+
+if (SHOTS_DIR) {
+  fs.mkdirSync(SHOTS_DIR, { recursive: true });
+  for (const theme of ['light', 'dark']) {
+    for (const [name, body] of SHOT_STEPS) {
+      await page.evaluate(`(async (args) => {${body}\n})([${JSON.stringify(theme)}])`);
+      await page.screenshot({ path: `${SHOTS_DIR}/chromium-${theme}-${name}.png` });
+    }
+  }
+  await page.evaluate(() => document.documentElement.removeAttribute('data-theme'));
+  console.log(`screenshots in ${SHOTS_DIR}`);
+}
+if (PROBE_CSS) {
+  await page.addStyleTag({ content: PROBE_CSS });
+  console.log(`probe style: ${PROBE_CSS}`);
+}
 
 // Dragging 50 elements (25 pictures, 25 nodes held by connectors) through the
 // board's own pointer handlers: the selection is made, a press lands on one of
