@@ -79,6 +79,7 @@ Object.assign(Board, {
     this.root = null;
     this.canvas = null;
     this.lineLayer = null;
+    this.riding = null;
     this.maskDefs = null;
     this.labelLayer = null;
     this.zoomLabel = null;
