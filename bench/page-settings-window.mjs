@@ -65,8 +65,27 @@ const KEYS = `
       frame.push(performance.now() - t0);
     }
   }
+  // Clearing the field over a long list: the rows below the first screenful
+  // go in by parts after its frame; the longest frame meanwhile is how long a
+  // keystroke typed then may wait, and the time until every row is in.
+  input.value = 'print';
+  input.dispatchEvent(new Event('input'));
+  await new Promise((res) => setTimeout(res, 1500));
+  const list = document.querySelector('.set-tags');
+  const c0 = performance.now();
+  input.value = '';
+  input.dispatchEvent(new Event('input'));
+  let last = c0;
+  let longest = 0;
+  while (list.childElementCount < Settings.tags.length && performance.now() - c0 < 60000) {
+    await new Promise((res) => requestAnimationFrame(() => res()));
+    const now = performance.now();
+    longest = Math.max(longest, now - last);
+    last = now;
+  }
+  const fill = { rows: list.childElementCount, whole: performance.now() - c0, longest };
   Settings.close();
-  return { sync, frame };`;
+  return { sync, frame, fill };`;
 
 const { tempHome, withApp } = await import('../tests/e2e/webdriver.mjs');
 const home = tempHome();
@@ -91,6 +110,7 @@ try {
     }
     const k = await run(s, KEYS, Math.max(1, Math.round(REPS / 4)));
     console.log(`tag search over ${TAGS} tags, ${k.sync.length} keystrokes: redraw ${spread(k.sync)}; to next frame ${spread(k.frame)}`);
+    console.log(`  field cleared: ${k.fill.rows} rows in the document after ${k.fill.whole.toFixed(0)} ms, the longest frame meanwhile ${k.fill.longest.toFixed(0)} ms`);
     console.log(`load ${load()}`);
   });
 } finally {
