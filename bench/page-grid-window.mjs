@@ -8,7 +8,7 @@
 // all" to the next painted frame, and the memory of the web process.
 //
 //   xvfb-run -a -s "-screen 0 1920x1200x24" \
-//     env ZELVO_E2E_BINARY=build-x/src/main/zelvo-e2e node bench/page-grid-window.mjs [--sizes 10000,100000] [--reps 3] [--shader-cache 1]
+//     env ZELVO_E2E_BINARY=build-x/src/main/zelvo-e2e node bench/page-grid-window.mjs [--sizes 10000,100000] [--reps 3] [--shader-cache 1] [--settle 30]
 //
 // The fixture: the program imports seven real pictures of our own (the page's
 // assets) through import_paths, which writes its database, originals and
@@ -31,19 +31,28 @@ const PROBE_CSS = arg('probe-css', '');
 // the measured start (the fixture's import was the first) is a warm one, like
 // every start after a user's first; without it every start compiles afresh.
 const SHADER_CACHE = arg('shader-cache', '') === '1';
+// With --settle S, the web process's memory is read again after S idle
+// seconds: right after the steps above much of it is garbage not yet
+// collected, which the collector and the allocator give back when idle.
+const SETTLE = Number(arg('settle', '0'));
 
 const mb = (b) => (b / 1048576).toFixed(1) + ' MB';
 
-// Resident memory of the web processes started for this home folder.
+// Resident memory of the web processes started for this home folder: all of
+// it, and its anonymous part (the JS heap, malloc, backing stores) and file
+// part (mapped libraries and fonts, shared with every other WebKit process).
 function webRss(home) {
-  let rss = 0;
+  const rss = { all: 0, anon: 0, file: 0 };
   for (const pid of fs.readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
     try {
       const cmd = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8');
       if (!cmd.includes('WebKitWebProcess')) continue;
       if (!fs.readFileSync(`/proc/${pid}/environ`, 'utf8').includes('HOME=' + home + '\0')) continue;
-      const m = fs.readFileSync(`/proc/${pid}/status`, 'utf8').match(/VmRSS:\s+(\d+) kB/);
-      if (m) rss += Number(m[1]) * 1024;
+      const status = fs.readFileSync(`/proc/${pid}/status`, 'utf8');
+      const kb = (name) => Number((status.match(new RegExp(`${name}:\\s+(\\d+) kB`)) || [0, 0])[1]) * 1024;
+      rss.all += kb('VmRSS');
+      rss.anon += kb('RssAnon');
+      rss.file += kb('RssFile');
     } catch (e) { /* the process went away */ }
   }
   return rss;
@@ -142,7 +151,12 @@ for (const n of SIZES) {
         + `max ${Math.max(...deltas).toFixed(1)} ms, ${deltas.filter((d) => d > 1000 / 60 + 2).length} frames over 18.7 ms (${(1000 / mean).toFixed(0)} fps)`);
       console.log(`  select all (${selects[0].selected}): median ${median(selects.map((x) => x.ran)).toFixed(1)} ms to run, `
         + `${median(selects.map((x) => x.painted)).toFixed(1)} ms to the next painted frame (runs ${selects.map((x) => x.painted.toFixed(0)).join(', ')})`);
-      console.log(`  memory: web process RSS ${mb(rss)}, elements ${nodes}`);
+      const split = (r) => `${mb(r.all)} (anonymous ${mb(r.anon)}, mapped files ${mb(r.file)})`;
+      console.log(`  memory: web process RSS ${split(rss)}, elements ${nodes}`);
+      if (SETTLE > 0) {
+        await pause(SETTLE * 1000);
+        console.log(`  memory after ${SETTLE} s idle: web process RSS ${split(webRss(home.root))}`);
+      }
     });
   } finally {
     home.cleanup();
