@@ -15,6 +15,9 @@
 //
 // Under Xvfb the composited path draws through Mesa's software GL; to compare
 // with WebKit drawing without layers, run it with WEBKIT_DISABLE_COMPOSITING_MODE=1.
+// With --threads 1 it also prints the CPU time the web process spent in each
+// pass by kind of thread (Mesa's llvmpipe compositing, Skia's CPU painting,
+// the main thread, WebKit's compositor thread), read from /proc.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -25,10 +28,46 @@ import { importFolder, repeatSaves } from './lib/window.mjs';
 
 const SIZE = Number(arg('size', '10000'));
 const REPS = Number(arg('reps', '9'));
+const THREADS = arg('threads', '0') === '1';
 const PICTURES = 8;
 
 const fmt = (xs) => `median ${median(xs).toFixed(1)} ms, worst ${Math.max(...xs).toFixed(1)} ms`;
 const say = (text) => process.stderr.write(`[${new Date().toISOString().slice(11, 19)}] ${text}\n`);
+
+// CPU ms by thread name (digits dropped) over the web processes started
+// under this one.
+function webCpu() {
+  const parent = new Map();
+  for (const d of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(d)) continue;
+    try {
+      const st = fs.readFileSync(`/proc/${d}/stat`, 'utf8');
+      parent.set(Number(d), { ppid: Number(st.slice(st.lastIndexOf(')') + 2).split(' ')[1]), comm: st.slice(st.indexOf('(') + 1, st.lastIndexOf(')')) });
+    } catch {}
+  }
+  const ours = new Set([process.pid]);
+  for (let grew = true; grew;) {
+    grew = false;
+    for (const [p, v] of parent) if (!ours.has(p) && ours.has(v.ppid)) { ours.add(p); grew = true; }
+  }
+  const by = {};
+  for (const p of ours) {
+    if (!parent.get(p) || !parent.get(p).comm.startsWith('WebKitWebProc')) continue;
+    let tasks = [];
+    try { tasks = fs.readdirSync(`/proc/${p}/task`); } catch {}
+    for (const t of tasks) {
+      try {
+        const st = fs.readFileSync(`/proc/${p}/task/${t}/stat`, 'utf8');
+        const name = st.slice(st.indexOf('(') + 1, st.lastIndexOf(')')).replace(/\d+/g, '#');
+        const f = st.slice(st.lastIndexOf(')') + 2).split(' ');
+        by[name] = (by[name] || 0) + (Number(f[11]) + Number(f[12])) * (1000 / 100);
+      } catch {}
+    }
+  }
+  return by;
+}
+const cpuSince = (a, b) => Object.entries(b).map(([k, v]) => [k, v - (a[k] || 0)]).filter(([, v]) => v >= 20)
+  .sort((x, y) => y[1] - x[1]).map(([k, v]) => `${k} ${v}`).join(', ');
 
 async function until(s, expr, ms = 600_000) {
   const deadline = Date.now() + ms;
@@ -136,14 +175,17 @@ try {
     if (!first.ok) throw new Error(first.error);
     console.log(`  first ${WARM} opens after start, panel shown, open → thumbnail drawn: ${first.value.map((x) => x.toFixed(0)).join(', ')} ms`);
     for (const panel of [true, false]) {
+      const before = THREADS ? webCpu() : null;
       const got = await s.run(RUN, REPS, panel);
       if (!got.ok) throw new Error(got.error);
+      const used = THREADS ? cpuSince(before, webCpu()) : '';
       const { open, step } = got.value;
       console.log(`  details panel ${panel ? 'shown' : 'hidden'}:`);
       console.log(`    open → thumbnail drawn:          ${fmt(open.thumb)}`);
       console.log(`    open → original drawn:           ${fmt(open.full)}`);
       console.log(`    step (shown before), whole:      ${fmt(step.whole)} (includes the 110 ms slide-out)`);
       console.log(`    step, new picture placed → drawn: ${fmt(step.after)}`);
+      if (THREADS) console.log(`    web process CPU over the pass, ms by thread: ${used}`);
     }
   });
 } finally {
