@@ -9,7 +9,7 @@
 //
 // --shots DIR writes screenshots of fixed board states, light and dark
 // (bench/lib/board-shots.mjs) for before/after pixel diffs; --probe-css CSS
-// adds a style sheet before the drag, to see what a frame's time goes to.
+// adds a style sheet and --probe-js CODE runs a page script before the drag, to see what a frame's time goes to.
 //
 // --trace writes Chromium's trace of the drag step (load it in the Performance
 // panel) and prints the busiest trace events of each thread.
@@ -27,6 +27,7 @@ const FRAMES = Number(arg('frames', '180'));
 const TRACE = arg('trace', '');
 const SHOTS_DIR = arg('shots', '');
 const PROBE_CSS = arg('probe-css', '');
+const PROBE_JS = arg('probe-js', '');
 // Chromium's trace of one bench step through the DevTools protocol, written
 // to a file, with a summary of where each thread's time went.
 const CATEGORIES = ['devtools.timeline', 'disabled-by-default-devtools.timeline', 'toplevel', 'cc', 'viz',
@@ -130,6 +131,10 @@ if (SHOTS_DIR) {
   }
   await page.evaluate(() => document.documentElement.removeAttribute('data-theme'));
   console.log(`screenshots in ${SHOTS_DIR}`);
+}
+if (PROBE_JS) {
+  await page.evaluate(PROBE_JS);
+  console.log(`probe script: ${PROBE_JS}`);
 }
 if (PROBE_CSS) {
   await page.addStyleTag({ content: PROBE_CSS });
