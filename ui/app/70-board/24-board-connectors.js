@@ -106,13 +106,7 @@ Object.assign(Board, {
     const groups = layer._groups || (layer._groups = new Map());
     const seen = new Set();
     let prev = null;
-    const riding = this.riding;
     for (const n of this.lines()) {
-      // Carried whole by the riding layer while both its ends move together.
-      if (riding && riding.keys.has(n.id) && groups.get(n.id)) {
-        seen.add(n.id);
-        continue;
-      }
       if (moved && !moved.has(n.id) && !(n.a && moved.has(n.a.k)) && !(n.b && moved.has(n.b.k))) {
         const kept = groups.get(n.id);
         if (kept && kept.isConnected) {
@@ -159,58 +153,6 @@ Object.assign(Board, {
     }
     this.drawLabels();
     this.drawLineHandles();
-  },
-
-  // While a move drags elements, the connectors whose two ends both hold
-  // moving elements keep their shape: they ride on a layer of their own,
-  // just above the others, moved by a translation instead of drawn again
-  // every frame. keys: the moving elements.
-  startRiding(keys) {
-    const groups = this.lineLayer && this.lineLayer._groups;
-    if (!groups) return;
-    const held = (e) => e && typeof e.k === 'string' && keys.has(e.k);
-    const list = this.lines().filter((n) => !keys.has(n.id) && held(n.a) && held(n.b) && groups.get(n.id));
-    if (!list.length) return;
-    const svg = document.createElementNS('http://www.w3.org/2000/svg', 'svg');
-    svg.setAttribute('class', 'bl-layer bl-riding');
-    svg.setAttribute('width', '1');
-    svg.setAttribute('height', '1');
-    const g = document.createElementNS('http://www.w3.org/2000/svg', 'g');
-    svg.appendChild(g);
-    for (const n of list) g.appendChild(groups.get(n.id));
-    this.lineLayer.ownerSVGElement.after(svg);
-    const labels = [];
-    if (this.labelLayer) {
-      for (const el of this.labelLayer.children) if (list.some((n) => n.id === el.dataset.k)) labels.push(el);
-    }
-    this.riding = { keys: new Set(list.map((n) => n.id)), svg, labels, tf: '' };
-  },
-
-  // Carries the riding connectors and their texts by (dx, dy) board units.
-  ride(dx, dy) {
-    const r = this.riding;
-    if (!r) return;
-    const tf = `translate(${dx}px, ${dy}px)`;
-    if (r.tf === tf) return;
-    r.tf = tf;
-    r.svg.style.transform = tf;
-    for (const el of r.labels) el.style.transform = `${tf} translate(-50%, -50%)`;
-  },
-
-  // At the end of the move: the riding connectors go back among the others
-  // in their order and are drawn where their ends now are.
-  stopRiding() {
-    const r = this.riding;
-    if (!r) return;
-    this.riding = null;
-    const groups = this.lineLayer && this.lineLayer._groups;
-    for (const k of r.keys) {
-      const g = groups && groups.get(k);
-      if (g) this.lineLayer.appendChild(g);
-    }
-    r.svg.remove();
-    for (const el of r.labels) el.style.transform = '';
-    this.drawLines(r.keys);
   },
 
   lineGroup(k) {

@@ -79,7 +79,6 @@ Object.assign(Board, {
     this.root = null;
     this.canvas = null;
     this.lineLayer = null;
-    this.riding = null;
     this.maskDefs = null;
     this.labelLayer = null;
     this.zoomLabel = null;

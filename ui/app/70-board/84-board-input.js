@@ -196,7 +196,6 @@ Object.assign(Board, {
           }
           this.startTilt(op);
           this.liftMoved(op);
-          if (!op.alt) this.startRiding(touched);
           this.root.classList.add('moving');
           this.snapPrep(op);
           // Only the whole selection moves (locked elements stay): then its box moves with it.
@@ -227,11 +226,9 @@ Object.assign(Board, {
         }
         // The selection box and the bar are hidden while a move runs
         // (classes moving and busy): the release draws them where they end.
-        this.ride(s.dx, s.dy);
         this.drawLines(touched);
       },
       end: (ev) => {
-        this.stopRiding();
         this.settleMoved(op);
         this.endTilt(op);
         if (op.alt && op.moved) this.altCopyEnd(op);
