@@ -168,27 +168,34 @@ void Bridge::finish_runs(std::string encoded, const EarlyRuns& runs, std::functi
     if (is_large_answer(encoded)) return send_large(std::move(encoded), std::move(reply));
     return reply(std::move(encoded));
   }
-  struct Finish {
+  push_last(*last, runs.key(), std::move(encoded), true, std::move(reply));
+}
+
+void Bridge::push_last(const std::string& script, std::string key, std::string text, bool tagged,
+                       std::function<void(std::string)> reply) {
+  struct Last {
     Bridge* self;
     std::string key;
-    std::string encoded;  // kept for the fetch, should the last run fail
+    std::string text;  // kept for the fetch, should the script fail
+    bool tagged;
     std::function<void(std::string)> reply;
   };
-  auto* finish = new Finish{this, runs.key(), std::move(encoded), std::move(reply)};
+  auto* last = new Last{this, std::move(key), std::move(text), tagged, std::move(reply)};
   webkit_web_view_evaluate_javascript(
-      m_view, last->data(), gssize(last->size()), nullptr, nullptr, nullptr,
+      m_view, script.data(), gssize(script.size()), nullptr, nullptr, nullptr,
       [](GObject* view, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<Finish> finish(static_cast<Finish*>(data));
+        std::unique_ptr<Last> last(static_cast<Last*>(data));
         GError* error = nullptr;
         JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
         if (value) {
           g_object_unref(value);
-          return finish->reply("p" + finish->key);
+          return last->reply("p" + last->key);
         }
         g_clear_error(&error);
-        finish->reply("t" + finish->self->m_answers.put(std::move(finish->encoded)));
+        std::string encoded = last->tagged ? std::move(last->text) : "o" + std::move(last->text);
+        last->reply("t" + last->self->m_answers.put(std::move(encoded)));
       },
-      finish);
+      last);
 }
 
 void Bridge::send_large(std::string encoded, std::function<void(std::string)> reply) {
@@ -196,36 +203,13 @@ void Bridge::send_large(std::string encoded, std::function<void(std::string)> re
   if (m_view && is_own_page(webkit_web_view_get_uri(m_view))) value = push_value(encoded);
   if (!value) return reply("t" + m_answers.put(std::move(encoded)));
   std::string().swap(encoded);
-  struct Push {
-    Bridge* self;
-    std::string key;
-    std::string value;  // kept for the fetch, should the push fail
-    std::function<void(std::string)> reply;
-  };
-  auto* push = new Push{this, std::to_string(++m_pushed), std::move(*value), std::move(reply)};
-  std::vector<PushPiece> pieces = push_pieces(push->value);
+  const std::string key = std::to_string(++m_pushed);
   // Scripts run in the order they are sent; the reply goes only once the last
   // has run, so the page holds the value before the reply that names it.
-  for (const PushPiece& piece : pieces) {
-    std::string script = push_script(push->key, push->value, piece);
-    if (!piece.last()) {
-      evaluate(script);
-      continue;
-    }
-    webkit_web_view_evaluate_javascript(
-        m_view, script.data(), gssize(script.size()), nullptr, nullptr, nullptr,
-        [](GObject* view, GAsyncResult* result, gpointer data) {
-          std::unique_ptr<Push> push(static_cast<Push*>(data));
-          GError* error = nullptr;
-          JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
-          if (value) {
-            g_object_unref(value);
-            return push->reply("p" + push->key);
-          }
-          g_clear_error(&error);
-          push->reply("t" + push->self->m_answers.put("o" + std::move(push->value)));
-        },
-        push);
+  for (const PushPiece& piece : push_pieces(*value)) {
+    std::string script = push_script(key, *value, piece);
+    if (piece.last()) return push_last(script, key, std::move(*value), false, std::move(reply));
+    evaluate(script);
   }
 }
 

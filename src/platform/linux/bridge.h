@@ -69,6 +69,11 @@ class Bridge {
   // reply "p" and the key, or, when that cannot be, the runs dropped and the
   // answer sent as any other.
   void finish_runs(std::string encoded, const EarlyRuns& runs, std::function<void(std::string)> reply);
+  // Runs a push's last script; once it has run the reply is "p" and the key,
+  // and if it cannot run the answer (`text`, "o" first when `tagged`) is
+  // kept for the page to fetch instead.
+  void push_last(const std::string& script, std::string key, std::string text, bool tagged,
+                 std::function<void(std::string)> reply);
   // Runs a script in the page, if the view still shows our own page.
   bool evaluate(const std::string& script);
   void dispatch(Call call, Done done, std::shared_ptr<EarlyRuns> runs = nullptr);
