@@ -58,9 +58,9 @@ void register_e2e_commands(CommandTable& table) {
   // member named `key` instead of "t" when given), after `delay_ms`. With
   // `digest` true it answers instead the length, FNV-1a hash and dump time of
   // that answer's JSON text, so a test can check the bytes a big answer
-  // arrives as. With `early` true the rows are written as text and shown to
-  // the caller after each one (as list_items does), and with `fail` the
-  // command answers that error once they are all written.
+  // arrives as. With `early` true the rows are written as text (after the
+  // delay) and shown to the caller after each one (as list_items does), and
+  // with `fail` the command answers that error once they are all written.
   table.add({"e2e_answer", Runs::Task, NeedsState::No, [](CommandContext& c) -> Answer {
                auto rows = ZELVO_TRY(c.args.integer("rows"));
                auto delay = ZELVO_TRY(c.args.opt_integer("delay_ms"));
@@ -73,6 +73,7 @@ void register_e2e_commands(CommandTable& table) {
                  return Json{{"i", i}, {key ? *key : "t", ANSWER_TEXTS[i % std::size(ANSWER_TEXTS)]}};
                };
                if (early && *early && c.call.takes_written) {
+                 if (delay && *delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(*delay));
                  JsonText text;
                  text.push_back('[');
                  for (std::int64_t i = 0; i < rows; ++i) {

@@ -174,4 +174,26 @@ describe('bridge answers', () => {
     assert.deepEqual([v.first, v.head, v.rows, v.again, v.unknown], [200, '[', 5000, 404, 404]);
     assert.equal(v.small, 'o[{"i":0,"t":""},{"i":1,"t":"plain words"}]');
   });
+
+  test('a page loaded again while a long answer is written keeps working, and the window with it', async () => {
+    const started = await s.run(`
+      window.__ZELVO__.invoke('e2e_answer', { rows: 300000, early: true, delay_ms: 1500 }).catch(() => {});
+      setTimeout(() => location.reload(), 200);
+      return true;`);
+    assert.equal(started.ok, true, started.error);
+    // The new page waits until the old call's rows are written and answered.
+    const deadline = Date.now() + 60_000;
+    let ready = false;
+    while (!ready && Date.now() < deadline) {
+      await new Promise((r) => setTimeout(r, 250));
+      ready = await s.eval(`!!window.__ZELVO__ && document.readyState === 'complete' && performance.now() > 4000`).catch(() => false);
+    }
+    assert.ok(ready, 'the page did not load again');
+    const got = await inPage(s, `
+      const value = await window.__ZELVO__.invoke('e2e_answer', { rows: 300000, early: true });
+      const small = await window.__ZELVO__.invoke('e2e_answer', { rows: 2 });
+      return [value.length, value[299999].i, small.length];`);
+    assert.equal(got.ok, true, got.error);
+    assert.deepEqual(got.value, [300000, 299999, 2]);
+  });
 });

@@ -122,11 +122,18 @@ gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* value, WebKitSc
     g_object_unref(context);
   };
   // Runs sent from the command's thread are run in the page in the order sent.
-  auto runs = std::make_shared<EarlyRuns>(std::to_string(++self->m_pushed), [self](std::string script) {
-    Runtime::post_main([self, script = std::move(script)] { self->evaluate(script); });
+  // Runs go only to the page that made the call: one loaded meanwhile would
+  // keep them with no reply ever naming them.
+  const std::uint64_t page = self->m_page_loads;
+  auto runs = std::make_shared<EarlyRuns>(std::to_string(++self->m_pushed), [self, page](std::string script) {
+    Runtime::post_main([self, page, script = std::move(script)] {
+      if (self->m_page_loads == page) self->evaluate(script);
+    });
   });
-  Done done = [self, respond, runs](std::string text) {
-    if (runs->started()) return self->finish_runs(std::move(text), *runs, respond);
+  Done done = [self, respond, runs, page](std::string text) {
+    if (runs->started() && self->m_page_loads == page) return self->finish_runs(std::move(text), *runs, respond);
+    // The page that asked is gone: its reply is never read, so it is kept short.
+    if (runs->started()) return respond(encode_answer(err("the page that made the call has gone")));
     // WebKit carries a long string in a reply slowly (it grows faster than the
     // text), so a large answer takes another way.
     if (is_large_answer(text)) return self->send_large(std::move(text), respond);
@@ -215,7 +222,10 @@ void Bridge::send_large(std::string encoded, std::function<void(std::string)> re
 
 void Bridge::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   // A page that loads again can no longer ask for the answers kept for the last one.
-  if (event == WEBKIT_LOAD_STARTED) static_cast<Bridge*>(data)->m_answers.clear();
+  if (event != WEBKIT_LOAD_STARTED) return;
+  auto* self = static_cast<Bridge*>(data);
+  self->m_answers.clear();
+  ++self->m_page_loads;
 }
 
 void Bridge::call_json(std::string text, Done done, std::shared_ptr<EarlyRuns> runs) {

@@ -83,6 +83,7 @@ class Bridge {
   WebKitWebView* m_view = nullptr;
   std::uint64_t m_seq = 0;
   std::uint64_t m_pushed = 0;
+  std::uint64_t m_page_loads = 0;  // page loads started (main thread)
   AnswerStore m_answers;
 };
 
