@@ -30,7 +30,7 @@ import { fileURLToPath } from 'node:url';
 import { tempHome, withApp } from '../tests/e2e/webdriver.mjs';
 import { arg, median, pct, pause } from './lib/figures.mjs';
 import { until, run, PICTURES } from './lib/window.mjs';
-import { SHOT_STEPS } from './lib/board-shots.mjs';
+import { DRAG_PRESS, SHOT_STEPS } from './lib/board-shots.mjs';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const REPS = Number(arg('reps', '3'));
@@ -234,18 +234,7 @@ try {
     const drags = [];
     const before = THREADS ? threadTimes() : null;
     for (let p = 0; p < PASSES; p++) {
-      drags.push(await run(s, `
-      Board.zoom = 0.5;
-      Board.pan = { x: 40, y: -1200 };
-      Board.apply(false);
-      const keys = Board.items.slice(0, 25).map(picKey).concat(Board.nodes.filter((n) => n.t !== 'line').slice(0, 25).map((n) => n.id));
-      Board.setSel(keys);
-      const el = Board.els.get(keys[30]);
-      const r = el.getBoundingClientRect();
-      const x0 = r.left + 10;
-      const y0 = r.top + 10;
-      const ev = (type, x, y) => new PointerEvent(type, { clientX: x, clientY: y, button: 0, buttons: type === 'pointerup' ? 0 : 1, bubbles: true, cancelable: true, pointerId: 1 });
-      el.dispatchEvent(ev('pointerdown', x0, y0));
+      drags.push(await run(s, `${DRAG_PRESS}
       const gaps = [];
       const work = [];
       await new Promise((done) => {

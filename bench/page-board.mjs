@@ -20,7 +20,7 @@ import fs from 'node:fs';
 import { startPage } from '../tests/page/lib/browser.mjs';
 import { arg } from './lib/figures.mjs';
 import { startTrace } from './lib/trace.mjs';
-import { SHOT_STEPS } from './lib/board-shots.mjs';
+import { DRAG_PRESS, SHOT_STEPS } from './lib/board-shots.mjs';
 
 const REPS = Number(arg('reps', '5'));
 const FRAMES = Number(arg('frames', '180'));
@@ -146,18 +146,7 @@ if (PROBE_CSS) {
 // its elements and each animation frame brings one pointer move, as a mouse
 // does. Frame intervals and the time of each move's handler are measured.
 const tracing = TRACE ? await startBoardTrace(page) : null;
-const drag = await page.evaluate(async (frames) => {
-  Board.zoom = 0.5;
-  Board.pan = { x: 40, y: -1200 };
-  Board.apply(false);
-  const keys = Board.items.slice(0, 25).map(picKey).concat(Board.nodes.filter((n) => n.t !== 'line').slice(0, 25).map((n) => n.id));
-  Board.setSel(keys);
-  const el = Board.els.get(keys[30]);
-  const r = el.getBoundingClientRect();
-  const x0 = r.left + 10;
-  const y0 = r.top + 10;
-  const ev = (type, x, y) => new PointerEvent(type, { clientX: x, clientY: y, button: 0, buttons: type === 'pointerup' ? 0 : 1, bubbles: true, cancelable: true, pointerId: 1 });
-  el.dispatchEvent(ev('pointerdown', x0, y0));
+const drag = await page.evaluate(`(async (frames) => {${DRAG_PRESS}
   let script = 0;
   let worst = 0;
   const times = [];
@@ -178,7 +167,7 @@ const drag = await page.evaluate(async (frames) => {
   Board.root.dispatchEvent(ev('pointerup', x0 + 2 * frames, y0 + frames));
   const span = times[times.length - 1] - times[0];
   return { fps: ((times.length - 1) * 1000) / span, scriptPerFrame: script / frames, worst };
-}, FRAMES);
+})(${FRAMES})`);
 if (tracing) await tracing.stop(TRACE);
 
 // Autosave: the synchronous part of saveDocNow (serialising 300 elements and
