@@ -85,12 +85,16 @@ const char* const EXTRA_INDEXES_SQL = R"SQL(
 CREATE INDEX IF NOT EXISTS idx_collection_items_item ON collection_items(item_id);
 CREATE INDEX IF NOT EXISTS idx_collection_items_added ON collection_items(collection_id, added_at, item_id);
 CREATE INDEX IF NOT EXISTS idx_collections_parent ON collections(parent_id);
+-- A tag's saves by tag id: its covers and count, and the cascade when it is deleted.
+CREATE INDEX IF NOT EXISTS idx_item_tags_tag ON item_tags(tag_id, item_id);
 -- A board's layout tiles read from the indexes alone, without the rows.
 CREATE INDEX IF NOT EXISTS idx_items_tiles ON items(id, deleted_at, thumb_ext, width, height);
 CREATE INDEX IF NOT EXISTS idx_board_items_tiles ON board_items(board_id, z, item_id, x, y, w);
 )SQL";
 const char* const EXTRA_INDEX_NAMES[] = {"idx_collection_items_item", "idx_collection_items_added",
-                                         "idx_collections_parent", "idx_items_tiles", "idx_board_items_tiles", nullptr};
+                                         "idx_collections_parent",    "idx_item_tags_tag",
+                                         "idx_items_tiles",           "idx_board_items_tiles",
+                                         nullptr};
 
 namespace {
 

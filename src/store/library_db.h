@@ -24,7 +24,8 @@ extern const char* const SCHEMA_SQL;
 // Indexes beyond the schema script, run after it on every open. Each serves a
 // lookup that the schema's keys cannot: a save's memberships by save id (the
 // `sorted` flag of every listed save, the unsorted view and count), group
-// summaries and previews, subcollection counts. Files stay readable both ways.
+// summaries and previews, subcollection counts, a tag's saves by tag id.
+// Files stay readable both ways.
 extern const char* const EXTRA_INDEXES_SQL;
 // Their names, so a benchmark can drop them to measure the schema alone.
 extern const char* const EXTRA_INDEX_NAMES[];

@@ -16,14 +16,6 @@ constexpr const char* LINK_TAG_SQL = "INSERT OR IGNORE INTO item_tags (item_id, 
 constexpr const char* STAMP_TAG_SQL = "UPDATE tags SET used_at = ?1 WHERE id = ?2";
 constexpr const char* REMOVE_TAG_SQL =
     "DELETE FROM item_tags WHERE item_id = ?1 AND tag_id = (SELECT id FROM tags WHERE name = ?2)";
-constexpr const char* LIST_TAGS_SQL =
-    "SELECT t.id, t.name, count(i.id), t.used_at FROM tags t\n"
-    "         LEFT JOIN item_tags it ON it.tag_id = t.id\n"
-    "         LEFT JOIN items i ON i.id = it.item_id AND i.deleted_at IS NULL\n"
-    "         GROUP BY t.id ORDER BY t.name COLLATE NOCASE";
-constexpr const char* TAG_COVERS_SQL =
-    "SELECT i.id || '.' || i.thumb_ext, i.palette FROM item_tags it JOIN items i ON i.id = it.item_id\n"
-    "         WHERE it.tag_id = ?1 AND i.deleted_at IS NULL ORDER BY i.created_at DESC LIMIT 4";
 constexpr const char* RENAME_TAG_SQL = "UPDATE tags SET name = ?1 WHERE id = ?2";
 constexpr const char* DELETE_TAG_SQL = "DELETE FROM tags WHERE id = ?1";
 

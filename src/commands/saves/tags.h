@@ -11,6 +11,16 @@ namespace zelvo {
 
 class CommandTable;
 
+// Every tag with its count of live saves, and the covers of one tag.
+inline constexpr const char* LIST_TAGS_SQL =
+    "SELECT t.id, t.name, count(i.id), t.used_at FROM tags t\n"
+    "         LEFT JOIN item_tags it ON it.tag_id = t.id\n"
+    "         LEFT JOIN items i ON i.id = it.item_id AND i.deleted_at IS NULL\n"
+    "         GROUP BY t.id ORDER BY t.name COLLATE NOCASE";
+inline constexpr const char* TAG_COVERS_SQL =
+    "SELECT i.id || '.' || i.thumb_ext, i.palette FROM item_tags it JOIN items i ON i.id = it.item_id\n"
+    "         WHERE it.tag_id = ?1 AND i.deleted_at IS NULL ORDER BY i.created_at DESC LIMIT 4";
+
 inline constexpr const char* PRUNE_TAGS_SQL =
     "DELETE FROM tags WHERE id NOT IN (SELECT DISTINCT tag_id FROM item_tags)";
 

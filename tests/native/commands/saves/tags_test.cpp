@@ -1,5 +1,7 @@
 #include "saves_fixture.h"
 
+#include "commands/saves/tags.h"
+
 namespace zelvo::testing {
 namespace {
 
@@ -106,6 +108,29 @@ TEST_F(TagsTest, RenameAndDelete) {
   EXPECT_EQ(ok("get_item", {{"id", a}})["tags"], Json({"Travel"}));
   EXPECT_TRUE(ok("delete_tag", {{"id", 999}}).is_null());
   EXPECT_NE(failure("rename_tag", {{"id", "1"}, {"name", "x"}}).find("`id`"), std::string::npos);
+}
+
+// With every tag on tens of thousands of saves, a query that reads all of
+// item_tags for each tag made list_tags take tens of seconds.
+TEST_F(TagsTest, TagQueriesFindATagsSavesByIndexNotByReadingEveryTagging) {
+  auto plan = [&](const std::string& sql) {
+    auto db = lock_db(*lib.state);
+    EXPECT_TRUE(db.ok());
+    auto st = db->conn().prepare("EXPLAIN QUERY PLAN " + sql);
+    EXPECT_TRUE(st.ok()) << st.error().text;
+    std::string out;
+    while (true) {
+      auto row = st->step();
+      if (!row.ok() || !*row) break;
+      out += st->get_text(3) + "\n";
+    }
+    return out;
+  };
+  for (const char* sql : {LIST_TAGS_SQL, TAG_COVERS_SQL}) {
+    const std::string p = plan(sql);
+    EXPECT_EQ(p.find("SCAN it"), std::string::npos) << sql << "\n" << p;
+    EXPECT_NE(p.find("idx_item_tags_tag (tag_id=?)"), std::string::npos) << sql << "\n" << p;
+  }
 }
 
 }  // namespace
