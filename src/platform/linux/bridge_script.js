@@ -43,12 +43,18 @@
   }
 
   // Values pushed by the native side, each waiting for the reply that names it:
-  // [key, value], or a large array in runs [key, elements, index, count].
+  // [key, value], or a large array in runs [key, elements, index, count] (count
+  // 0 while the native side is still writing it: more runs follow); [key]
+  // drops the runs held for a key whose answer failed or goes another way.
   const pushed = new Map();
   const partial = new Map();  // key -> { items, next } while runs arrive
   function receive(message) {
     if (!Array.isArray(message)) return;
     const key = String(message[0]);
+    if (message.length === 1) {
+      partial.delete(key);
+      return;
+    }
     if (message.length === 2) {
       pushed.set(key, message[1]);
       return;
