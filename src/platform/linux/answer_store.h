@@ -2,9 +2,9 @@
 // Large answers waiting to be fetched by the page. The bridge keeps here an
 // answer it cannot push into the page, and replies with a token instead of the
 // text; the page then fetches the bytes from our own scheme, which is far
-// cheaper for WebKit than one huge string in a script-message reply. Each answer is served once
-// and then freed; answers nobody fetches are dropped after a while, and all at
-// once when the page loads again. Main thread only.
+// cheaper for WebKit than one huge string in a script-message reply. Each
+// answer is served once and then freed; answers nobody fetches are dropped
+// after a while, and all at once when the page loads again. Main thread only.
 #include <chrono>
 #include <optional>
 #include <string>

@@ -130,27 +130,28 @@ std::string push_script(const std::string& key, std::string_view value, const Pu
 EarlyRuns::EarlyRuns(std::string key, Send send, std::size_t run_min)
     : m_key(std::move(key)), m_send(std::move(send)), m_run_min(run_min) {}
 
+std::optional<std::string> EarlyRuns::run_script(std::string_view elements, std::size_t count) const {
+  if (!elements.empty() && elements.front() == ',') elements.remove_prefix(1);
+  if (has_proto_key(elements)) return std::nullopt;
+  std::string ascii = ascii_json(elements);
+  return push_script(m_key, ascii, PushPiece{0, ascii.size(), true, m_runs, count});
+}
+
 void EarlyRuns::written(std::string_view text) {
   if (m_broken || text.size() < m_sent + m_run_min) return;
-  std::string_view run = text.substr(m_sent);
-  if (run.front() == ',') run.remove_prefix(1);
-  if (has_proto_key(run)) {
+  auto script = run_script(text.substr(m_sent), 0);
+  if (!script) {
     m_broken = true;  // the whole answer goes another way
     return;
   }
-  std::string ascii = ascii_json(run);
-  m_send(push_script(m_key, ascii, PushPiece{0, ascii.size(), true, m_runs, 0}));
+  m_send(std::move(*script));
   ++m_runs;
   m_sent = text.size();
 }
 
 std::optional<std::string> EarlyRuns::last_script(std::string_view value) const {
   if (m_broken || value.size() < m_sent + 1 || value.front() != '[' || value.back() != ']') return std::nullopt;
-  std::string_view rest = value.substr(m_sent, value.size() - 1 - m_sent);
-  if (!rest.empty() && rest.front() == ',') rest.remove_prefix(1);
-  if (has_proto_key(rest)) return std::nullopt;
-  std::string ascii = ascii_json(rest);
-  return push_script(m_key, ascii, PushPiece{0, ascii.size(), true, m_runs, m_runs + 1});
+  return run_script(value.substr(m_sent, value.size() - 1 - m_sent), m_runs + 1);
 }
 
 std::string EarlyRuns::drop_script() const { return std::string(PUSH_RECEIVER) + "([\"" + m_key + "\"])"; }

@@ -70,6 +70,10 @@ class EarlyRuns {
   std::string drop_script() const;
 
  private:
+  // The script of the next run: `elements` (a leading comma dropped) with
+  // `count`; nothing when they hold an object key "__proto__".
+  std::optional<std::string> run_script(std::string_view elements, std::size_t count) const;
+
   std::string m_key;
   Send m_send;
   std::size_t m_run_min;
