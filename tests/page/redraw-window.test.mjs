@@ -1,0 +1,227 @@
+// What the X screen shows of the real window (zelvo-e2e under Xvfb) after
+// each of a tour of interactions, against what it shows once the whole window
+// has been drawn afresh: WebKit's compositor redraws only the parts that
+// changed, so a part it missed would stay on screen with its old pixels. The
+// fresh drawing comes from a resize by one pixel and back, which makes WebKit
+// composite the whole window again. Every state is compared once the screen
+// has stopped changing; the differing pixels of each are printed, and the
+// captures of a differing state are kept under the screenshots folder.
+import assert from 'node:assert/strict';
+import { execFileSync, spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import { describe, test } from 'node:test';
+import { ROOT, SHOTS } from './lib/browser.mjs';
+import { missing, pause, run, until, windowForSuite } from './lib/window-app.mjs';
+
+// A width × height RGB PNG of a diagonal gradient whose colours depend on
+// `seed`, so every picture is a different save and its stale pixels show.
+const CRC = Array.from({ length: 256 }, (_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+const crc32 = (buf) => {
+  let c = 0xffffffff;
+  for (const b of buf) c = CRC[(c ^ b) & 0xff] ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
+};
+function chunk(type, data) {
+  const out = Buffer.alloc(12 + data.length);
+  out.writeUInt32BE(data.length, 0);
+  out.write(type, 4, 'latin1');
+  data.copy(out, 8);
+  out.writeUInt32BE(crc32(out.subarray(4, 8 + data.length)), 8 + data.length);
+  return out;
+}
+function png(width, height, seed) {
+  const rows = Buffer.alloc((width * 3 + 1) * height);
+  for (let y = 0; y < height; y++) {
+    const at = y * (width * 3 + 1);
+    for (let x = 0; x < width; x++) {
+      const t = (x + y) / (width + height);
+      rows.set([(seed * 53 + t * 200) & 255, (seed * 97 + 40 + y) & 255, (seed * 29 + 220 - t * 180) & 255], at + 1 + x * 3);
+    }
+  }
+  const head = Buffer.alloc(13);
+  head.writeUInt32BE(width, 0);
+  head.writeUInt32BE(height, 4);
+  head.set([8, 2, 0, 0, 0], 8);
+  return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', head), chunk('IDAT', zlib.deflateSync(rows)), chunk('IEND', Buffer.alloc(0))]);
+}
+
+const key = (value) => [{ type: 'keyDown', value }, { type: 'keyUp', value }];
+const keys = (s, list) => s.cmd('POST', '/actions', { actions: [{ type: 'key', id: 'k', actions: list }] });
+const typed = (text) => [...text].flatMap(key);
+const ARROW_RIGHT = '\uE014';
+const ESCAPE = '\uE00C';
+const BACKSPACE = '\uE003';
+
+describe('the screen after each interaction is the window drawn afresh', { skip: missing }, () => {
+  const app = windowForSuite();
+  const dir = path.join(SHOTS, 'redraw');
+
+  // The whole X screen as a PNG file (there is no window manager: the window
+  // is all there is on it).
+  const capture = (file) => execFileSync('import', ['-display', app.display, '-window', 'root', file]);
+  // How many pixels of two captures differ, by more than `fuzz` percent of
+  // the colour range when given.
+  const differing = (a, b, fuzz = 0) => {
+    const r = spawnSync('compare', ['-metric', 'AE', '-fuzz', fuzz + '%', a, b, 'null:']);
+    if (r.status === 2) throw new Error('compare failed: ' + r.stderr);
+    return Number(String(r.stderr).trim().split(/\s/)[0]);
+  };
+  // Captures the screen until two captures in a row are the same, once the
+  // page has drawn two more frames: the state has settled.
+  async function settled(file) {
+    await run(app.s, 'await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return true;');
+    const other = file + '.prev.png';
+    capture(other);
+    for (let i = 0; i < 40; i++) {
+      await pause(250);
+      capture(file);
+      if (differing(file, other) === 0) {
+        fs.rmSync(other);
+        return file;
+      }
+      fs.renameSync(file, other);
+    }
+    throw new Error('the screen kept changing: ' + file);
+  }
+
+  // Drawn afresh, a blurred backdrop or a scaled-down picture may come out a
+  // few levels apart from its first drawing (its tiles or its scaling quality
+  // differ); a stale part shows other content, far apart in colour. A few
+  // such pixels are let pass for antialiased edges.
+  const FAR = 10;
+  const FEW = 16;
+  const results = [];
+  // Compares the settled screen with the screen after the window was drawn
+  // afresh; records the differing pixels under `name`.
+  async function check(name) {
+    fs.mkdirSync(dir, { recursive: true });
+    const shown = await settled(path.join(dir, name + '.shown.png'));
+    const rect = await app.s.windowRect();
+    await app.s.setWindowRect({ width: rect.width + 1, height: rect.height + 1 });
+    await pause(300);
+    await app.s.setWindowRect({ width: rect.width, height: rect.height });
+    const fresh = await settled(path.join(dir, name + '.fresh.png'));
+    const all = differing(shown, fresh);
+    const far = differing(shown, fresh, FAR);
+    if (all) spawnSync('compare', [shown, fresh, path.join(dir, name + '.diff.png')]);
+    else for (const f of [shown, fresh]) fs.rmSync(f);
+    results.push([name, far]);
+    console.log(`${name}: ${all} pixels differ, ${far} of them by more than ${FAR}%`);
+  }
+
+  test('a tour of the gallery, viewer, settings, menu, toast, board and cover flow leaves no stale pixels', async () => {
+    const { s, home } = app;
+    fs.rmSync(dir, { recursive: true, force: true });
+    const folder = path.join(home.root, 'redraw-pictures');
+    fs.mkdirSync(folder, { recursive: true });
+    for (let i = 0; i < 90; i++) fs.writeFileSync(path.join(folder, `pic-${String(i).padStart(3, '0')}.png`), png(320 + (i % 4) * 40, 240 - (i % 3) * 30, i));
+    for (const f of ['empty-1.jpg', 'empty-2.jpg', 'logo.png']) fs.copyFileSync(path.join(ROOT, 'ui', 'assets', f), path.join(folder, f));
+    const made = await run(s, `
+      const r = await window.__ZELVO__.invoke('import_paths', { paths: [args[0]] });
+      const items = await window.__ZELVO__.invoke('list_items', { query: { view: 'all', sort: 'newest' } });
+      for (let i = 0; i < 40; i++) await window.__ZELVO__.invoke('add_tag', { itemIds: [items[i].id], name: ['print', 'poster', 'photo', 'ui'][i % 4] + '-' + i });
+      for (let c = 0; c < 6; c++) {
+        const id = await window.__ZELVO__.invoke('create_collection', { name: 'Shelf ' + c });
+        await window.__ZELVO__.invoke('add_to_collection', { id, itemIds: items.slice(c * 3, c * 3 + 3).map((it) => it.id) });
+      }
+      const board = await window.__ZELVO__.invoke('create_board', { name: 'Tour' });
+      await window.__ZELVO__.invoke('add_to_board', { id: board, itemIds: items.slice(0, 12).map((it) => it.id) });
+      const placed = await window.__ZELVO__.invoke('board_items', { id: board });
+      await window.__ZELVO__.invoke('update_board_items', { updates: placed.map((b, i) => ({ id: b.id, x: (i % 4) * 260, y: Math.floor(i / 4) * 220, w: 220, z: i + 1, r: 0 })) });
+      await refreshAll();
+      return { added: r.added.length, board };`, folder);
+    assert.equal(made.added, 93);
+    // The pictures on screen have loaded (those below it load lazily).
+    const shownLoaded = "[...document.querySelectorAll('#view .tile img')].filter((i) => i.getBoundingClientRect().top < innerHeight).every((i) => i.complete)";
+    await until(s, `S.items.length === 93 && document.querySelectorAll('#view .tile img').length >= 8 && ${shownLoaded}`);
+    await check('gallery');
+
+    // The grid scrolled by the wheel's steps, then back to the top.
+    await run(s, 'for (let i = 0; i < 12; i++) { Grid.scroller.scrollTop += 90; await new Promise((r) => requestAnimationFrame(r)); } return true;');
+    await check('grid-scrolled');
+    await run(s, 'for (let i = 0; i < 12; i++) { Grid.scroller.scrollTop -= 90; await new Promise((r) => requestAnimationFrame(r)); } return true;');
+    await check('grid-back');
+
+    // The viewer: open from a tile, step with the details panel shown, hide
+    // it, step again, fly back.
+    await run(s, "Viewer.showPanel = true; openFromGrid(S.items[1].id); return true;");
+    await until(s, 'Viewer.img.getAttribute("src") === api.orig(Viewer.item) && Viewer.img.complete && !Viewer.busy');
+    await check('viewer-open');
+    for (let i = 0; i < 2; i++) {
+      await keys(s, key(ARROW_RIGHT));
+      await until(s, `Viewer.item.id === S.items[${2 + i}].id && !Viewer.busy && Viewer.img.complete`);
+      await check(`viewer-step-${i + 1}-panel`);
+    }
+    await keys(s, key('i'));
+    await until(s, '!Viewer.showPanel');
+    await check('viewer-panel-hidden');
+    await keys(s, key(ARROW_RIGHT));
+    await until(s, 'Viewer.item.id === S.items[4].id && !Viewer.busy && Viewer.img.complete');
+    await check('viewer-step-no-panel');
+    await keys(s, key('i'));
+    await until(s, 'Viewer.showPanel');
+    await keys(s, key(ESCAPE));
+    await until(s, 'Viewer.el.hidden');
+    await check('viewer-closed');
+
+    // Settings on Tags: type into the filter, then clear it.
+    await run(s, "await Settings.open('tags'); return true;");
+    await until(s, "!!document.querySelector('.set-page[data-page=\"tags\"] .set-tag')");
+    await run(s, "document.querySelector('.set-search input').focus(); return true;");
+    await keys(s, typed('print-1'));
+    await until(s, "document.querySelector('.set-search input').value === 'print-1'");
+    await run(s, 'document.activeElement.blur(); return true;');
+    await check('settings-typed');
+    await run(s, "document.querySelector('.set-search input').focus(); return true;");
+    await keys(s, Array.from({ length: 7 }, () => key(BACKSPACE)).flat());
+    await until(s, "document.querySelector('.set-search input').value === ''");
+    await run(s, 'document.activeElement.blur(); return true;');
+    await check('settings-cleared');
+    await run(s, 'Settings.close(); return true;');
+    await check('settings-closed');
+
+    // A menu opens and closes.
+    await run(s, "const t = document.querySelectorAll('#view .tile')[3].getBoundingClientRect(); Menu.open(t.left + 20, t.top + 20, [{ label: 'First', act: () => {} }, { label: 'Second', act: () => {} }]); return true;");
+    await check('menu-open');
+    await run(s, 'Menu.close(); return true;');
+    await check('menu-closed');
+
+    // A toast comes and goes.
+    await run(s, "window.__dismiss = toast('Moved 1 save to Trash', { timeout: 600000 }); return true;");
+    await pause(800);
+    await check('toast-shown');
+    await run(s, 'window.__dismiss(); return true;');
+    await until(s, "!document.querySelector('#toasts .note')", 20_000);
+    await check('toast-gone');
+
+    // The board: open it, drag a picture with the pointer, undo.
+    await run(s, "await setView({ kind: 'board', id: args[0], name: 'Tour' }); return true;", made.board);
+    await until(s, 'Board.root && Board.items.length === 12');
+    await check('board-open');
+    const at = await run(s, "const r = Board.els.get(picKey(Board.items[5])).getBoundingClientRect(); return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];");
+    const moves = Array.from({ length: 20 }, (_, i) => ({ type: 'pointerMove', duration: 16, origin: 'viewport', x: at[0] + 9 * (i + 1), y: at[1] + 6 * (i + 1) }));
+    await s.cmd('POST', '/actions', { actions: [{ type: 'pointer', id: 'm', parameters: { pointerType: 'mouse' }, actions: [
+      { type: 'pointerMove', duration: 0, origin: 'viewport', x: at[0], y: at[1] }, { type: 'pointerDown', button: 0 }, ...moves, { type: 'pointerUp', button: 0 }] }] });
+    await check('board-dragged');
+    await run(s, 'Board.undo(); Board.setSel([]); return true;');
+    await check('board-undone');
+
+    // Collections' cover flow, stepped by the arrow key.
+    await run(s, "await setView({ kind: 'collections' }); return true;");
+    await until(s, 'typeof Coverflow !== "undefined" && Coverflow.list && Coverflow.list.length === 6');
+    await check('coverflow');
+    for (let i = 0; i < 3; i++) {
+      await keys(s, key(ARROW_RIGHT));
+      await check(`coverflow-step-${i + 1}`);
+    }
+
+    const stale = results.filter(([, n]) => n > FEW);
+    assert.deepEqual(stale, [], 'states whose screen differs from the window drawn afresh (captures in ' + dir + ')');
+  });
+});
