@@ -35,6 +35,9 @@ const SHADER_CACHE = arg('shader-cache', '') === '1';
 // seconds: right after the steps above much of it is garbage not yet
 // collected, which the collector and the allocator give back when idle.
 const SETTLE = Number(arg('settle', '0'));
+// With --smaps 1, the web process's largest mappings by resident size are
+// printed beside the totals, to see which heap holds the memory.
+const SMAPS = arg('smaps', '') === '1';
 
 const mb = (b) => (b / 1048576).toFixed(1) + ' MB';
 
@@ -56,6 +59,43 @@ function webRss(home) {
     } catch (e) { /* the process went away */ }
   }
   return rss;
+}
+
+// The web process's mappings for this home folder, largest resident first:
+// their size, resident and private dirty kilobytes, and name ("anon" for an
+// anonymous one; "[heap]" is the C library's main allocator arena).
+function webMappings(home, top = 12) {
+  const out = [];
+  for (const pid of fs.readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
+    try {
+      if (!fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('WebKitWebProcess')) continue;
+      if (!fs.readFileSync(`/proc/${pid}/environ`, 'utf8').includes('HOME=' + home + '\0')) continue;
+      let cur = null;
+      for (const line of fs.readFileSync(`/proc/${pid}/smaps`, 'utf8').split('\n')) {
+        const head = line.match(/^([0-9a-f]+)-([0-9a-f]+) \S+ \S+ \S+ \S+\s*(.*)$/);
+        if (head) {
+          cur = { size: (parseInt(head[2], 16) - parseInt(head[1], 16)) / 1024, rss: 0, dirty: 0, name: head[3] || 'anon' };
+          out.push(cur);
+          continue;
+        }
+        const f = line.match(/^(Rss|Private_Dirty):\s+(\d+) kB/);
+        if (f && cur) cur[f[1] === 'Rss' ? 'rss' : 'dirty'] = Number(f[2]);
+      }
+    } catch (e) { /* the process went away */ }
+  }
+  const byName = new Map();
+  for (const m of out) {
+    const key = m.name.startsWith('/') ? 'files' : m.name;
+    const g = byName.get(key) || { rss: 0, dirty: 0, n: 0 };
+    g.rss += m.rss; g.dirty += m.dirty; g.n += 1;
+    byName.set(key, g);
+  }
+  const kb = (v) => (v / 1024).toFixed(1) + ' MB';
+  const groups = [...byName].sort((a, b) => b[1].rss - a[1].rss)
+    .map(([k, g]) => `${k} ×${g.n}: rss ${kb(g.rss)}, private dirty ${kb(g.dirty)}`);
+  const largest = out.filter((m) => !m.name.startsWith('/')).sort((a, b) => b.rss - a.rss).slice(0, top)
+    .map((m) => `${m.name} size ${kb(m.size)} rss ${kb(m.rss)}`);
+  return '    by kind: ' + groups.join('; ') + '\n    largest: ' + largest.join('; ');
 }
 
 for (const n of SIZES) {
@@ -153,9 +193,11 @@ for (const n of SIZES) {
         + `${median(selects.map((x) => x.painted)).toFixed(1)} ms to the next painted frame (runs ${selects.map((x) => x.painted.toFixed(0)).join(', ')})`);
       const split = (r) => `${mb(r.all)} (anonymous ${mb(r.anon)}, mapped files ${mb(r.file)})`;
       console.log(`  memory: web process RSS ${split(rss)}, elements ${nodes}`);
+      if (SMAPS) console.log(webMappings(home.root));
       if (SETTLE > 0) {
         await pause(SETTLE * 1000);
         console.log(`  memory after ${SETTLE} s idle: web process RSS ${split(webRss(home.root))}`);
+        if (SMAPS) console.log(webMappings(home.root));
       }
     });
   } finally {
