@@ -225,6 +225,29 @@ describe('viewer', () => {
     await context.close();
   });
 
+  test('the bars blur what is behind them while the picture flies or is zoomed, and not once it rests at fit', async () => {
+    const { page, context } = await openGallery(h);
+    const blurs = () => page.evaluate(() => ['.viewer-top', '.viewer-hint', '.viewer-panel']
+      .map((sel) => /blur/.test(getComputedStyle(document.querySelector(sel)).backdropFilter)));
+    await page.evaluate(() => openFromGrid(S.items[0].id));
+    assert.deepEqual(await blurs(), [true, true, true], 'in flight');
+    await settle(page);
+    await page.waitForFunction(() => !Viewer.el.classList.contains('glass'));
+    assert.deepEqual(await blurs(), [false, false, false], 'at rest');
+    // the panel keeps its colour lift at rest
+    assert.match(await page.evaluate(() => getComputedStyle(Viewer.panel).backdropFilter), /saturate\(1\.25\)/);
+    await page.evaluate(() => Viewer.zoomBy(1.6));
+    assert.deepEqual(await blurs(), [true, true, true], 'zoomed');
+    // easing back to fit, the picture still reaches under the bars
+    await page.evaluate(() => Viewer.resetZoom(true));
+    assert.deepEqual(await blurs(), [true, true, true], 'easing back');
+    await page.waitForFunction(() => !Viewer.el.classList.contains('glass'));
+    await page.evaluate(() => Viewer.close());
+    assert.deepEqual(await blurs(), [true, true, true], 'flying back');
+    await closed(page);
+    await context.close();
+  });
+
   test('a 100 × 100 picture shows at 200 × 200; a 6000 px picture fitted to 1000 px on a 2× display zooms to 12', async () => {
     const { page, context } = await openGallery(h);
     const r = await page.evaluate(() => {

@@ -38,6 +38,8 @@ const Viewer = {
   // Whether the picture flew out of its element: it then flies back, the
   // element brought into view first when the source can do that.
   flew: false,
+  // Whether the picture is flying in or out (see setGlass).
+  flying: false,
   isOpen: false,
   busy: false,
   showPanel: store.get('panel', '1') === '1',
@@ -98,6 +100,29 @@ const Viewer = {
     if (!t) return;
     clearTimeout(t);
     this.timers.delete(t);
+  },
+
+  // The bars blur what is behind them only while the picture may be there
+  // (zoomed, panned or flying; the class glass): a fitted picture never
+  // reaches them. A zoom easing back to fit keeps it until the picture is in.
+  setGlass(on, after = 0) {
+    this.cancel(this.glassTimer);
+    this.glassTimer = 0;
+    if (on || !after) {
+      this.el.classList.toggle('glass', on);
+      return;
+    }
+    this.glassTimer = this.later(() => {
+      this.glassTimer = 0;
+      this.el.classList.remove('glass');
+    }, after);
+  },
+
+  // A flight's end: the bars stop blurring unless the picture is zoomed.
+  landed(seq) {
+    if (this.seq !== seq || !this.isOpen) return;
+    this.flying = false;
+    if (!this.img.style.transform) this.setGlass(false);
   },
 
   panelSpace() {
@@ -202,6 +227,7 @@ const Viewer = {
     const src = this.source();
     this.isOpen = true;
     this.busy = false;
+    this.flying = false;
     this.zoom = { s: 1, x: 0, y: 0 };
     this.el.hidden = false;
     this.el.classList.toggle('panel-on', this.showPanel);
@@ -223,10 +249,13 @@ const Viewer = {
     this.flew = !!src;
     if (src) {
       src.el.classList.add('hidden-for-viewer');
+      this.flying = true;
+      this.setGlass(true);
+      const seq = this.seq;
       this.img.animate([
         { transform: this.flipFrom(src.r), borderRadius: this.flipRadius(src.r, src.el) },
         { transform: 'none', borderRadius: '6px' },
-      ], { duration: 440, easing: 'cubic-bezier(.2,.9,.25,1)' });
+      ], { duration: 440, easing: 'cubic-bezier(.2,.9,.25,1)' }).finished.catch(() => {}).then(() => this.landed(seq));
     } else {
       this.img.animate([{ opacity: 0, transform: 'scale(0.94)' }, { opacity: 1, transform: 'none' }], { duration: 300, easing: V_EASE });
     }
@@ -261,6 +290,8 @@ const Viewer = {
     if (src) {
       for (const el of $$('.hidden-for-viewer')) if (el !== src.el) el.classList.remove('hidden-for-viewer');
       src.el.classList.add('hidden-for-viewer');
+      this.flying = true;
+      this.setGlass(true);
       anims.push(this.img.animate([
         { transform: now, borderRadius: '6px' },
         { transform: this.flipFrom(src.r), borderRadius: this.flipRadius(src.r, src.el) },
@@ -289,6 +320,8 @@ const Viewer = {
     this.stopCloseAnims();
     for (const a of this.img.getAnimations()) a.cancel();
     this.loadSeq++;
+    this.flying = false;
+    this.setGlass(false);
     this.el.hidden = true;
     this.img.removeAttribute('src');
     this.img.style.transform = '';

@@ -9,6 +9,8 @@ Object.assign(Viewer, {
     const s = this.img.style;
     s.transition = smooth ? 'transform 0.35s cubic-bezier(.2,.85,.25,1)' : 'none';
     s.transform = Math.abs(z.s - 1) < 0.001 && z.x === 0 && z.y === 0 ? '' : `translate(${z.x}px, ${z.y}px) scale(${z.s})`;
+    if (s.transform) this.setGlass(true);
+    else if (!this.flying) this.setGlass(false, smooth ? 360 : 0);
     this.img.classList.toggle('zoomed', z.s > 1.001);
     this.renderHint();
   },
