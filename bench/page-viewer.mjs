@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // The viewer and the selection at 10,000 saves in Chromium against the mock:
 // opening to the picture drawn, a step once the neighbour's pictures are in
-// the cache, and "select all" to the next painted frame.
+// the cache (details panel shown, the default, and hidden), and "select all"
+// to the next painted frame.
 //
 //   node bench/page-viewer.mjs [--size 10000] [--reps 15]
 //
@@ -10,6 +11,7 @@
 // server gives short addresses. Headless, software drawing, 1320 × 860.
 import { startPage } from '../tests/page/lib/browser.mjs';
 import { arg, median } from './lib/figures.mjs';
+import { startTrace } from './lib/trace.mjs';
 
 const SIZE = Number(arg('size', '10000'));
 const REPS = Number(arg('reps', '15'));
@@ -45,6 +47,29 @@ function fixture(n) {
     m.thumb = (it) => thumbs[Number(String(it.id).slice(1)) % 24];
     m.orig = (it) => origs[Number(String(it.id).slice(1)) % 24];
   };
+}
+
+// When the first frame holding what the page changed at `ts` (trace µs) was
+// on screen: the first commit after it, that tree's activation, the
+// compositor frame drawn from it, and the display's next draw and swap once
+// that frame has arrived. The page cannot see this moment: two
+// requestAnimationFrames end at a later frame's start, which is late when
+// the display keeps up and early when its drawing falls behind.
+function presentedAfter(events, ts) {
+  const by = (name, step) => events.filter((e) => e.ph === 'X' && e.name === name
+    && (!step || (e.args && e.args.chrome_graphics_pipeline && e.args.chrome_graphics_pipeline.step === step)));
+  const end = (e) => e.ts + (e.dur || 0);
+  const first = (list, after) => list.filter((e) => e.ts >= after).sort((a, b) => a.ts - b.ts)[0];
+  const commit = first(by('LayerTreeHostImpl::CommitComplete'), ts);
+  const active = commit && first(by('LayerTreeHostImpl::ActivateSyncTree'), end(commit));
+  const sent = active && first(by('Graphics.Pipeline', 'STEP_SUBMIT_COMPOSITOR_FRAME'), end(active));
+  if (!sent) return null;
+  const id = sent.args.chrome_graphics_pipeline.surface_frame_trace_id;
+  const received = by('Graphics.Pipeline', 'STEP_RECEIVE_COMPOSITOR_FRAME').filter((e) => e.ts >= sent.ts);
+  const got = first(received.filter((e) => e.args.chrome_graphics_pipeline.surface_frame_trace_id === id), sent.ts)
+    || first(received, sent.ts);
+  const swap = got && first(by('Display::DrawAndSwap'), end(got));
+  return swap ? end(swap) : null;
 }
 
 const max = (xs) => Math.max(...xs);
@@ -92,32 +117,60 @@ try {
     return { thumb, full };
   }, REPS);
 
-  // Steps: a first pass loads the neighbours' pictures; the measured pass
-  // walks the same saves again. A step has a 110 ms slide-out by design, so
-  // both the whole step and the part after it (new picture placed → drawn).
-  const step = await page.evaluate(async (reps) => {
-    const frame = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
-    openFromGrid(S.items[100].id);
-    for (let i = 0; i < reps; i++) await Viewer.go(1);
-    for (let i = 0; i < reps; i++) await Viewer.go(-1);
-    const whole = [];
-    const after = [];
-    const show = Viewer.showCurrent;
-    let placed = 0;
-    Viewer.showCurrent = function () { placed = performance.now(); return show.call(this); };
-    for (let i = 0; i < reps; i++) {
-      const t0 = performance.now();
-      await Viewer.go(1);
-      await Viewer.img.decode().catch(() => {});
+  // Steps: a first pass loads the neighbours' pictures; the measured passes
+  // walk the same saves again. A step has a 110 ms slide-out by design, so
+  // both the whole step and the part after it (new picture placed → drawn):
+  // as the page sees it (decoded, then two frames), and, in a second pass
+  // under Chromium's trace, to the frame on screen.
+  const steps = {};
+  for (const panel of [true, false]) {
+    const walk = (traced) => page.evaluate(async ({ reps, panel, traced }) => {
+      const frame = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+      Viewer.showPanel = panel;
+      openFromGrid(S.items[100].id);
+      if (!traced) {
+        for (let i = 0; i < reps; i++) await Viewer.go(1);
+        for (let i = 0; i < reps; i++) await Viewer.go(-1);
+      }
+      await new Promise((r) => setTimeout(r, 800));
+      const whole = [];
+      const after = [];
+      const marks = [];
+      const show = Viewer.showCurrent;
+      let placed = 0;
+      Viewer.showCurrent = function () {
+        placed = performance.now();
+        performance.mark('viewer-placed');
+        return show.call(this);
+      };
+      for (let i = 0; i < reps; i++) {
+        const t0 = performance.now();
+        await Viewer.go(1);
+        marks.push(placed);
+        if (!traced) {
+          await Viewer.img.decode().catch(() => {});
+          await frame();
+          const t1 = performance.now();
+          whole.push(t1 - t0);
+          after.push(t1 - placed);
+        }
+        await new Promise((r) => setTimeout(r, 300));
+      }
+      Viewer.showCurrent = show;
+      Viewer.close(true);
+      Viewer.showPanel = false;
       await frame();
-      const t1 = performance.now();
-      whole.push(t1 - t0);
-      after.push(t1 - placed);
-    }
-    Viewer.showCurrent = show;
-    Viewer.close(true);
-    return { whole, after };
-  }, REPS);
+      return { whole, after };
+    }, { reps: REPS, panel, traced });
+    const seen = await walk(false);
+    const trace = await startTrace(page, ['cc', 'viz', 'graphics.pipeline', 'blink.user_timing']);
+    await walk(true);
+    const events = await trace.stop();
+    const onScreen = events.filter((e) => e.name === 'viewer-placed').sort((a, b) => a.ts - b.ts)
+      .map((e) => { const t = presentedAfter(events, e.ts); return t == null ? null : (t - e.ts) / 1000; })
+      .filter((x) => x != null);
+    steps[panel ? 'shown' : 'hidden'] = { ...seen, onScreen };
+  }
 
   const select = await page.evaluate(async (reps) => {
     const frame = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
@@ -139,8 +192,12 @@ try {
   console.log(`  two idle frames over the grid:        ${fmt(idle)}`);
   console.log(`  viewer open → thumbnail drawn:        ${fmt(open.thumb)}`);
   console.log(`  viewer open → original drawn:         ${fmt(open.full)}`);
-  console.log(`  step (neighbour cached), whole:       ${fmt(step.whole)} (includes the 110 ms slide-out)`);
-  console.log(`  step, new picture placed → drawn:     ${fmt(step.after)}`);
+  for (const [panel, step] of Object.entries(steps)) {
+    console.log(`  details panel ${panel}:`);
+    console.log(`    step (neighbour cached), whole:     ${fmt(step.whole)} (includes the 110 ms slide-out)`);
+    console.log(`    step, placed → decoded + 2 frames:  ${fmt(step.after)}`);
+    console.log(`    step, placed → frame on screen:     ${fmt(step.onScreen)} (traced, ${step.onScreen.length} of ${REPS})`);
+  }
   console.log(`  select all → painted frame:           ${fmt(select.out)} (script alone ${fmt(select.sync)})`);
   await context.close();
 } finally {
