@@ -521,6 +521,165 @@ describe('tags page', () => {
   });
 });
 
+describe('a long tag list', () => {
+  // 5,000 tags whose counts fall with their ids, so "Most used" shows them by id.
+  const seedMany = (m) => {
+    window.__tagCalls = [];
+    let tags = Array.from({ length: 5000 }, (_, i) => ({ id: i + 1, name: 'tag' + (i + 1), count: 5000 - i, usedAt: 0 }));
+    m.override('list_tags', () => tags);
+    m.override('delete_tag', ({ id }) => { window.__tagCalls.push(['delete', id]); tags = tags.filter((t) => t.id !== id); });
+    m.override('rename_tag', ({ id, name }) => { window.__tagCalls.push(['rename', id, name]); tags.find((t) => t.id === id).name = name; });
+  };
+  const open = async () => {
+    const r = await openGallery(h, { init: `window.__mockReady = ${seedMany.toString()};` });
+    await showPage(r.page, 'tags');
+    return r;
+  };
+  // Scrolls the card (to a fraction of its range, or to a tag's place) and
+  // waits for the frames after it.
+  const scrollTo = (page, where) => page.evaluate(async (where) => {
+    const c = Settings.card;
+    if (typeof where === 'number') {
+      c.scrollTop = where * (c.scrollHeight - c.clientHeight);
+    } else {
+      const list = document.querySelector('.set-tags');
+      const listY = list.getBoundingClientRect().top - c.getBoundingClientRect().top + c.scrollTop;
+      c.scrollTop = listY + where.row * 44 - 100;
+    }
+    for (let i = 0; i < 3; i++) await new Promise((r) => requestAnimationFrame(r));
+  }, where);
+  // The tags whose rows are inside the card's view, top to bottom, and how
+  // many rows the document holds.
+  const inView = (page) => page.evaluate(() => {
+    const box = Settings.card.getBoundingClientRect();
+    const rows = [...document.querySelectorAll('.set-tag')];
+    const seen = rows.filter((r) => {
+      const b = r.getBoundingClientRect();
+      return b.bottom > box.top + 1 && b.top < box.bottom - 1;
+    });
+    return { labels: seen.map((r) => r.querySelector('.set-tag-label').textContent), rows: rows.length };
+  });
+  // The row for a tag sits where the whole list would have put it.
+  const placeOf = (page, id) => page.evaluate((id) => {
+    const list = document.querySelector('.set-tags');
+    const row = list.querySelector(`.set-tag[data-id="${id}"]`);
+    return row ? row.getBoundingClientRect().top - list.getBoundingClientRect().top : null;
+  }, id);
+
+  test('only the rows near the view are drawn, in order and in place, down to the last tag', async () => {
+    const { page, errors } = await open();
+    assert.equal(await page.textContent('.set-count'), '5,000 tags');
+    const top = await inView(page);
+    assert.ok(top.rows < 200, `${top.rows} rows in the document`);
+    assert.deepEqual(top.labels.slice(0, 3), ['tag1', 'tag2', 'tag3']);
+    // The list is as tall as all its rows, so the scroll bar is the whole list's.
+    assert.equal(await page.$eval('.set-tags', (l) => l.getBoundingClientRect().height), 5000 * 44);
+
+    for (const f of [0.5, 0.77, 1]) {
+      await scrollTo(page, f);
+      const { labels, rows } = await inView(page);
+      assert.ok(rows < 200 && labels.length > 5, `${rows} rows, ${labels.length} in view at ${f}`);
+      const first = Number(labels[0].slice(3));
+      assert.deepEqual(labels, labels.map((_, i) => 'tag' + (first + i)));
+      assert.equal(await placeOf(page, first), (first - 1) * 44);
+    }
+    const end = await inView(page);
+    assert.equal(end.labels.at(-1), 'tag5000');
+    assert.equal(await page.textContent('.set-tag[data-id="5000"] .set-sub'), '1 save');
+    // Back to the top: the first rows again.
+    await scrollTo(page, 0);
+    assert.deepEqual((await inView(page)).labels.slice(0, 2), ['tag1', 'tag2']);
+    assert.deepEqual(errors, []);
+  });
+
+  test('a search finds a tag far down; ticks and shift ranges reach rows not drawn', async () => {
+    const { page, errors } = await open();
+    await page.fill('.set-search input', '#tag4987');
+    assert.deepEqual((await inView(page)).labels, ['tag4987']);
+    assert.equal(await page.textContent('.set-count'), '1 of 5,000 tags');
+    await page.fill('.set-search input', '');
+
+    // A shift range from the top to a row far down ticks every tag between.
+    await page.click('.set-tag[data-id="2"] .set-tag-name');
+    await scrollTo(page, { row: 2999 });
+    await page.click('.set-tag[data-id="3000"] .set-tag-name', { modifiers: ['Shift'] });
+    assert.equal(await page.textContent('.set-count > span'), '2,999 tags selected');
+    await scrollTo(page, { row: 1500 });
+    assert.ok(await page.$eval('.set-tag[data-id="1500"]', (r) => r.classList.contains('picked')));
+    await page.click('.set-page [data-act="clear"]');
+
+    // One far down and one near the top ticked; a search hides the far one:
+    // only the shown one is deleted.
+    await scrollTo(page, 1);
+    await page.click('.set-tag[data-id="4990"] .set-tag-name');
+    await scrollTo(page, 0);
+    await page.click('.set-tag[data-id="7"] .set-tag-name');
+    assert.equal(await page.textContent('.set-count > span'), '2 tags selected');
+    await page.fill('.set-search input', 'tag7');
+    assert.equal(await page.textContent('.set-count > span'), '1 tag selected');
+    await page.fill('.set-search input', '');
+    await scrollTo(page, 1);
+    assert.equal(await page.$eval('.set-tag[data-id="4990"]', (r) => r.classList.contains('picked')), false);
+    await page.click('.set-page [data-act="bulk"]');
+    assert.equal(await page.textContent('#modal .dialog-title'), 'Delete #tag7?');
+    await page.click('#modal .dialog-btn.confirm');
+    await page.waitForFunction(() => window.__tagCalls.length === 1 && document.querySelector('.set-count').textContent === '4,999 tags');
+    assert.deepEqual(await page.evaluate(() => window.__tagCalls), [['delete', 7]]);
+
+    // "Select all" ticks rows drawn later too.
+    await page.fill('.set-search input', 'tag4');
+    await page.click('.set-tag[data-id="4"] .set-tag-name');
+    await page.click('.set-page [data-act="all"]');
+    assert.equal(await page.textContent('.set-count > span'), '1,111 tags selected');
+    await scrollTo(page, 1);
+    const last = await page.$$eval('.set-tag', (rs) => rs.slice(-3).map((r) => r.classList.contains('picked')));
+    assert.deepEqual(last, [true, true, true]);
+    assert.deepEqual(errors, []);
+  });
+
+  test('a row being renamed keeps its field and focus while the list scrolls', async () => {
+    const { page, errors } = await open();
+    await scrollTo(page, { row: 3999 });
+    await page.click('.set-tag[data-id="4000"] [data-act="rename"]');
+    await page.fill('.set-rename', 'TAG12');
+    await page.keyboard.press('Enter');
+    assert.equal(await page.textContent('.set-tags .set-err'), 'A tag called #TAG12 already exists. Choose a different name.');
+    // Far away and back: the field, its text, the focus and the error line stay.
+    for (const where of [0, 1, { row: 3999 }]) {
+      await scrollTo(page, where);
+      assert.deepEqual(await page.evaluate(() => {
+        const f = document.activeElement;
+        return [f.className, f.value, f.closest('.set-tag').dataset.id, f.closest('.set-tag').nextElementSibling.textContent];
+      }), ['set-rename', 'TAG12', '4000', 'A tag called #TAG12 already exists. Choose a different name.']);
+    }
+    assert.equal(await placeOf(page, 4001), 4000 * 44 + await page.$eval('.set-tags .set-err', (e) => e.getBoundingClientRect().height));
+    await page.fill('.set-rename', 'far-down');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => window.__tagCalls.length === 1 && !document.querySelector('.set-rename'));
+    assert.deepEqual(await page.evaluate(() => window.__tagCalls), [['rename', 4000, 'far-down']]);
+    assert.equal(await page.textContent('.set-tag[data-id="4000"] .set-tag-label'), 'far-down');
+    assert.deepEqual(errors, []);
+  });
+
+  test('Tab goes on to the next tag after the view moved away, and taller rows keep the list whole', async () => {
+    const { page, errors } = await open();
+    await scrollTo(page, { row: 2499 });
+    await page.focus('.set-tag[data-id="2500"] [data-act="delete"]');
+    await scrollTo(page, 0);
+    await page.keyboard.press('Tab');
+    assert.deepEqual(await page.evaluate(() => [document.activeElement.dataset.act, document.activeElement.closest('.set-tag').dataset.id]),
+      ['rename', '2501']);
+
+    // Rows of another height (a font or the zoom) are measured again.
+    await page.addStyleTag({ content: '.set-tag { min-height: 50px; }' });
+    await scrollTo(page, 0);
+    await scrollTo(page, 1);
+    assert.equal(await page.$eval('.set-tags', (l) => l.getBoundingClientRect().height), 5000 * 50);
+    assert.equal((await inView(page)).labels.at(-1), 'tag5000');
+    assert.deepEqual(errors, []);
+  });
+});
+
 describe('shortcuts and the rest, light and dark', () => {
   test('the shortcuts page shows every group with Ctrl on its key caps', async () => {
     for (const colorScheme of ['light', 'dark']) {

@@ -3,11 +3,13 @@
    renaming in place with its checks)
    ========================================================================== */
 
-// A long list is drawn in parts: the rows that fill the card at once, the
-// rest a part a task after that frame, so a keystroke waits for one screenful.
-const TAG_ROWS_FIRST = 60;
-const TAG_ROWS_PART = 250;
+// A long list keeps in the document only the rows near the view, with empty
+// gaps of the same height for the rest, so a keystroke lays out a screenful
+// and the scroll bar is that of the whole list. Rows are one height; it is
+// measured from a drawn row, so fonts and zoom are followed.
 const TAG_ROW_H = 44;
+// Screens of rows kept above and below the view.
+const TAG_ROWS_MARGIN = 1;
 
 // The tags a search shows, in the given order: the query is trimmed, lower
 // case, with one leading # dropped.
@@ -42,11 +44,16 @@ Settings.pages.tags = {
     const list = $('.set-tags', page);
     const countLine = $('.set-count', page);
     const sortBtn = $('[data-act="tag-sort"]', page);
+    const card = st.card;
     const picked = new Set();
     let shown = [];
+    let at = new Map();
     let anchor = null;
     let editing = null;
-    let fill = 0;
+    let errLine = null;
+    let rowH = TAG_ROW_H;
+    let from = 0;
+    let to = 0;
 
     async function reload() {
       try {
@@ -60,52 +67,143 @@ Settings.pages.tags = {
     function draw() {
       $('span', sortBtn).textContent = tagSortLabel();
       shown = tagMatches(st.tags, input.value, tagSort());
-      const ids = new Set(shown.map((t) => t.id));
-      for (const id of [...picked]) if (!ids.has(id)) picked.delete(id);
+      at = new Map(shown.map((t, i) => [String(t.id), i]));
+      for (const id of [...picked]) if (!at.has(String(id))) picked.delete(id);
       editing = null;
-      clearTimeout(fill);
-      list.style.paddingBottom = '';
+      errLine = null;
       if (!shown.length) {
         list.innerHTML = st.tags.length
           ? `<div class="set-empty"><b>Hmm, no tags match “${esc(input.value.trim())}”</b><span>Try a different word or spelling.</span></div>`
           : '<div class="set-empty"><b>No tags yet</b><span>Tags you add to saves will show up here.</span></div>';
       } else {
-        list.innerHTML = rowsHtml(0, TAG_ROWS_FIRST);
-        if (shown.length > TAG_ROWS_FIRST) fillFrom(TAG_ROWS_FIRST);
+        paint(true);
       }
       drawCount();
     }
 
     const ticks = { check: icon('check'), edit: icon('edit'), trash: icon('trash') };
-    function rowsHtml(from, to) {
-      let html = '';
-      for (const t of shown.slice(from, to)) {
-        html += `<div class="set-tag${picked.has(t.id) ? ' picked' : ''}" data-id="${esc(t.id)}">`
-          + `<span class="set-tick" role="checkbox" aria-checked="${picked.has(t.id)}">${ticks.check}</span>`
-          + `<span class="set-tag-name"><i>#</i><span class="set-tag-label">${esc(t.name)}</span></span>`
-          + `<span class="set-sub">${esc(plural(t.count, 'save'))}</span>`
-          + `<button type="button" class="set-icon-btn" data-act="rename" title="Rename">${ticks.edit}</button>`
-          + `<button type="button" class="set-icon-btn" data-act="delete" title="Delete tag">${ticks.trash}</button></div>`;
-      }
-      return html;
+    const rowHtml = (t) => `<div class="set-tag${picked.has(t.id) ? ' picked' : ''}" data-id="${esc(t.id)}">`
+      + `<span class="set-tick" role="checkbox" aria-checked="${picked.has(t.id)}">${ticks.check}</span>`
+      + `<span class="set-tag-name"><i>#</i><span class="set-tag-label">${esc(t.name)}</span></span>`
+      + `<span class="set-sub">${esc(plural(t.count, 'save'))}</span>`
+      + `<button type="button" class="set-icon-btn" data-act="rename" title="Rename">${ticks.edit}</button>`
+      + `<button type="button" class="set-icon-btn" data-act="delete" title="Delete tag">${ticks.trash}</button></div>`;
+
+    // The rows [a, b) that the view and its margin cover, for a list of
+    // shown.length rows: a list that got shorter pulls the view up with it.
+    function near() {
+      const n = shown.length;
+      const view = card.clientHeight;
+      const box = list.getBoundingClientRect();
+      const listY = box.top - card.getBoundingClientRect().top + card.scrollTop;
+      const below = card.scrollHeight - (listY + box.height);
+      const top = Math.min(card.scrollTop, Math.max(0, listY + n * rowH + below - view));
+      const y = top - listY;
+      const a = Math.floor((y - view * TAG_ROWS_MARGIN) / rowH);
+      const b = Math.ceil((y + view * (1 + TAG_ROWS_MARGIN)) / rowH);
+      return [Math.max(0, Math.min(n, a)), Math.max(0, Math.min(n, b))];
     }
 
-    // The rows below the first screenful, after the frame that shows it; the
-    // list keeps its full height meanwhile, so the scroll bar stands still.
-    function fillFrom(at) {
-      const rows = shown;
-      list.style.paddingBottom = (rows.length - at) * TAG_ROW_H + 'px';
-      const part = (i) => {
-        fill = setTimeout(() => {
-          if (rows !== shown || !page.isConnected) return;
-          const end = Math.min(rows.length, i + TAG_ROWS_PART);
-          list.insertAdjacentHTML('beforeend', rowsHtml(i, end));
-          list.style.paddingBottom = end < rows.length ? (rows.length - end) * TAG_ROW_H + 'px' : '';
-          if (end < rows.length) part(end);
-        }, 0);
-      };
-      requestAnimationFrame(() => part(at));
+    // Puts the rows near the view in the list. Also kept: the first and the
+    // last row (Tab from outside the list reaches them, as with every row
+    // there), a row being renamed with its error line, and a row holding the
+    // focus with its neighbours (Tab goes on to the next tag). Rows already
+    // in the list stay where they are, so the focus and hover stay on them;
+    // all: every row is made again (the tags or the order changed).
+    function paint(all = false) {
+      const n = shown.length;
+      if (!n || !page.isConnected) return;
+      [from, to] = near();
+      if (all) list.textContent = '';
+      const idx = new Set([0, n - 1]);
+      for (let i = from; i < to; i++) idx.add(i);
+      if (editing != null && at.has(String(editing))) idx.add(at.get(String(editing)));
+      const focused = document.activeElement && list.contains(document.activeElement)
+        ? document.activeElement.closest('.set-tag') : null;
+      if (focused && at.has(focused.dataset.id)) {
+        const f = at.get(focused.dataset.id);
+        for (const i of [f - 1, f, f + 1]) if (i >= 0 && i < n) idx.add(i);
+      }
+      const order = [...idx].sort((x, y) => x - y);
+
+      const have = new Map();
+      for (const el of list.children) if (el.classList.contains('set-tag')) have.set(el.dataset.id, el);
+      let html = '';
+      for (const i of order) if (!have.has(String(shown[i].id))) html += rowHtml(shown[i]);
+      const tpl = document.createElement('template');
+      tpl.innerHTML = html;
+      let fresh = tpl.content.firstElementChild;
+
+      const nodes = [];
+      let prev = -1;
+      for (const i of order) {
+        if (i > prev + 1) {
+          const gap = document.createElement('div');
+          gap.className = 'set-tag-gap';
+          gap.style.height = (i - prev - 1) * rowH + 'px';
+          nodes.push(gap);
+        }
+        const t = shown[i];
+        let el = have.get(String(t.id));
+        if (!el) {
+          el = fresh;
+          fresh = fresh.nextElementSibling;
+        }
+        nodes.push(el);
+        if (t.id === editing && errLine) nodes.push(errLine);
+        prev = i;
+      }
+      const keep = new Set(nodes);
+      for (const el of [...list.children]) if (!keep.has(el)) el.remove();
+      let cur = list.firstChild;
+      for (const node of nodes) {
+        if (node === cur) cur = cur.nextSibling;
+        else list.insertBefore(node, cur);
+      }
+
+      if (measure()) paint();
     }
+
+    // The height of a row in view (rows out of it are not laid out), watched
+    // so a change of font or size redraws the gaps; true when it changed.
+    function measure() {
+      const n = shown.length;
+      const mid = n ? shown[Math.min(n - 1, (from + to) >> 1)] : null;
+      const probe = mid && list.querySelector(`.set-tag[data-id="${esc(mid.id)}"]`);
+      if (probe !== watched) {
+        if (watched) sized.unobserve(watched);
+        if (probe) sized.observe(probe);
+        watched = probe;
+      }
+      const h = probe && !$('.set-rename', probe) ? parseFloat(getComputedStyle(probe).height) : 0;
+      if (!(h > 0) || Math.abs(h - rowH) <= 0.01) return false;
+      rowH = h;
+      list.style.setProperty('--tag-h', h + 'px');
+      return true;
+    }
+
+    // Once the view has used up half the margin on one side, the rows around
+    // it are drawn again.
+    function onScroll() {
+      if (!page.isConnected) {
+        card.removeEventListener('scroll', onScroll);
+        return;
+      }
+      if (!shown.length) return;
+      const [a, b] = near();
+      const slack = Math.ceil(card.clientHeight * TAG_ROWS_MARGIN / rowH / 2);
+      if (a < from - slack || b > to + slack) paint();
+    }
+    card.addEventListener('scroll', onScroll, { passive: true });
+    // A taller or shorter card (the window resized) shows more or fewer rows;
+    // a row of another height moves every row below the first.
+    const sized = new ResizeObserver(() => {
+      if (!page.isConnected) sized.disconnect();
+      else if (measure()) paint();
+      else onScroll();
+    });
+    sized.observe(card);
+    let watched = null;
 
     // Ticks and the count line after the selection changed; the rows stay.
     function drawPicks() {
@@ -240,14 +338,19 @@ Settings.pages.tags = {
       field.autocomplete = 'off';
       field.value = t.name;
       label.replaceWith(field);
-      const errLine = document.createElement('div');
-      errLine.className = 'set-err';
-      errLine.hidden = true;
-      row.after(errLine);
+      const err = document.createElement('div');
+      err.className = 'set-err';
+      err.hidden = true;
+      row.after(err);
+      errLine = err;
       editing = t.id;
       field.focus();
       field.select();
       let done = false;
+      const dropErr = () => {
+        err.remove();
+        if (errLine === err) errLine = null;
+      };
 
       const finish = (how) => {
         if (done) return;
@@ -258,17 +361,17 @@ Settings.pages.tags = {
           if (problem) {
             if (how === 'leave') {
               done = true;
-              errLine.remove();
+              dropErr();
               draw();
               return;
             }
-            errLine.textContent = problem;
-            errLine.hidden = false;
+            err.textContent = problem;
+            err.hidden = false;
             return;
           }
         }
         done = true;
-        errLine.remove();
+        dropErr();
         if (!changed) {
           draw();
           return;
@@ -282,7 +385,7 @@ Settings.pages.tags = {
         );
       };
 
-      field.addEventListener('input', () => { errLine.hidden = true; });
+      field.addEventListener('input', () => { err.hidden = true; });
       field.addEventListener('keydown', (e) => {
         if (e.key === 'Enter' && !e.isComposing) {
           e.preventDefault();
