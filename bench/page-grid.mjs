@@ -6,6 +6,13 @@
 // painted frame, and memory (JS heap, DOM nodes, the page's process).
 //
 //   node bench/page-grid.mjs [--sizes 10000,100000] [--reps 3] [--frames 240]
+//                            [--trace 1] [--probe-css CSS]
+//
+// --trace 1 scrolls once more under Chromium's compositor trace and prints
+// where a drawn frame's time goes: render passes per frame, the root pass's
+// CPU time and the costliest quads drawn into it (a pass drawn over the page
+// with a backdrop filter is one quad there). --probe-css adds a style sheet
+// before the steps, to see what a look costs (e.g. a filter turned off).
 //
 // The mock answers list_items with N generated saves (shapes and colours of a
 // real library, thumbnails from a pool of 24 drawn JPEGs at short blob: addresses) through its usual
@@ -14,10 +21,13 @@
 import fs from 'node:fs';
 import { startPage } from '../tests/page/lib/browser.mjs';
 import { arg, median, pct } from './lib/figures.mjs';
+import { startTrace } from './lib/trace.mjs';
 
 const SIZES = arg('sizes', '10000,100000').split(',').map(Number);
 const REPS = Number(arg('reps', '3'));
 const FRAMES = Number(arg('frames', '240'));
+const TRACE = arg('trace', '') === '1';
+const PROBE_CSS = arg('probe-css', '');
 
 // Runs in the page before the app: a library of n saves with drawn thumbnails.
 function fixture(n) {
@@ -87,6 +97,31 @@ async function rendererRss(browser) {
   }
 }
 
+// Scrolls once more under the compositor's trace; medians per drawn frame.
+// Thread (CPU) times where the trace has them, so a busy machine's waits
+// are left out.
+async function traceScroll(page, scroll) {
+  const tr = await startTrace(page, ['viz']);
+  await scroll(120);
+  const events = (await tr.stop()).filter((e) => e.ph === 'X');
+  const cpu = (e) => (e.tdur ?? e.dur) / 1000;
+  const named = (name) => events.filter((e) => e.name === name);
+  const within = (list, o) => list.filter((e) => e.tid === o.tid && e.ts >= o.ts && e.ts <= o.ts + o.dur);
+  const passes = named('DirectRenderer::DrawRenderPass');
+  const quads = named('SoftwareRenderer::DoDrawQuad');
+  const rows = [];
+  for (const f of named('DirectRenderer::DrawFrame')) {
+    const mine = within(passes, f);
+    const root = mine[mine.length - 1];
+    if (!root) continue;
+    const q = within(quads, root).map(cpu).sort((a, b) => b - a);
+    rows.push({ frame: cpu(f), passes: mine.length, root: cpu(root), quads: q.length, top: q.slice(0, 3) });
+  }
+  const m = (key) => median(rows.map((r) => r[key]));
+  return { frames: rows.length, frame: m('frame'), passes: m('passes'), root: m('root'), quads: m('quads'),
+    top: [0, 1, 2].map((i) => median(rows.map((r) => r.top[i] || 0))) };
+}
+
 const h = await startPage();
 try {
   for (const n of SIZES) {
@@ -95,6 +130,10 @@ try {
     await page.waitForFunction((k) => typeof Grid !== 'undefined' && Grid.el && S.items.length === k
       && document.querySelector('#view .tile'), n, { timeout: 600_000 });
     await page.waitForTimeout(1500);
+    if (PROBE_CSS) {
+      await page.addStyleTag({ content: PROBE_CSS });
+      console.log(`probe style: ${PROBE_CSS}`);
+    }
     const start = await page.evaluate(() => {
       const first = window.__firstTiles;
       const long = window.__longTasks;
@@ -118,7 +157,7 @@ try {
       await page.waitForTimeout(1500);
     }
 
-    const deltas = await page.evaluate((count) => new Promise((res) => {
+    const scroll = (frames) => page.evaluate((count) => new Promise((res) => {
       const sc = Grid.scroller;
       const out = [];
       let last = 0;
@@ -130,7 +169,9 @@ try {
         else res(out);
       };
       requestAnimationFrame(step);
-    }), FRAMES);
+    }), frames);
+    const deltas = await scroll(FRAMES);
+    const drawn = TRACE ? await traceScroll(page, scroll) : null;
 
     const selects = [];
     for (let r = 0; r < REPS; r++) {
@@ -162,6 +203,11 @@ try {
     console.log(`  scrolling ${deltas.length} frames at 40 px a frame: mean ${(deltas.reduce((a, b) => a + b, 0) / deltas.length).toFixed(1)} ms, `
       + `p95 ${pct(deltas, 0.95).toFixed(1)} ms, max ${Math.max(...deltas).toFixed(1)} ms, ${slow} frames over 18.7 ms `
       + `(${(1000 / (deltas.reduce((a, b) => a + b, 0) / deltas.length)).toFixed(0)} fps)`);
+    if (drawn) {
+      console.log(`  drawn frames (trace, ${drawn.frames} frames): ${drawn.passes} render passes a frame; `
+        + `frame drawn in ${drawn.frame.toFixed(1)} ms, root pass ${drawn.root.toFixed(1)} ms CPU (${drawn.quads} quads); `
+        + `costliest quads ${drawn.top.map((q) => q.toFixed(1)).join(' / ')} ms`);
+    }
     console.log(`  select all (${selects[0].selected}): median ${median(selects.map((x) => x.ran)).toFixed(1)} ms to run, `
       + `${median(selects.map((x) => x.painted)).toFixed(1)} ms to the next painted frame (runs ${selects.map((x) => x.painted.toFixed(0)).join(', ')})`);
     console.log(`  memory: JS heap ${mb(metric('JSHeapUsedSize'))}, DOM nodes ${metric('Nodes')}, renderer RSS ${rss ? mb(rss) : 'n/a'}`);
