@@ -9,7 +9,9 @@
 // --trace 1 records a Chromium trace of the held key and prints where each
 // frame's time went: the display compositor's drawing (its root pass, where
 // the 3-D covers are drawn onto the window, and its offscreen passes),
-// tile raster on the worker threads, and the page's main thread.
+// tile raster on the worker threads, and the page's main thread; then, from a
+// short trace of its own, how many offscreen images (render surfaces) the
+// compositor keeps and why.
 //
 // The mock answers list_collections with N collections, each with two covers
 // and palettes; every collection's cover is a picture of its own, at a short
@@ -130,6 +132,27 @@ try {
   }), SECONDS);
   const stepped = await page.evaluate(() => Math.round(Coverflow.target));
   const events = tracing ? await tracing.stop() : [];
+  // Why the compositor draws offscreen: its count of render surfaces by
+  // reason, over two steps taken apart (recorded alone: the figures above
+  // stay free of this extra tracing).
+  let surfaces = '';
+  if (TRACE) {
+    const apart = await startTrace(page, ['disabled-by-default-cc.debug.cdp-perf']);
+    await page.evaluate(() => new Promise((res) => {
+      for (const k of [0, 1]) setTimeout(() => document.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowRight', bubbles: true })), k * 150);
+      setTimeout(res, 600);
+    }));
+    const counts = {};
+    let n = 0;
+    for (const e of await apart.stop()) {
+      if (e.name !== 'RenderSurfaceReasonCount' || !e.args) continue;
+      for (const [k, v] of Object.entries(e.args)) {
+        if (k === 'total') n++;
+        else counts[k] = Math.max(counts[k] || 0, v);
+      }
+    }
+    surfaces = n ? Object.entries(counts).map(([k, v]) => `${k} ${v}`).join(', ') : 'not reported by this Chromium';
+  }
 
   const mean = deltas.reduce((a, b) => a + b, 0) / deltas.length;
   console.log(`chromium, ${COUNT} collections with covers`);
@@ -140,7 +163,7 @@ try {
   console.log(`  arrow key held ${SECONDS} s (${stepped} covers stepped): ${deltas.length} frames, mean ${mean.toFixed(1)} ms, `
     + `p95 ${pct(deltas, 0.95).toFixed(1)} ms, max ${Math.max(...deltas).toFixed(1)} ms, `
     + `${deltas.filter((d) => d > 1000 / 60 + 2).length} frames over 18.7 ms (${(1000 / mean).toFixed(0)} fps)`);
-  if (TRACE) console.log(`  traced: ${budget(events)}`);
+  if (TRACE) console.log(`  traced: ${budget(events)}\n  render surfaces (most at once, by reason): ${surfaces}`);
   await context.close();
 } finally {
   await h.close();
