@@ -89,18 +89,26 @@ Settings.pages.tags = {
       + `<button type="button" class="set-icon-btn" data-act="rename" title="Rename">${ticks.edit}</button>`
       + `<button type="button" class="set-icon-btn" data-act="delete" title="Delete tag">${ticks.trash}</button></div>`;
 
-    // The rows [a, b) that the view and its margin cover, for a list of
-    // shown.length rows: a list that got shorter pulls the view up with it.
-    function near() {
-      const n = shown.length;
-      const view = card.clientHeight;
+    // Where the list and the view were at the last layout (read on scroll
+    // and resize, when layout is done anyway): a keystroke never waits for a
+    // layout of the old list.
+    let geo = null;
+    function readGeo() {
       const box = list.getBoundingClientRect();
       const listY = box.top - card.getBoundingClientRect().top + card.scrollTop;
-      const below = card.scrollHeight - (listY + box.height);
-      const top = Math.min(card.scrollTop, Math.max(0, listY + n * rowH + below - view));
-      const y = top - listY;
-      const a = Math.floor((y - view * TAG_ROWS_MARGIN) / rowH);
-      const b = Math.ceil((y + view * (1 + TAG_ROWS_MARGIN)) / rowH);
+      geo = { top: card.scrollTop, view: card.clientHeight, listY, below: card.scrollHeight - (listY + box.height) };
+    }
+
+    // The rows [a, b) that the view and its margin cover, for a list of
+    // shown.length rows: a list that got shorter pulls the view up with it.
+    // Before the first layout the list is taken to start at the top.
+    function near() {
+      const n = shown.length;
+      const g = geo || { top: 0, view: window.innerHeight, listY: 0, below: 0 };
+      const top = Math.min(g.top, Math.max(0, g.listY + n * rowH + g.below - g.view));
+      const y = top - g.listY;
+      const a = Math.floor((y - g.view * TAG_ROWS_MARGIN) / rowH);
+      const b = Math.ceil((y + g.view * (1 + TAG_ROWS_MARGIN)) / rowH);
       return [Math.max(0, Math.min(n, a)), Math.max(0, Math.min(n, b))];
     }
 
@@ -161,25 +169,19 @@ Settings.pages.tags = {
         else list.insertBefore(node, cur);
       }
 
-      if (measure()) paint();
+      watch();
     }
 
-    // The height of a row in view (rows out of it are not laid out), watched
-    // so a change of font or size redraws the gaps; true when it changed.
-    function measure() {
+    // A row in view (rows out of it are not laid out) is watched for its
+    // height, so a change of font or size redraws the gaps.
+    function watch() {
       const n = shown.length;
       const mid = n ? shown[Math.min(n - 1, (from + to) >> 1)] : null;
       const probe = mid && list.querySelector(`.set-tag[data-id="${esc(mid.id)}"]`);
-      if (probe !== watched) {
-        if (watched) sized.unobserve(watched);
-        if (probe) sized.observe(probe);
-        watched = probe;
-      }
-      const h = probe && !$('.set-rename', probe) ? parseFloat(getComputedStyle(probe).height) : 0;
-      if (!(h > 0) || Math.abs(h - rowH) <= 0.01) return false;
-      rowH = h;
-      list.style.setProperty('--tag-h', h + 'px');
-      return true;
+      if (probe === watched) return;
+      if (watched) sized.unobserve(watched);
+      if (probe) sized.observe(probe);
+      watched = probe;
     }
 
     // Once the view has used up half the margin on one side, the rows around
@@ -190,17 +192,31 @@ Settings.pages.tags = {
         return;
       }
       if (!shown.length) return;
+      readGeo();
       const [a, b] = near();
-      const slack = Math.ceil(card.clientHeight * TAG_ROWS_MARGIN / rowH / 2);
+      const slack = Math.ceil(geo.view * TAG_ROWS_MARGIN / rowH / 2);
       if (a < from - slack || b > to + slack) paint();
     }
     card.addEventListener('scroll', onScroll, { passive: true });
     // A taller or shorter card (the window resized) shows more or fewer rows;
     // a row of another height moves every row below the first.
-    const sized = new ResizeObserver(() => {
-      if (!page.isConnected) sized.disconnect();
-      else if (measure()) paint();
-      else onScroll();
+    const sized = new ResizeObserver((seen) => {
+      if (!page.isConnected) {
+        sized.disconnect();
+        return;
+      }
+      for (const e of seen) {
+        if (e.target !== watched || !e.borderBoxSize || !e.borderBoxSize[0]) continue;
+        const h = e.borderBoxSize[0].blockSize;
+        if (h > 0 && Math.abs(h - rowH) > 0.01 && !$('.set-rename', e.target)) {
+          rowH = h;
+          list.style.setProperty('--tag-h', h + 'px');
+          readGeo();
+          paint();
+          return;
+        }
+      }
+      onScroll();
     });
     sized.observe(card);
     let watched = null;
