@@ -65,9 +65,9 @@ const KEYS = `
       frame.push(performance.now() - t0);
     }
   }
-  // Clearing the field over a long list: the rows below the first screenful
-  // go in by parts after its frame; the longest frame meanwhile is how long a
-  // keystroke typed then may wait, and the time until every row is in.
+  // Clearing the field over a long list: until the rows in the document stop
+  // changing (a list drawn in parts adds them after the first frame), the
+  // longest frame meanwhile is how long a keystroke typed then may wait.
   input.value = 'print';
   input.dispatchEvent(new Event('input'));
   await new Promise((res) => setTimeout(res, 1500));
@@ -77,15 +77,46 @@ const KEYS = `
   input.dispatchEvent(new Event('input'));
   let last = c0;
   let longest = 0;
-  while (list.childElementCount < Settings.tags.length && performance.now() - c0 < 60000) {
+  const count = () => list.querySelectorAll('.set-tag').length;
+  let rows = count();
+  let settled = c0;
+  let still = 0;
+  while (still < 30 && performance.now() - c0 < 60000) {
     await new Promise((res) => requestAnimationFrame(() => res()));
     const now = performance.now();
     longest = Math.max(longest, now - last);
     last = now;
+    if (count() !== rows) {
+      rows = count();
+      settled = now;
+      still = 0;
+    } else {
+      still++;
+    }
   }
-  const fill = { rows: list.childElementCount, whole: performance.now() - c0, longest };
-  Settings.close();
+  const fill = { rows, whole: settled - c0, longest };
   return { sync, frame, fill };`;
+
+// Runs in the page, after KEYS with the sheet still open on the whole list:
+// scrolling it, each frame's time; then closes the sheet.
+const SCROLL = `
+  // Scrolling the list a screen a frame, 40 screens down from the top, then
+  // a jump to the end: each frame's time.
+  const card = Settings.card;
+  const scroll = [];
+  card.scrollTop = 0;
+  await new Promise((res) => requestAnimationFrame(() => res()));
+  let prev = performance.now();
+  for (let i = 0; i <= 40; i++) {
+    card.scrollTop = i < 40 ? card.scrollTop + card.clientHeight : card.scrollHeight;
+    await new Promise((res) => requestAnimationFrame(() => res()));
+    const now = performance.now();
+    scroll.push(now - prev);
+    prev = now;
+  }
+  const lastRow = [...document.querySelectorAll('.set-tag-label')].pop().textContent;
+  Settings.close();
+  return { scroll, lastRow };`;
 
 const { tempHome, withApp } = await import('../tests/e2e/webdriver.mjs');
 const home = tempHome();
@@ -109,8 +140,10 @@ try {
       console.log(`open on ${id}: drawn ${spread(r.drawn)}; to next frame ${spread(r.framed)}`);
     }
     const k = await run(s, KEYS, Math.max(1, Math.round(REPS / 4)));
+    Object.assign(k, await run(s, SCROLL));
     console.log(`tag search over ${TAGS} tags, ${k.sync.length} keystrokes: redraw ${spread(k.sync)}; to next frame ${spread(k.frame)}`);
-    console.log(`  field cleared: ${k.fill.rows} rows in the document after ${k.fill.whole.toFixed(0)} ms, the longest frame meanwhile ${k.fill.longest.toFixed(0)} ms`);
+    console.log(`  field cleared: ${k.fill.rows} rows in the document, settled after ${k.fill.whole.toFixed(0)} ms, the longest frame meanwhile ${k.fill.longest.toFixed(0)} ms`);
+    console.log(`  scrolled 40 screens a frame, then to the end (${k.scroll.length} frames, last row ${k.lastRow}): ${spread(k.scroll)}`);
     console.log(`load ${load()}`);
   });
 } finally {

@@ -76,9 +76,12 @@ try {
         frame.push(performance.now() - t0);
       }
     }
-    // The whole list in the document: a long one is drawn a screenful first,
-    // the rest in parts after that frame.
+    // Clearing the field over a long list: until the rows in the document
+    // stop changing (a list drawn in parts adds them after the first frame),
+    // the longest frame meanwhile is how long a keystroke typed then may wait.
     const whole = [];
+    const longest = [];
+    let rows = 0;
     for (let r = 0; r < reps; r++) {
       input.value = 'print';
       input.dispatchEvent(new Event('input'));
@@ -86,13 +89,48 @@ try {
       const t0 = performance.now();
       input.value = '';
       input.dispatchEvent(new Event('input'));
-      while (document.querySelectorAll('.set-tag').length < Settings.tags.length) await new Promise((res) => setTimeout(res, 0));
-      whole.push(performance.now() - t0);
+      let last = t0;
+      let long = 0;
+      let settled = t0;
+      let still = 0;
+      rows = document.querySelectorAll('.set-tag').length;
+      while (still < 30 && performance.now() - t0 < 60000) {
+        await new Promise((res) => requestAnimationFrame(() => res()));
+        const now = performance.now();
+        long = Math.max(long, now - last);
+        last = now;
+        const n = document.querySelectorAll('.set-tag').length;
+        if (n !== rows) {
+          rows = n;
+          settled = now;
+          still = 0;
+        } else {
+          still++;
+        }
+      }
+      whole.push(settled - t0);
+      longest.push(long);
     }
-    return { sync, frame, whole, rows: document.querySelectorAll('.set-tag').length };
+    // Scrolling the list a screen a frame, 40 screens down from the top, then
+    // a jump to the end: each frame's time.
+    const card = Settings.card;
+    const scroll = [];
+    card.scrollTop = 0;
+    await new Promise((res) => requestAnimationFrame(() => res()));
+    let prev = performance.now();
+    for (let i = 0; i <= 40; i++) {
+      card.scrollTop = i < 40 ? card.scrollTop + card.clientHeight : card.scrollHeight;
+      await new Promise((res) => requestAnimationFrame(() => res()));
+      const now = performance.now();
+      scroll.push(now - prev);
+      prev = now;
+    }
+    const lastRow = [...document.querySelectorAll('.set-tag-label')].pop().textContent;
+    return { sync, frame, whole, longest, rows, scroll, lastRow };
   }, Math.max(1, Math.round(REPS / 4)));
   console.log(`tag search over ${TAGS} tags, ${keys.sync.length} keystrokes: redraw ${stats(keys.sync)}; to next frame ${stats(keys.frame)}`);
-  console.log(`  every one of the ${keys.rows} rows in the document after the field is cleared: ${stats(keys.whole)}`);
+  console.log(`  field cleared: ${keys.rows} rows in the document, settled after ${stats(keys.whole)}; the longest frame meanwhile ${stats(keys.longest)}`);
+  console.log(`  scrolled 40 screens a frame, then to the end (${keys.scroll.length} frames, last row ${keys.lastRow}): ${stats(keys.scroll)}`);
 } finally {
   await h.close();
 }
