@@ -15,7 +15,6 @@ target_sources(zelvo_platform PRIVATE
   ${_shell_dir}/page_scheme.cpp
   ${_shell_dir}/push_scripts.cpp
   ${_shell_dir}/shell_gtk.cpp
-  ${_shell_dir}/web_features.cpp
   ${_shell_dir}/web_painting.cpp
   ${_shell_dir}/web_view.cpp
   ${PROJECT_BINARY_DIR}/generated/bridge_script.cpp

@@ -3,7 +3,6 @@
 #include <string_view>
 
 #include "platform/linux/bridge.h"
-#include "platform/linux/web_features.h"
 
 extern "C" const char zelvo_bridge_script[];  // bridge_script.js, made into a string at build time
 
@@ -109,7 +108,6 @@ WebKitWebView* make_web_view(WebKitWebContext* context, WebKitUserContentManager
       "enable-back-forward-navigation-gestures", FALSE, "allow-file-access-from-file-urls", FALSE,
       "allow-universal-access-from-file-urls", FALSE, "enable-write-console-messages-to-stdout",
       options.automation ? TRUE : FALSE, nullptr);
-  choose_web_features(settings);
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                             manager, "settings", settings, "is-controlled-by-automation",
                                             options.automation ? TRUE : FALSE, nullptr));
