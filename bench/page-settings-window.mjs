@@ -14,6 +14,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { arg, median, pause } from './lib/figures.mjs';
+import { TAG_LIST_SCROLL } from './lib/settings-scroll.mjs';
 import { importFolder, ourPictures, run, until } from './lib/window.mjs';
 
 const TAGS = Number(arg('tags', '5000'));
@@ -99,22 +100,7 @@ const KEYS = `
 
 // Runs in the page, after KEYS with the sheet still open on the whole list:
 // scrolling it, each frame's time; then closes the sheet.
-const SCROLL = `
-  // Scrolling the list a screen a frame, 40 screens down from the top, then
-  // a jump to the end: each frame's time.
-  const card = Settings.card;
-  const scroll = [];
-  card.scrollTop = 0;
-  await new Promise((res) => requestAnimationFrame(() => res()));
-  let prev = performance.now();
-  for (let i = 0; i <= 40; i++) {
-    card.scrollTop = i < 40 ? card.scrollTop + card.clientHeight : card.scrollHeight;
-    await new Promise((res) => requestAnimationFrame(() => res()));
-    const now = performance.now();
-    scroll.push(now - prev);
-    prev = now;
-  }
-  const lastRow = [...document.querySelectorAll('.set-tag-label')].pop().textContent;
+const SCROLL = `${TAG_LIST_SCROLL}
   Settings.close();
   return { scroll, lastRow };`;
 

@@ -10,6 +10,7 @@
 // part of the opening figures. Headless Chromium, software drawing.
 import { startPage } from '../tests/page/lib/browser.mjs';
 import { arg } from './lib/figures.mjs';
+import { TAG_LIST_SCROLL } from './lib/settings-scroll.mjs';
 
 const TAGS = Number(arg('tags', '5000'));
 const REPS = Number(arg('reps', '20'));
@@ -111,23 +112,12 @@ try {
       whole.push(settled - t0);
       longest.push(long);
     }
-    // Scrolling the list a screen a frame, 40 screens down from the top, then
-    // a jump to the end: each frame's time.
-    const card = Settings.card;
-    const scroll = [];
-    card.scrollTop = 0;
-    await new Promise((res) => requestAnimationFrame(() => res()));
-    let prev = performance.now();
-    for (let i = 0; i <= 40; i++) {
-      card.scrollTop = i < 40 ? card.scrollTop + card.clientHeight : card.scrollHeight;
-      await new Promise((res) => requestAnimationFrame(() => res()));
-      const now = performance.now();
-      scroll.push(now - prev);
-      prev = now;
-    }
-    const lastRow = [...document.querySelectorAll('.set-tag-label')].pop().textContent;
-    return { sync, frame, whole, longest, rows, scroll, lastRow };
+    return { sync, frame, whole, longest, rows };
   }, Math.max(1, Math.round(REPS / 4)));
+  // Then the whole list scrolled, with the sheet still open on it.
+  Object.assign(keys, await page.evaluate(`(async () => {${TAG_LIST_SCROLL}
+    return { scroll, lastRow };
+  })()`));
   console.log(`tag search over ${TAGS} tags, ${keys.sync.length} keystrokes: redraw ${stats(keys.sync)}; to next frame ${stats(keys.frame)}`);
   console.log(`  field cleared: ${keys.rows} rows in the document, settled after ${stats(keys.whole)}; the longest frame meanwhile ${stats(keys.longest)}`);
   console.log(`  scrolled 40 screens a frame, then to the end (${keys.scroll.length} frames, last row ${keys.lastRow}): ${stats(keys.scroll)}`);
