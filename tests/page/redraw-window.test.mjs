@@ -1,8 +1,8 @@
 // What the X screen shows of the real window (zelvo-e2e under Xvfb) after
 // each of a tour of interactions, against what it shows once the whole window
-// has been drawn afresh: WebKit's compositor redraws only the parts that
-// changed, so a part it missed would stay on screen with its old pixels. The
-// fresh drawing comes from a resize by one pixel and back, which makes WebKit
+// has been drawn afresh: WebKit repaints only the layers and tiles that
+// changed (and, with its damage-based compositing, composites only those), so
+// a part it missed would stay on screen with its old pixels. The fresh drawing comes from a resize by one pixel and back, which makes WebKit
 // composite the whole window again. Every state is compared once the screen
 // has stopped changing; the differing pixels of each are printed, and the
 // captures of a differing state are kept under the screenshots folder.
