@@ -119,7 +119,9 @@ TEST_F(ImportImageTest, ALiveSaveIsPreferredToATrashedOneWithTheSameHash) {
   ASSERT_TRUE(import(jpeg).ok());
   EXPECT_EQ(result.duplicates, std::vector<std::string>{live});
   for (const auto& row : stored_rows(*lib.state)) {
-    if (row.id == trashed) EXPECT_EQ(row.deleted_at, 5);
+    if (row.id == trashed) {
+      EXPECT_EQ(row.deleted_at, 5);
+    }
   }
 }
 
