@@ -10,46 +10,17 @@ import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import zlib from 'node:zlib';
 import { describe, test } from 'node:test';
+import { png } from '../e2e/png.mjs';
 import { ROOT, SHOTS } from './lib/browser.mjs';
 import { missing, pause, run, until, windowForSuite } from './lib/window-app.mjs';
 
-// A width × height RGB PNG of a diagonal gradient whose colours depend on
+// A width × height picture of a diagonal gradient whose colours depend on
 // `seed`, so every picture is a different save and its stale pixels show.
-const CRC = Array.from({ length: 256 }, (_, n) => {
-  let c = n;
-  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-  return c >>> 0;
+const gradient = (width, height, seed) => png(width, height, (x, y) => {
+  const t = (x + y) / (width + height);
+  return [(seed * 53 + t * 200) & 255, (seed * 97 + 40 + y) & 255, (seed * 29 + 220 - t * 180) & 255];
 });
-const crc32 = (buf) => {
-  let c = 0xffffffff;
-  for (const b of buf) c = CRC[(c ^ b) & 0xff] ^ (c >>> 8);
-  return (c ^ 0xffffffff) >>> 0;
-};
-function chunk(type, data) {
-  const out = Buffer.alloc(12 + data.length);
-  out.writeUInt32BE(data.length, 0);
-  out.write(type, 4, 'latin1');
-  data.copy(out, 8);
-  out.writeUInt32BE(crc32(out.subarray(4, 8 + data.length)), 8 + data.length);
-  return out;
-}
-function png(width, height, seed) {
-  const rows = Buffer.alloc((width * 3 + 1) * height);
-  for (let y = 0; y < height; y++) {
-    const at = y * (width * 3 + 1);
-    for (let x = 0; x < width; x++) {
-      const t = (x + y) / (width + height);
-      rows.set([(seed * 53 + t * 200) & 255, (seed * 97 + 40 + y) & 255, (seed * 29 + 220 - t * 180) & 255], at + 1 + x * 3);
-    }
-  }
-  const head = Buffer.alloc(13);
-  head.writeUInt32BE(width, 0);
-  head.writeUInt32BE(height, 4);
-  head.set([8, 2, 0, 0, 0], 8);
-  return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', head), chunk('IDAT', zlib.deflateSync(rows)), chunk('IEND', Buffer.alloc(0))]);
-}
 
 const key = (value) => [{ type: 'keyDown', value }, { type: 'keyUp', value }];
 const keys = (s, list) => s.cmd('POST', '/actions', { actions: [{ type: 'key', id: 'k', actions: list }] });
@@ -120,7 +91,7 @@ describe('the screen after each interaction is the window drawn afresh', { skip:
     fs.rmSync(dir, { recursive: true, force: true });
     const folder = path.join(home.root, 'redraw-pictures');
     fs.mkdirSync(folder, { recursive: true });
-    for (let i = 0; i < 90; i++) fs.writeFileSync(path.join(folder, `pic-${String(i).padStart(3, '0')}.png`), png(320 + (i % 4) * 40, 240 - (i % 3) * 30, i));
+    for (let i = 0; i < 90; i++) fs.writeFileSync(path.join(folder, `pic-${String(i).padStart(3, '0')}.png`), gradient(320 + (i % 4) * 40, 240 - (i % 3) * 30, i));
     for (const f of ['empty-1.jpg', 'empty-2.jpg', 'logo.png']) fs.copyFileSync(path.join(ROOT, 'ui', 'assets', f), path.join(folder, f));
     const made = await run(s, `
       const r = await window.__ZELVO__.invoke('import_paths', { paths: [args[0]] });

@@ -54,6 +54,7 @@ Settings.pages.tags = {
     let rowH = TAG_ROW_H;
     let from = 0;
     let to = 0;
+    let watched = null;  // the drawn row whose height is watched
 
     async function reload() {
       try {
@@ -219,7 +220,6 @@ Settings.pages.tags = {
       onScroll();
     });
     sized.observe(card);
-    let watched = null;
 
     // Ticks and the count line after the selection changed; the rows stay.
     function drawPicks() {
