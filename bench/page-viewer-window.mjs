@@ -18,6 +18,13 @@
 // With --threads 1 it also prints the CPU time the web process spent in each
 // pass by kind of thread (Mesa's llvmpipe compositing, Skia's CPU painting,
 // the main thread, WebKit's compositor thread), read from /proc.
+// With --phases 1 it first splits the open, panel shown and hidden: the work
+// inside Viewer.open, when the main thread is next free, the picture's load
+// event and decode, and the animation frames after the click. With
+// --probes FILE (a JSON list of { name, css, js }; js is an expression,
+// evaluated once, that may give a function undoing it) it then repeats the split,
+// panel shown, with each probe's style sheet added and script run, between
+// passes without any, to see what a frame's cost comes from.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -29,6 +36,8 @@ import { importFolder, repeatSaves } from './lib/window.mjs';
 const SIZE = Number(arg('size', '10000'));
 const REPS = Number(arg('reps', '9'));
 const THREADS = arg('threads', '0') === '1';
+const PHASES = arg('phases', '0') === '1';
+const PROBES = arg('probes', '') ? JSON.parse(fs.readFileSync(arg('probes', ''), 'utf8')) : [];
 const PICTURES = 8;
 
 const fmt = (xs) => `median ${median(xs).toFixed(1)} ms, worst ${Math.max(...xs).toFixed(1)} ms`;
@@ -66,8 +75,8 @@ function webCpu() {
   }
   return by;
 }
-const cpuSince = (a, b) => Object.entries(b).map(([k, v]) => [k, v - (a[k] || 0)]).filter(([, v]) => v >= 20)
-  .sort((x, y) => y[1] - x[1]).map(([k, v]) => `${k} ${v}`).join(', ');
+const cpuSince = (a, b, per = 1) => Object.entries(b).map(([k, v]) => [k, (v - (a[k] || 0)) / per]).filter(([, v]) => v >= 20 / per)
+  .sort((x, y) => y[1] - x[1]).map(([k, v]) => `${k} ${Math.round(v)}`).join(', ');
 
 async function until(s, expr, ms = 600_000) {
   const deadline = Date.now() + ms;
@@ -141,6 +150,62 @@ const RUN = `
   Viewer.close(true);
   return { open, step };`;
 
+// Times from the call to open, per phase, over `reps` opens.
+const SPLIT = `
+  const reps = args[0];
+  Viewer.showPanel = args[1];
+  const probe = document.createElement('style');
+  probe.textContent = args[2] || '';
+  document.head.append(probe);
+  const unprobe = args[3] ? (0, eval)(args[3]) : null;
+  const marks = {};
+  const add = (k, v) => (marks[k] = marks[k] || []).push(v);
+  const undo = [];
+  for (const name of ['source', 'place', 'applyZoom', 'loadImage', 'renderHint', 'panelAfterFrame', 'attach', 'renderPanel']) {
+    const f = Viewer[name];
+    Viewer[name] = function (...a) {
+      const t = performance.now();
+      try { return f.apply(this, a); } finally { add('  ' + name, performance.now() - t); }
+    };
+    undo.push(() => { Viewer[name] = f; });
+  }
+  const frame = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+  for (let i = 0; i < reps; i++) {
+    let loaded = 0;
+    Viewer.img.addEventListener('load', () => { loaded = performance.now(); }, { once: true });
+    const t0 = performance.now();
+    openFromGrid(S.items[i % 8].id);
+    const t1 = performance.now();
+    add('Viewer.open returned', t1 - t0);
+    add('img complete on return (1 = yes)', Viewer.img.complete ? 1 : 0);
+    const free = new Promise((r) => setTimeout(() => r(performance.now()), 0));
+    const rafs = [];
+    const ticks = new Promise((r) => {
+      const tick = () => {
+        rafs.push(performance.now() - t0);
+        if (rafs.length === 1) setTimeout(() => add('main thread free after frame 1', performance.now() - t0), 0);
+        if (rafs.length < 6) requestAnimationFrame(tick); else r();
+      };
+      requestAnimationFrame(tick);
+    });
+    await Viewer.img.decode().catch(() => {});
+    add('img decode() resolved', performance.now() - t0);
+    await frame();
+    add('drawn (decode + 2 frames, the bench measure)', performance.now() - t0);
+    add('main thread free (setTimeout 0)', (await free) - t0);
+    if (loaded) add('img load event', loaded - t0);
+    await ticks;
+    rafs.forEach((x, k) => add('animation frame ' + (k + 1), x));
+    await new Promise((r) => setTimeout(r, 500));
+    Viewer.close(true);
+    await frame();
+    await new Promise((r) => setTimeout(r, 200));
+  }
+  for (const u of undo) u();
+  probe.remove();
+  if (typeof unprobe === 'function') unprobe();
+  return marks;`;
+
 const WARM = 4;
 const FIRST = `
   Viewer.showPanel = true;
@@ -174,6 +239,26 @@ try {
     const first = await s.run(FIRST, WARM);
     if (!first.ok) throw new Error(first.error);
     console.log(`  first ${WARM} opens after start, panel shown, open → thumbnail drawn: ${first.value.map((x) => x.toFixed(0)).join(', ')} ms`);
+    if (PHASES) {
+      for (const panel of [true, false]) {
+        const got = await s.run(SPLIT, REPS, panel);
+        if (!got.ok) throw new Error(got.error);
+        console.log(`  the open split, panel ${panel ? 'shown' : 'hidden'} (ms from the call, medians; indented: time inside):`);
+        for (const [k, xs] of Object.entries(got.value)) console.log(`    ${k.padEnd(48)} ${median(xs).toFixed(1)}  [${xs.map((x) => x.toFixed(0)).join(' ')}]`);
+      }
+    }
+    if (PROBES.length) {
+      const keys = ['Viewer.open returned', 'img decode() resolved', 'animation frame 1', 'main thread free after frame 1',
+        'animation frame 2', 'animation frame 3', 'animation frame 6'];
+      console.log(`  probes, panel shown, medians in ms from the call: ${keys.join(' | ')}`);
+      for (const p of PROBES.flatMap((x) => [{ name: '(none)' }, x])) {
+        const before = THREADS ? webCpu() : null;
+        const got = await s.run(SPLIT, REPS, true, p.css || '', p.js || '');
+        if (!got.ok) throw new Error(got.error);
+        const used = THREADS ? `  CPU ms/open: ${cpuSince(before, webCpu(), REPS)}` : '';
+        console.log(`    ${p.name.padEnd(28)} ${keys.map((k) => median(got.value[k]).toFixed(0).padStart(5)).join(' ')}${used}`);
+      }
+    }
     for (const panel of [true, false]) {
       const before = THREADS ? webCpu() : null;
       const got = await s.run(RUN, REPS, panel);
