@@ -28,6 +28,10 @@ class OnceAnswer {
   void answer(const Answer& a) {
     if (!m_answered.exchange(true)) deliver(m_done, encode_answer(a));
   }
+  // An answer already handed over another way (EarlyRuns::answered).
+  void answer_kept() {
+    if (!m_answered.exchange(true)) deliver(m_done, std::string());
+  }
 
  private:
   static void deliver(Bridge::Done done, std::string text) {
@@ -125,13 +129,16 @@ gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* value, WebKitSc
   // Runs go only to the page that made the call: one loaded meanwhile would
   // keep them with no reply ever naming them.
   const std::uint64_t page = self->m_page_loads;
-  auto runs = std::make_shared<EarlyRuns>(std::to_string(++self->m_pushed), [self, page](std::string script) {
-    Runtime::post_main([self, page, script = std::move(script)] {
-      if (self->m_page_loads == page) self->evaluate(script);
-    });
-  });
+  auto runs = std::make_shared<EarlyRuns>(
+      std::to_string(++self->m_pushed),
+      [self, page](PushRun run) {
+        Runtime::post_main([self, page, run = std::move(run)] {
+          if (self->m_page_loads == page) self->push_run(run, nullptr, nullptr);
+        });
+      },
+      PUSH_RUN_MIN, PUSH_FIRST_RUN_MIN);
   Done done = [self, respond, runs, page](std::string text) {
-    if (runs->started() && self->m_page_loads == page) return self->finish_runs(std::move(text), *runs, respond);
+    if (runs->started() && self->m_page_loads == page) return self->finish_runs(std::move(text), runs, respond);
     // The page that asked is gone: its reply is never read, so it is kept short.
     if (runs->started()) return respond(encode_answer(err("the page that made the call has gone")));
     // WebKit carries a long string in a reply slowly (it grows faster than the
@@ -160,6 +167,19 @@ gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* value, WebKitSc
   return TRUE;
 }
 
+bool Bridge::push_run(const PushRun& run, GAsyncReadyCallback done, gpointer data) {
+  if (!m_view || !is_own_page(webkit_web_view_get_uri(m_view))) return false;
+  GVariantBuilder args;
+  g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
+  g_variant_builder_add(&args, "{sv}", "key", g_variant_new_string(run.key.c_str()));
+  g_variant_builder_add(&args, "{sv}", "text", g_variant_new_string(run.text.c_str()));
+  g_variant_builder_add(&args, "{sv}", "index", g_variant_new_double(double(run.index)));
+  g_variant_builder_add(&args, "{sv}", "count", g_variant_new_double(double(run.count)));
+  webkit_web_view_call_async_javascript_function(m_view, PUSH_RUN_BODY, -1, g_variant_builder_end(&args), nullptr,
+                                                 nullptr, nullptr, done, data);
+  return true;
+}
+
 bool Bridge::evaluate(const std::string& script) {
   if (!m_view || !is_own_page(webkit_web_view_get_uri(m_view))) return false;
   webkit_web_view_evaluate_javascript(m_view, script.data(), gssize(script.size()), nullptr, nullptr, nullptr,
@@ -167,42 +187,50 @@ bool Bridge::evaluate(const std::string& script) {
   return true;
 }
 
-void Bridge::finish_runs(std::string encoded, const EarlyRuns& runs, std::function<void(std::string)> reply) {
-  std::optional<std::string> last;
-  if (!encoded.empty() && encoded[0] == 'o') last = runs.last_script(std::string_view(encoded).substr(1));
+void Bridge::finish_runs(std::string encoded, std::shared_ptr<EarlyRuns> runs,
+                         std::function<void(std::string)> reply) {
+  std::optional<PushRun> last;
+  if (runs->has_answer()) last = runs->answered_last();
+  else if (!encoded.empty() && encoded[0] == 'o') last = runs->last_run(std::string_view(encoded).substr(1));
   if (!last || !m_view || !is_own_page(webkit_web_view_get_uri(m_view))) {
-    evaluate(runs.drop_script());
+    evaluate(runs->drop_script());
+    if (runs->has_answer()) encoded = runs->encoded_answer();
     if (is_large_answer(encoded)) return send_large(std::move(encoded), std::move(reply));
     return reply(std::move(encoded));
   }
-  push_last(*last, runs.key(), std::move(encoded), true, std::move(reply));
+  auto* pending = new Last{this, runs->key(), std::move(encoded), true, std::move(reply), runs};
+  push_run(*last, on_last_run, pending);
+}
+
+void Bridge::on_last_run(GObject* view, GAsyncResult* result, gpointer data) {
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  last_ran(value, error, data);
+}
+
+void Bridge::on_last_script(GObject* view, GAsyncResult* result, gpointer data) {
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  last_ran(value, error, data);
+}
+
+void Bridge::last_ran(JSCValue* value, GError* error, gpointer data) {
+  std::unique_ptr<Last> last(static_cast<Last*>(data));
+  if (value) {
+    g_object_unref(value);
+    return last->reply("p" + last->key);
+  }
+  g_clear_error(&error);
+  if (last->runs && last->runs->has_answer()) last->text = last->runs->encoded_answer();
+  std::string encoded = last->tagged ? std::move(last->text) : "o" + std::move(last->text);
+  last->reply("t" + last->self->m_answers.put(std::move(encoded)));
 }
 
 void Bridge::push_last(const std::string& script, std::string key, std::string text, bool tagged,
                        std::function<void(std::string)> reply) {
-  struct Last {
-    Bridge* self;
-    std::string key;
-    std::string text;  // kept for the fetch, should the script fail
-    bool tagged;
-    std::function<void(std::string)> reply;
-  };
   auto* last = new Last{this, std::move(key), std::move(text), tagged, std::move(reply)};
-  webkit_web_view_evaluate_javascript(
-      m_view, script.data(), gssize(script.size()), nullptr, nullptr, nullptr,
-      [](GObject* view, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<Last> last(static_cast<Last*>(data));
-        GError* error = nullptr;
-        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
-        if (value) {
-          g_object_unref(value);
-          return last->reply("p" + last->key);
-        }
-        g_clear_error(&error);
-        std::string encoded = last->tagged ? std::move(last->text) : "o" + std::move(last->text);
-        last->reply("t" + last->self->m_answers.put(std::move(encoded)));
-      },
-      last);
+  webkit_web_view_evaluate_javascript(m_view, script.data(), gssize(script.size()), nullptr, nullptr, nullptr,
+                                      on_last_script, last);
 }
 
 void Bridge::send_large(std::string encoded, std::function<void(std::string)> reply) {
@@ -261,7 +289,16 @@ void Bridge::dispatch(Call call, Done done, std::shared_ptr<EarlyRuns> runs) {
   call.takes_written = true;  // encode_answer writes such a value's text as it is
   if (runs) call.written_so_far = [runs](std::string_view written) { runs->written(written); };
   auto once = std::make_shared<OnceAnswer>(std::move(done));
-  bool known = m_invoke(m_services, std::move(call), [once](Answer a) { once->answer(a); });
+  bool known = m_invoke(m_services, std::move(call), [once, runs](Answer a) {
+    if (runs && runs->started() && a && is_written_json(*a)) {
+      // Most of it is in the page already: the text is kept, not copied (a
+      // fresh copy of tens of megabytes costs more than a run).
+      auto kept = std::make_shared<const Json>(std::move(*a));
+      runs->answered(written_json_text(*kept), kept);
+      return once->answer_kept();
+    }
+    once->answer(a);
+  });
   if (!known) once->answer(err(command_not_found_text(name)));
 }
 

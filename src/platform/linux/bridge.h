@@ -68,14 +68,30 @@ class Bridge {
   // Answers a call whose runs were pushed early: the last run and then the
   // reply "p" and the key, or, when that cannot be, the runs dropped and the
   // answer sent as any other.
-  void finish_runs(std::string encoded, const EarlyRuns& runs, std::function<void(std::string)> reply);
-  // Runs a push's last script; once it has run the reply is "p" and the key,
-  // and if it cannot run the answer (`text`, "o" first when `tagged`) is
-  // kept for the page to fetch instead.
+  // `encoded` is empty when the runs keep the answer (EarlyRuns::answered).
+  void finish_runs(std::string encoded, std::shared_ptr<EarlyRuns> runs, std::function<void(std::string)> reply);
+  // A push's last script or run, waiting to have run: the reply is then "p"
+  // and the key, and if it cannot run the answer (`text`, "o" first when
+  // `tagged`) is kept for the page to fetch instead.
+  struct Last {
+    Bridge* self;
+    std::string key;
+    std::string text;
+    bool tagged;
+    std::function<void(std::string)> reply;
+    std::shared_ptr<EarlyRuns> runs;  // holds the answer instead of `text`, if it kept it
+  };
+  static void on_last_script(GObject* view, GAsyncResult* result, gpointer last);
+  static void on_last_run(GObject* view, GAsyncResult* result, gpointer last);
+  static void last_ran(JSCValue* value, GError* error, gpointer last);
+  // Runs a push's last script (see Last).
   void push_last(const std::string& script, std::string key, std::string text, bool tagged,
                  std::function<void(std::string)> reply);
   // Runs a script in the page, if the view still shows our own page.
   bool evaluate(const std::string& script);
+  // Hands a run to the page's receiver, if the view still shows our own page;
+  // `done`, when set, is called once it has run (or failed).
+  bool push_run(const PushRun& run, GAsyncReadyCallback done, gpointer data);
   void dispatch(Call call, Done done, std::shared_ptr<EarlyRuns> runs = nullptr);
 
   InvokeHandler m_invoke;

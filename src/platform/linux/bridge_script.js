@@ -16,6 +16,7 @@
   const RAW_URL = 'zelvo://localhost/__zelvo__/invoke/';
   const ANSWER_URL = 'zelvo://localhost/__zelvo__/answer/';
   const fetchAnswer = window.fetch.bind(window);  // the page's own wrappers stay out of the bridge
+  const parseJSON = JSON.parse;
   const HEADER_PREFIX = 'x-zelvo-arg-';
   const TOKEN = /^[!#$%&'*+.^_`|~0-9A-Za-z-]+$/;
   const VISIBLE = /^[\t\x20-\x7e]*$/;
@@ -44,8 +45,9 @@
 
   // Values pushed by the native side, each waiting for the reply that names it:
   // [key, value], or a large array in runs [key, elements, index, count] (count
-  // 0 while the native side is still writing it: more runs follow); [key]
-  // drops the runs held for a key whose answer failed or goes another way.
+  // 0 while the native side is still writing it: more runs follow), the
+  // elements as an array or as the JSON text of one; [key] drops the runs held
+  // for a key whose answer failed or goes another way.
   const pushed = new Map();
   const partial = new Map();  // key -> { items, next } while runs arrive
   function receive(message) {
@@ -59,9 +61,16 @@
       pushed.set(key, message[1]);
       return;
     }
-    const [, elements, index, count] = message;
+    let [, elements, index, count] = message;
     const run = index === 0 ? { items: [], next: 0 } : partial.get(key);
     partial.delete(key);
+    if (typeof elements === 'string') {
+      try {
+        elements = parseJSON(elements);
+      } catch (e) {
+        return;  // the answer is then lost, as with a run missing
+      }
+    }
     // A run out of turn means one went missing: the answer is then lost.
     if (!run || run.next !== index || !Array.isArray(elements)) return;
     for (const element of elements) run.items.push(element);

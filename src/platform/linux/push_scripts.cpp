@@ -127,31 +127,49 @@ std::string push_script(const std::string& key, std::string_view value, const Pu
   return script;
 }
 
-EarlyRuns::EarlyRuns(std::string key, Send send, std::size_t run_min)
-    : m_key(std::move(key)), m_send(std::move(send)), m_run_min(run_min) {}
+EarlyRuns::EarlyRuns(std::string key, Send send, std::size_t run_min, std::size_t first_min)
+    : m_key(std::move(key)), m_send(std::move(send)), m_run_min(run_min), m_first_min(first_min ? first_min : run_min) {}
 
-std::optional<std::string> EarlyRuns::run_script(std::string_view elements, std::size_t count) const {
+std::optional<PushRun> EarlyRuns::make_run(std::string_view elements, std::size_t count) const {
   if (!elements.empty() && elements.front() == ',') elements.remove_prefix(1);
   if (has_proto_key(elements)) return std::nullopt;
-  std::string ascii = ascii_json(elements);
-  return push_script(m_key, ascii, PushPiece{0, ascii.size(), true, m_runs, count});
+  PushRun run{m_key, {}, m_runs, count};
+  run.text.reserve(elements.size() + elements.size() / 16 + 2);
+  run.text += '[';
+  append_ascii_json(run.text, elements);
+  run.text += ']';
+  return run;
 }
 
 void EarlyRuns::written(std::string_view text) {
-  if (m_broken || text.size() < m_sent + m_run_min) return;
-  auto script = run_script(text.substr(m_sent), 0);
-  if (!script) {
+  if (m_broken || text.size() < m_sent + (m_runs ? m_run_min : m_first_min)) return;
+  auto run = make_run(text.substr(m_sent), 0);
+  if (!run) {
     m_broken = true;  // the whole answer goes another way
     return;
   }
-  m_send(std::move(*script));
+  m_send(std::move(*run));
   ++m_runs;
   m_sent = text.size();
 }
 
-std::optional<std::string> EarlyRuns::last_script(std::string_view value) const {
+std::optional<PushRun> EarlyRuns::last_run(std::string_view value) const {
   if (m_broken || value.size() < m_sent + 1 || value.front() != '[' || value.back() != ']') return std::nullopt;
-  return run_script(value.substr(m_sent, value.size() - 1 - m_sent), m_runs + 1);
+  return make_run(value.substr(m_sent, value.size() - 1 - m_sent), m_runs + 1);
+}
+
+void EarlyRuns::answered(std::string_view value, std::shared_ptr<const void> keep) {
+  m_answered_last = last_run(value);
+  m_answer = value;
+  m_kept = std::move(keep);
+}
+
+std::string EarlyRuns::encoded_answer() const {
+  std::string encoded;
+  encoded.reserve(m_answer.size() + 1);
+  encoded += 'o';
+  encoded += m_answer;
+  return encoded;
 }
 
 std::string EarlyRuns::drop_script() const { return std::string(PUSH_RECEIVER) + "([\"" + m_key + "\"])"; }

@@ -3,6 +3,7 @@
 // a long array pushed while its command is still writing it.
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,9 @@ namespace zelvo::platform {
 // parses one piece while the next is on its way.
 inline constexpr const char* PUSH_RECEIVER = "__zelvoAnswer";
 inline constexpr std::size_t PUSH_PIECE_MIN = 4 * 1024 * 1024;
+// Runs pushed while the answer is written (EarlyRuns, below).
+inline constexpr std::size_t PUSH_FIRST_RUN_MIN = 1024 * 1024;
+inline constexpr std::size_t PUSH_RUN_MIN = 2 * 1024 * 1024;
 
 // The value of an encoded answer as it is pushed: its JSON text with every
 // character outside ASCII written as a \u escape (WebKit then keeps the script
@@ -46,16 +50,32 @@ std::string push_script(const std::string& key, std::string_view value, const Pu
 
 // A long array answer pushed in runs while its command still writes it
 // (Call::written_so_far), so that the page parses the first saves while the
-// query reads the rest. written() runs on the command's thread; the rest is
-// asked on the main thread once the answer has arrived there, after every
-// written() call.
+// query reads the rest. A run is handed to the page's receiver as
+//   PUSH_RECEIVER([key, text, index, count])
+// with `text` the run's elements as the JSON text of an array, passed as a
+// string argument and parsed with JSON.parse: the window's engine takes JSON
+// text that way about 1.5 times faster than the same value written as a
+// script. written() runs on the command's thread; the rest is asked on the
+// main thread once the answer has arrived there, after every written() call.
+struct PushRun {
+  std::string key;
+  std::string text;  // "[" elements "]", all ASCII
+  std::size_t index = 0, count = 0;
+};
+// The function body that hands a run (its members as the arguments key,
+// text, index and count) to the receiver.
+inline constexpr const char* PUSH_RUN_BODY = "__zelvoAnswer([key, text, index, count]); return true;";
+
 class EarlyRuns {
  public:
-  using Send = std::function<void(std::string script)>;
-  EarlyRuns(std::string key, Send send, std::size_t run_min = PUSH_PIECE_MIN);
+  using Send = std::function<void(PushRun run)>;
+  // The first run goes once `first_min` bytes of elements are written (0:
+  // `run_min`), so the page starts early; the others at `run_min`, so each
+  // call carries enough to be worth its cost.
+  EarlyRuns(std::string key, Send send, std::size_t run_min = PUSH_RUN_MIN, std::size_t first_min = 0);
 
   // The answer's text so far ("[" and whole elements): sends the elements
-  // not sent yet as one run once there are at least `run_min` bytes of them.
+  // not sent yet as one run once there are enough bytes of them.
   void written(std::string_view text);
 
   const std::string& key() const { return m_key; }
@@ -65,21 +85,35 @@ class EarlyRuns {
   // text, with the count that completes the value. Nothing when a run could
   // not be pushed (an object key "__proto__") or the value is not the array
   // the runs came from.
-  std::optional<std::string> last_script(std::string_view value) const;
+  std::optional<PushRun> last_run(std::string_view value) const;
   // Makes the page forget the runs it holds for the key.
   std::string drop_script() const;
 
+  // The whole answer, once written (command's thread): its last run is made
+  // at once, off the main thread, and its text stays where it was written;
+  // `keep` holds that storage. A long answer is not copied again on its way.
+  void answered(std::string_view value, std::shared_ptr<const void> keep);
+  bool has_answer() const { return m_kept != nullptr; }
+  const std::optional<PushRun>& answered_last() const { return m_answered_last; }
+  // The kept answer as an encoded answer ("o" and the text), for when it must
+  // go another way after all.
+  std::string encoded_answer() const;
+
  private:
-  // The script of the next run: `elements` (a leading comma dropped) with
-  // `count`; nothing when they hold an object key "__proto__".
-  std::optional<std::string> run_script(std::string_view elements, std::size_t count) const;
+  // The next run: `elements` (a leading comma dropped) with `count`;
+  // nothing when they hold an object key "__proto__".
+  std::optional<PushRun> make_run(std::string_view elements, std::size_t count) const;
 
   std::string m_key;
   Send m_send;
   std::size_t m_run_min;
+  std::size_t m_first_min;
   std::size_t m_sent = 1;  // the value's text up to here is in the page ("[" counts)
   std::size_t m_runs = 0;
   bool m_broken = false;
+  std::shared_ptr<const void> m_kept;
+  std::string_view m_answer;
+  std::optional<PushRun> m_answered_last;
 };
 
 }  // namespace zelvo::platform

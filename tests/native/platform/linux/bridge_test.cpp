@@ -97,21 +97,19 @@ TEST(Bridge, ALargeArrayIsPushedInRunsOfWholeElements) {
   }
 }
 
-// What the page's receiver is handed by one push script.
-Json pushed_message(const std::string& script) {
-  const std::string head = std::string(PUSH_RECEIVER) + "(";
-  EXPECT_EQ(script.rfind(head, 0), 0u) << script;
-  EXPECT_EQ(script.back(), ')');
-  return Json::parse(script.substr(head.size(), script.size() - head.size() - 1));
+// What the page's receiver is handed for one run: its text parsed.
+Json run_message(const PushRun& run) {
+  for (unsigned char c : run.text) EXPECT_LT(c, 0x80u) << run.text;
+  return Json::array({run.key, Json::parse(run.text), run.index, run.count});
 }
 
 // Feeds EarlyRuns an array written element by element, as list_items does.
 struct Written {
-  std::vector<std::string> sent;
+  std::vector<PushRun> sent;
   EarlyRuns runs;
   std::string text = "[";
-  explicit Written(std::size_t run_min)
-      : runs("7", [this](std::string script) { sent.push_back(std::move(script)); }, run_min) {}
+  explicit Written(std::size_t run_min, std::size_t first_min = 0)
+      : runs("7", [this](PushRun run) { sent.push_back(std::move(run)); }, run_min, first_min) {}
   void add(const Json& element) {
     if (text.size() > 1) text += ',';
     text += element.dump();
@@ -125,31 +123,47 @@ TEST(Bridge, ALongArrayIsPushedInRunsWhileItIsWritten) {
   Written w(10);
   for (const auto& e : elements) w.add(e);
   ASSERT_TRUE(w.runs.started());
-  auto last = w.runs.last_script(w.value());
+  auto last = w.runs.last_run(w.value());
   ASSERT_TRUE(last);
   // Every run is numbered in turn with "more follow" (0); the last completes
   // the count; together they hold every element once, in order, in ASCII.
   Json joined = Json::array();
-  std::vector<std::string> scripts = w.sent;
-  scripts.push_back(*last);
-  for (std::size_t k = 0; k < scripts.size(); ++k) {
-    for (unsigned char c : scripts[k]) EXPECT_LT(c, 0x80u) << scripts[k];
-    Json m = pushed_message(scripts[k]);
-    ASSERT_EQ(m.size(), 4u) << scripts[k];
+  std::vector<PushRun> runs = w.sent;
+  runs.push_back(*last);
+  for (std::size_t k = 0; k < runs.size(); ++k) {
+    Json m = run_message(runs[k]);
     EXPECT_EQ(m[0], "7");
     EXPECT_EQ(m[2], k);
-    EXPECT_EQ(m[3], k + 1 == scripts.size() ? scripts.size() : 0u);
+    EXPECT_EQ(m[3], k + 1 == runs.size() ? runs.size() : 0u);
     for (const auto& e : m[1]) joined.push_back(e);
   }
   EXPECT_EQ(joined, elements);
   EXPECT_GE(w.sent.size(), 2u);
   // A run waits for at least run_min bytes of whole elements.
-  EXPECT_EQ(pushed_message(w.sent[0])[1], Json::array({"a,b", Json{{"x", "],{"}}}));
+  EXPECT_EQ(run_message(w.sent[0])[1], Json::array({"a,b", Json{{"x", "],{"}}}));
+  // The first run may go sooner than the others.
+  Written soon(10, 1);
+  for (const auto& e : elements) soon.add(e);
+  ASSERT_GE(soon.sent.size(), 2u);
+  EXPECT_EQ(run_message(soon.sent[0])[1], Json::array({"a,b"}));
+  EXPECT_EQ(run_message(soon.sent[1])[1], Json::array({Json{{"x", "],{"}}}));
   // All sent early: the last run is empty and still completes the value.
   Written all(1);
   for (const auto& e : elements) all.add(e);
   EXPECT_EQ(all.sent.size(), elements.size());
-  EXPECT_EQ(all.runs.last_script(all.value()), R"(__zelvoAnswer(["7",[],7,8]))");
+  auto empty = all.runs.last_run(all.value());
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->text, "[]");
+  EXPECT_EQ(run_message(*empty), Json::parse(R"(["7",[],7,8])"));
+  // The whole answer handed over as written: the same last run, and the
+  // text kept as it is for when it must go another way.
+  auto kept = std::make_shared<const std::string>(w.value());
+  w.runs.answered(*kept, kept);
+  ASSERT_TRUE(w.runs.has_answer());
+  ASSERT_TRUE(w.runs.answered_last());
+  EXPECT_EQ(w.runs.answered_last()->text, last->text);
+  EXPECT_EQ(w.runs.answered_last()->count, last->count);
+  EXPECT_EQ(w.runs.encoded_answer(), "o" + w.value());
 }
 
 TEST(Bridge, RunsStopAtAPrototypeKeyAndTheRestIsNotPushed) {
@@ -159,14 +173,14 @@ TEST(Bridge, RunsStopAtAPrototypeKeyAndTheRestIsNotPushed) {
   w.add(Json{{"__proto__", Json{{"polluted", true}}}});
   w.add("a later element, long enough for a run");
   EXPECT_EQ(w.sent.size(), 1u);
-  EXPECT_FALSE(w.runs.last_script(w.value()));
+  EXPECT_FALSE(w.runs.last_run(w.value()));
   EXPECT_EQ(w.runs.drop_script(), R"(__zelvoAnswer(["7"]))");
   // An answer that is not the array written, or short, gets no last run.
   Written v(10);
   v.add("first element");
-  EXPECT_FALSE(v.runs.last_script("{}"));
-  EXPECT_FALSE(v.runs.last_script("[]"));
-  EXPECT_TRUE(v.runs.last_script(v.value()));
+  EXPECT_FALSE(v.runs.last_run("{}"));
+  EXPECT_FALSE(v.runs.last_run("[]"));
+  EXPECT_TRUE(v.runs.last_run(v.value()));
   // Short answers never start.
   Written small(1000);
   small.add("tiny");
