@@ -6,6 +6,11 @@
 //
 //   xvfb-run -a -s "-screen 0 1920x1200x24" \
 //     env ZELVO_E2E_BINARY=build-x/src/main/zelvo-e2e node bench/shell_bridge_list_items.mjs [--sizes 20000,50000,100000] [--reps 3]
+//     [--keep DIR]
+//
+// --keep DIR keeps each fixture home in DIR/<N> and uses it again on the next
+// run (building 100,000 saves takes longer than timing them), so old and new
+// binaries can be alternated over the same file.
 //
 // To compare with answers carried in the script-message reply, run it against
 // a build from before large answers were fetched (ZELVO_E2E_BINARY).
@@ -34,6 +39,29 @@ async function longRun(s, body, ...args) {
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const SIZES = arg('sizes', '20000,50000,100000').split(',').map(Number);
 const REPS = Number(arg('reps', '3'));
+const KEEP = arg('keep', '');
+
+// A fixture home kept in KEEP/<n> between runs (with its own XDG folders, as
+// tempHome makes them), or a temporary one.
+function fixtureHome(n) {
+  if (!KEEP) return { home: tempHome(), built: false };
+  const root = path.resolve(KEEP, String(n));
+  const env = {
+    HOME: root,
+    XDG_DATA_HOME: path.join(root, 'data'),
+    XDG_CACHE_HOME: path.join(root, 'cache'),
+    XDG_CONFIG_HOME: path.join(root, 'config'),
+    XDG_RUNTIME_DIR: path.join(root, 'run'),
+    MESA_SHADER_CACHE_DISABLE: 'true',
+  };
+  const marker = path.join(root, 'fixture-db');
+  const built = fs.existsSync(marker);
+  if (!built) {
+    fs.rmSync(root, { recursive: true, force: true });
+    fs.mkdirSync(env.XDG_RUNTIME_DIR, { recursive: true, mode: 0o700 });
+  }
+  return { home: { root, env, cleanup: () => {}, marker }, built };
+}
 
 async function buildFixture(home, n) {
   const folder = path.join(home.root, 'pictures');
@@ -73,9 +101,15 @@ async function buildFixture(home, n) {
 
 const rows = [];
 for (const n of SIZES) {
-  const home = tempHome();
+  const { home, built } = fixtureHome(n);
   try {
-    const db = await buildFixture(home, n);
+    let db;
+    if (built) {
+      db = fs.readFileSync(home.marker, 'utf8');
+    } else {
+      db = await buildFixture(home, n);
+      if (home.marker) fs.writeFileSync(home.marker, db);
+    }
     const dumpSql = 'SELECT * FROM items WHERE deleted_at IS NULL ORDER BY created_at DESC;';
     const dump = [];
     let dumpBytes = 0;
