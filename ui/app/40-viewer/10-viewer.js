@@ -327,6 +327,11 @@ const Viewer = {
     this.img.style.transform = '';
     this.img.classList.remove('zoomed', 'dragging');
     for (const el of $$('.hidden-for-viewer')) el.classList.remove('hidden-for-viewer');
+    // The list stepped through may be a whole library's listing, replaced by
+    // the gallery's next answer: only the save shown last is kept.
+    const it = this.item;
+    this.list = it ? [it] : [];
+    this.index = 0;
   },
 
   async go(delta) {

@@ -128,6 +128,8 @@ const Settings = {
     this.el = null;
     this.body = null;
     this.card = null;
+    // The Rediscover page's listing of every save is read afresh when shown.
+    this.rdItems = [];
     el.classList.add('closing');
     setTimeout(() => el.remove(), 200);
     settle(this.afterClose());
