@@ -87,14 +87,17 @@ CREATE INDEX IF NOT EXISTS idx_collection_items_added ON collection_items(collec
 CREATE INDEX IF NOT EXISTS idx_collections_parent ON collections(parent_id);
 -- A tag's saves by tag id: its covers and count, and the cascade when it is deleted.
 CREATE INDEX IF NOT EXISTS idx_item_tags_tag ON item_tags(tag_id, item_id);
+-- A tag's covers read from the index alone: each of its saves' date, state,
+-- thumbnail and palette, without the save's row.
+CREATE INDEX IF NOT EXISTS idx_items_covers ON items(id, created_at, deleted_at, thumb_ext, palette);
 -- A board's layout tiles read from the indexes alone, without the rows.
 CREATE INDEX IF NOT EXISTS idx_items_tiles ON items(id, deleted_at, thumb_ext, width, height);
 CREATE INDEX IF NOT EXISTS idx_board_items_tiles ON board_items(board_id, z, item_id, x, y, w);
 )SQL";
 const char* const EXTRA_INDEX_NAMES[] = {"idx_collection_items_item", "idx_collection_items_added",
                                          "idx_collections_parent",    "idx_item_tags_tag",
-                                         "idx_items_tiles",           "idx_board_items_tiles",
-                                         nullptr};
+                                         "idx_items_covers",          "idx_items_tiles",
+                                         "idx_board_items_tiles",     nullptr};
 
 namespace {
 

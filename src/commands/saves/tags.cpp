@@ -1,7 +1,7 @@
 #include "commands/saves/tags.h"
 
-#include "commands/saves/item_record.h"
 #include "core/command_table.h"
+#include "core/json_text.h"
 #include "core/unicode.h"
 #include "media/palette_text.h"
 #include "store/app_state.h"
@@ -19,33 +19,57 @@ constexpr const char* REMOVE_TAG_SQL =
 constexpr const char* RENAME_TAG_SQL = "UPDATE tags SET name = ?1 WHERE id = ?2";
 constexpr const char* DELETE_TAG_SQL = "DELETE FROM tags WHERE id = ?1";
 
-struct TagSummary {
-  std::int64_t id = 0;
-  std::string name;
-  std::int64_t count = 0;
-  std::optional<std::int64_t> used_at;
-  std::vector<std::string> covers;
-  std::vector<std::vector<std::string>> palettes;
-};
-
-TagSummary map_tag_row(const db::Statement& row) {
-  TagSummary t;
-  t.id = row.get_int(0);
-  t.name = row.get_text(1);
-  t.count = row.get_int(2);
-  t.used_at = row.get_opt_int(3);
-  return t;
+// Text from the library as a JSON string; bytes that are not UTF-8 become
+// U+FFFD, as the bridge writes them in any other answer.
+void append_text(JsonText& out, std::string_view text) {
+  if (is_valid_utf8(text)) append_json_string(out, text);
+  else append_json_string(out, utf8_lossy(text));
 }
 
-Json serialize_tag(const TagSummary& t) {
-  Json j = Json::object();
-  j["id"] = t.id;
-  j["name"] = t.name;
-  j["count"] = t.count;
-  j["usedAt"] = t.used_at ? Json(*t.used_at) : Json(nullptr);
-  j["covers"] = t.covers;
-  serialize_palettes(j, t.palettes);
-  return j;
+void append_string_array(JsonText& out, const std::vector<std::string>& list) {
+  out.push_back('[');
+  for (std::size_t k = 0; k < list.size(); ++k) {
+    if (k) out.push_back(',');
+    append_text(out, list[k]);
+  }
+  out.push_back(']');
+}
+
+// Every tag as {"id","name","count","usedAt","covers","palettes"}, written
+// straight as JSON text: the tree of a long list cost more than its queries.
+Result<JsonText> write_tag_list(db::Connection& conn) {
+  auto tags = ZELVO_TRY(conn.prepare(LIST_TAGS_SQL));
+  auto covers = ZELVO_TRY(conn.prepare(TAG_COVERS_SQL));
+  JsonText out{'['};
+  while (ZELVO_TRY(tags.step())) {
+    const std::int64_t id = tags.get_int(0);
+    if (out.size() > 1) out.push_back(',');
+    append_raw(out, "{\"id\":");
+    append_json_int(out, id);
+    append_raw(out, ",\"name\":");
+    append_text(out, tags.get_text(1));
+    append_raw(out, ",\"count\":");
+    append_json_int(out, tags.get_int(2));
+    append_raw(out, ",\"usedAt\":");
+    if (auto used_at = tags.get_opt_int(3)) append_json_int(out, *used_at);
+    else append_raw(out, "null");
+    ZELVO_TRY(covers.reset());
+    covers.bind(1, id);
+    const auto rows = ZELVO_TRY(map_cover_row(covers));
+    append_raw(out, ",\"covers\":[");
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+      if (k) out.push_back(',');
+      append_text(out, rows[k].first);
+    }
+    append_raw(out, "],\"palettes\":[");
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+      if (k) out.push_back(',');
+      append_string_array(out, media::parse_palette(rows[k].second));
+    }
+    append_raw(out, "]}");
+  }
+  out.push_back(']');
+  return out;
 }
 
 Answer add_tag(CommandContext& ctx) {
@@ -94,23 +118,15 @@ Answer remove_tag(CommandContext& ctx) {
 Answer list_tags(CommandContext& ctx) {
   auto db = ZELVO_TRY(lock_db(*ctx.state));
   auto& conn = db.conn();
-  std::vector<TagSummary> tags;
-  {
-    auto stmt = ZELVO_TRY(conn.prepare(LIST_TAGS_SQL));
-    while (ZELVO_TRY(stmt.step())) tags.push_back(map_tag_row(stmt));
-  }
-  auto covers = ZELVO_TRY(conn.prepare(TAG_COVERS_SQL));
-  for (auto& tag : tags) {
-    ZELVO_TRY(covers.reset());
-    covers.bind(1, tag.id);
-    for (auto& [cover, palette] : ZELVO_TRY(map_cover_row(covers))) {
-      tag.covers.push_back(std::move(cover));
-      tag.palettes.push_back(media::parse_palette(palette));
-    }
-  }
-  Json out = Json::array();
-  for (const auto& tag : tags) out.push_back(serialize_tag(tag));
-  return out;
+  // One read transaction: one snapshot for the list and its covers, and the
+  // file's read lock taken once instead of again for each tag's covers.
+  ZELVO_TRY(conn.exec("BEGIN"));
+  auto text = write_tag_list(conn);
+  // Nothing was written: ending it either way only lets the snapshot go.
+  if (!sqlite3_get_autocommit(conn.raw()) && !conn.exec("COMMIT").ok()) (void)conn.exec("ROLLBACK");
+  if (!text.ok()) return text.take_error();
+  if (ctx.call.takes_written) return written_json(std::move(*text));
+  return Json::parse(*text);
 }
 
 Answer rename_tag(CommandContext& ctx) {

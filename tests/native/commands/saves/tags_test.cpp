@@ -1,6 +1,7 @@
 #include "saves_fixture.h"
 
 #include "commands/saves/tags.h"
+#include "core/json_text.h"
 
 namespace zelvo::testing {
 namespace {
@@ -94,6 +95,40 @@ TEST_F(TagsTest, ListTagsCoversAndOrder) {
   EXPECT_EQ(many["palettes"], Json({Json({"#000005"}), Json::array(), Json({"#000003"}), Json({"#000002"})}));
 }
 
+// The list goes to the page as JSON text written straight from the rows: the
+// same text as the tree the tests read, with the bridge's escapes.
+TEST_F(TagsTest, TagListIsWrittenAsJsonText) {
+  ItemRow r;
+  r.created_at = 100;
+  r.thumb_ext = "png";
+  r.palette = R"([ "#102030",  "#405060" ])";
+  std::string a = save(r);
+  r.created_at = 200;
+  r.thumb_ext = "jpg";
+  r.palette = "garbage";
+  std::string b = save(r);
+  r.deleted_at = 1;
+  std::string trashed = save(r);
+  for (const auto& id : {a, b, trashed}) tag(id, "Quote \" \\ \xc3\xa9\n");
+  exec("INSERT INTO tags (name, used_at) VALUES (CAST(x'ff41' AS TEXT), 7)");
+
+  Call c{"list_tags", Json::object()};
+  c.takes_written = true;
+  auto done = std::make_shared<std::promise<Answer>>();
+  auto answer = done->get_future();
+  ASSERT_TRUE(invoke_handler(table, lib.services, std::move(c), [done](Answer x) { done->set_value(std::move(x)); }));
+  Answer written = answer.get();
+  ASSERT_TRUE(written.ok()) << written.error().text;
+  ASSERT_TRUE(is_written_json(*written));
+  const std::string text(written_json_text(*written));
+  // UTF-8 is kept as it is; bytes that are not UTF-8 read as U+FFFD.
+  EXPECT_EQ(text, R"([{"id":1,"name":"Quote \" \\ )" "\xc3\xa9" R"(\n","count":2,"usedAt":null,"covers":[")" + b +
+                      R"(.jpg",")" + a + R"(.png"],"palettes":[[],["#102030","#405060"]]},)"
+                      R"({"id":2,"name":")" "\xef\xbf\xbd" R"(A","count":0,"usedAt":7,"covers":[],"palettes":[]}])")
+      << text;
+  EXPECT_EQ(ok("list_tags"), Json::parse(text));
+}
+
 TEST_F(TagsTest, RenameAndDelete) {
   std::string a = save();
   auto travel = tag(a, "travel");
@@ -111,8 +146,9 @@ TEST_F(TagsTest, RenameAndDelete) {
 }
 
 // With every tag on tens of thousands of saves, a query that reads all of
-// item_tags for each tag made list_tags take tens of seconds.
-TEST_F(TagsTest, TagQueriesFindATagsSavesByIndexNotByReadingEveryTagging) {
+// item_tags for each tag made list_tags take tens of seconds; reading each
+// tagged save's row for its date and cover made it take a second.
+TEST_F(TagsTest, TagQueriesFindATagsSavesByIndexAndReadCoversFromAnIndex) {
   auto plan = [&](const std::string& sql) {
     auto db = lock_db(*lib.state);
     EXPECT_TRUE(db.ok());
@@ -126,10 +162,18 @@ TEST_F(TagsTest, TagQueriesFindATagsSavesByIndexNotByReadingEveryTagging) {
     }
     return out;
   };
-  for (const char* sql : {LIST_TAGS_SQL, TAG_COVERS_SQL}) {
-    const std::string p = plan(sql);
-    EXPECT_EQ(p.find("SCAN it"), std::string::npos) << sql << "\n" << p;
-    EXPECT_NE(p.find("idx_item_tags_tag (tag_id=?)"), std::string::npos) << sql << "\n" << p;
+  const struct {
+    const char* sql;
+    const char* saves;  // how the saves are read
+  } cases[] = {
+      {LIST_TAGS_SQL, "SEARCH i USING COVERING INDEX"},
+      {TAG_COVERS_SQL, "SEARCH i USING COVERING INDEX idx_items_covers"},
+  };
+  for (const auto& c : cases) {
+    const std::string p = plan(c.sql);
+    EXPECT_EQ(p.find("SCAN it"), std::string::npos) << c.sql << "\n" << p;
+    EXPECT_NE(p.find("idx_item_tags_tag (tag_id=?)"), std::string::npos) << c.sql << "\n" << p;
+    EXPECT_NE(p.find(c.saves), std::string::npos) << c.sql << "\n" << p;
   }
 }
 
