@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "core/command_table.h"
 #include "core/json_text.h"
@@ -216,12 +220,31 @@ Result<std::vector<Item>> query_items(AppState& state, const ListQuery& query) {
   return out;
 }
 
+namespace {
+
+// Reserves room for a long text. Each fresh page of it costs a fault when
+// first written, which here made a third of the writing (about 3 ms a
+// megabyte); in pages of 2 MB, where the system allows them, it costs a
+// fraction of that.
+void reserve_text(JsonText& out, std::size_t size) {
+  out.reserve(size);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t HUGE_PAGE = std::uintptr_t(2) << 20;
+  const auto start = reinterpret_cast<std::uintptr_t>(out.data());
+  const std::uintptr_t from = (start + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+  const std::uintptr_t to = (start + out.capacity()) & ~(HUGE_PAGE - 1);
+  if (to > from) (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);  // only advice
+#endif
+}
+
+}  // namespace
+
 Result<JsonText> write_listing(AppState& state, const ListQuery& query,
                                const std::function<void(std::string_view)>& so_far) {
   JsonText out;
   // Growing the text by copies cost a third of the writing; a generous
   // reserve is cheap, since only the pages written are ever touched.
-  out.reserve(LISTING_RESERVE);
+  reserve_text(out, LISTING_RESERVE);
   out.push_back('[');
   bool first = true;
   auto add = [&](const Item& item) {
