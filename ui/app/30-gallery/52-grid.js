@@ -3,7 +3,9 @@
    the window of tiles near the view, the collection shelf)
    Every save has a place in the layout; only the tiles near the view are in
    the document (all of them for a short list). `tiles` maps the ids of the
-   tiles in the document to their elements.
+   tiles in the document to their elements; each tile knows its save's index
+   in the list (`_i`). No map of every id is kept between renders: at 100,000
+   saves it held 9 MB of the page's heap for a handful of lookups.
    ========================================================================== */
 
 // A list this short keeps all its tiles: windowing it would save nothing.
@@ -62,8 +64,9 @@ const Grid = {
   shelfHtml: null,
   shelfRaf: 0,
   shelfWaiting: 0,
-  // The layout of every save: index by id, places by index (gridPlaces).
-  index: new Map(),
+  // The list last rendered (S.items), and the places of its saves by index
+  // (gridPlaces).
+  shown: null,
   lay: null,
   // Entrances of the last render: rank among its new saves, by index.
   enterRank: null,
@@ -86,7 +89,7 @@ const Grid = {
     this.shelf = $('.shelf', sc);
     this.el = $('.grid', sc);
     this.tiles = new Map();
-    this.index = new Map();
+    this.shown = null;
     this.lay = null;
     this.enterRank = null;
     this.shelfHtml = null;
@@ -126,7 +129,7 @@ const Grid = {
     this.shelf = null;
     this.el = null;
     this.tiles = new Map();
-    this.index = new Map();
+    this.shown = null;
     this.lay = null;
     this.enterRank = null;
   },
@@ -139,33 +142,43 @@ const Grid = {
       restart(this.scroller, 'fade-in');
     }
     this.renderShelf();
+    const before = this.shown;
     S.items = items;
+    this.shown = items;
 
-    const before = this.index;
+    // Where each save is in the new list, for this render only.
     const index = new Map();
     for (let i = 0; i < items.length; i++) index.set(items[i].id, i);
-    this.index = index;
 
     for (const [id, tile] of this.tiles) {
-      if (index.has(id)) continue;
+      const i = index.get(id);
+      if (i !== undefined) {
+        tile._i = i;
+        updateTile(tile, items[i]);
+        continue;
+      }
       this.tiles.delete(id);
       tile.classList.add('leaving');
       setTimeout(() => tile.remove(), 260);
     }
-    for (const [id, tile] of this.tiles) updateTile(tile, items[index.get(id)]);
 
     // Saves new in this render enter one after another, in list order, also
     // those whose tiles are made later, when scrolled to mid-entrance.
     // (A first render has nothing before it: every save is new, in order.)
+    const first = !before || !before.length;
     let rank = null;
-    if (before.size) {
+    if (!first) {
       rank = new Int32Array(items.length);
+      for (const it of before) {
+        const i = index.get(it.id);
+        if (i !== undefined) rank[i] = -1;
+      }
       let n = 0;
-      for (let i = 0; i < items.length; i++) rank[i] = before.has(items[i].id) ? -1 : n++;
+      for (let i = 0; i < items.length; i++) if (rank[i] === 0) rank[i] = n++;
       if (!n) rank = null;
     }
     this.enterRank = rank;
-    this.enterAll = !before.size;
+    this.enterAll = first;
     this.enterAt = performance.now();
     if (S.selected.size) for (const id of [...S.selected]) if (!index.has(id)) S.selected.delete(id);
 
@@ -188,6 +201,7 @@ const Grid = {
   spawn(i) {
     const it = S.items[i];
     const t = makeTile(it);
+    t._i = i;
     t.classList.add('no-anim');
     const rank = this.enterAll ? i : this.enterRank ? this.enterRank[i] : -1;
     const age = this.rendering ? 0 : performance.now() - this.enterAt;
@@ -288,7 +302,7 @@ const Grid = {
     const lay = gridPlaces(S.items, S.cols, width);
     this.lay = lay;
     this.el.style.setProperty('--tile-r', lay.radius + 'px');
-    for (const [id, t] of this.tiles) this.place(t, placeAt(lay, this.index.get(id)));
+    for (const t of this.tiles.values()) this.place(t, placeAt(lay, t._i));
     this.el.style.height = lay.height + 'px';
     if (before) this.flipPlay(before);
     else this.updateWindow();
@@ -305,7 +319,7 @@ const Grid = {
       if (t.classList.contains('leaving')) continue;
       const r = t.getBoundingClientRect();
       boxes.set(id, r);
-      list.push({ id, left: r.left, top: r.top, bottom: r.bottom });
+      list.push({ id, i: t._i, left: r.left, top: r.top, bottom: r.bottom });
     }
     const anchor = pickAnchor(list, sr);
     for (const t of this.tiles.values()) {
@@ -320,7 +334,7 @@ const Grid = {
     const sc = this.scroller;
     let cr = this.el.getBoundingClientRect();
     if (anchor && scrollTop > 0) {
-      const p = placeAt(this.lay, this.index.get(anchor.id));
+      const p = placeAt(this.lay, anchor.i);
       if (p) {
         sc.scrollTop += cr.top + p.y - anchor.top;
         cr = this.el.getBoundingClientRect();
@@ -340,7 +354,7 @@ const Grid = {
     for (const [id, t] of this.tiles) {
       let old = boxes.get(id);
       if (!old) {
-        const p = placeAt(lay, this.index.get(id));
+        const p = placeAt(lay, t._i);
         if (!p) continue;
         old = { left: cr0.left + p.x, top: cr0.top + p.y, bottom: cr0.top + p.y + p.h, width: p.w };
       }
@@ -359,7 +373,8 @@ const Grid = {
   // The tile of a save, scrolled into the view first when it lies outside
   // it (centred below the header), or null when the save is not shown.
   reveal(id) {
-    const i = this.index.get(id);
+    const tile = this.tiles.get(id);
+    const i = tile ? tile._i : S.items.findIndex((x) => x.id === id);
     const p = placeAt(this.lay, i);
     if (!this.el || !p) return null;
     const sc = this.scroller;
