@@ -1,8 +1,9 @@
 #!/usr/bin/env node
 // The settings window in the real window (zelvo-e2e, WebKitGTK under Xvfb):
 // the time from Settings.open to its page drawn and to the next frame, for the
-// Workspaces page and for a Tags page of N tags; and one keystroke of the tag
-// search over N tags, to its redraw and to the next frame. The same figures
+// Workspaces page and for a Tags page of N tags, then the tag list's call
+// alone; and one keystroke of the tag search over N tags, to its redraw and
+// to the next frame. The same figures
 // as bench/page-settings.mjs, through the native bridge and WebKit's drawing.
 //
 //   xvfb-run -a -s "-screen 0 1920x1200x24" env ZELVO_E2E_BINARY=build-x/src/main/zelvo-e2e \
@@ -43,6 +44,19 @@ const OPEN = `
     await new Promise((res) => setTimeout(res, 400));
   }
   return { drawn, framed };`;
+
+// Runs in the page: the tag list through the native bridge alone, REPS times
+// (the call until its answer is parsed in the page).
+const LIST = `
+  const [reps] = args;
+  const times = [];
+  for (let r = 0; r < reps; r++) {
+    const t0 = performance.now();
+    await api.call('list_tags');
+    times.push(performance.now() - t0);
+    await new Promise((res) => setTimeout(res, 100));
+  }
+  return times;`;
 
 // Runs in the page: keystrokes of the tag search, each to its redraw and to
 // the next frame.
@@ -125,6 +139,7 @@ try {
       const r = await run(s, OPEN, id, REPS);
       console.log(`open on ${id}: drawn ${spread(r.drawn)}; to next frame ${spread(r.framed)}`);
     }
+    console.log(`list_tags through the bridge: ${spread(await run(s, LIST, REPS))}`);
     const k = await run(s, KEYS, Math.max(1, Math.round(REPS / 4)));
     Object.assign(k, await run(s, SCROLL));
     console.log(`tag search over ${TAGS} tags, ${k.sync.length} keystrokes: redraw ${spread(k.sync)}; to next frame ${spread(k.frame)}`);
