@@ -15,14 +15,16 @@
 // opened board is written, and the pictures' pixels are read back to tell a
 // picture that decoded to white from one that was not painted.
 //
-// Probes for where a drag's frame goes: --probe-css CSS adds a style sheet
-// before the drag (e.g. '.bl-layer { display: none }'), --probe-js CODE runs
-// a page script before the drag, --idle 1 also counts
+// Probes for where an open's or a drag's frame goes: --probe-css CSS adds a
+// style sheet before the opens and the drag (e.g. '.bl-layer { display: none
+// }'), --probe-js CODE runs a page script before them, --idle 1 also counts
 // frames with the selection held still, --passes N repeats the drag, and
 // --shots DIR writes screenshots of fixed board states, light and dark
-// (bench/lib/board-shots.mjs) for before/after pixel diffs, and
+// (bench/lib/board-shots.mjs; the driver's and the X screen's) for
+// before/after pixel diffs, and
 // --threads 1 prints the CPU time each thread of the program's processes
 // spent during the drags (from /proc).
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -119,6 +121,17 @@ try {
     await until(s, 'Board.root && Board.items.length === 300 && Board.nodes.length === 300');
     await pause(1500);
 
+    if (PROBE_CSS) {
+      await run(s, `
+        const st = document.createElement('style');
+        st.textContent = args[0];
+        document.head.appendChild(st);`, PROBE_CSS);
+      console.log(`probe style: ${PROBE_CSS}`);
+    }
+    if (PROBE_JS) {
+      await run(s, PROBE_JS);
+      console.log(`probe script: ${PROBE_JS}`);
+    }
     const opens = [];
     const phases = [];
     for (let r = 0; r < REPS; r++) {
@@ -195,23 +208,15 @@ try {
         for (const [name, body] of SHOT_STEPS) {
           await run(s, body, theme);
           fs.writeFileSync(path.join(SHOTS_DIR, `window-${theme}-${name}.png`), Buffer.from(await s.cmd('GET', '/screenshot'), 'base64'));
+          // The driver's screenshot paints the page again on its own; the X
+          // screen shows what the compositor really put in the window.
+          if (process.env.DISPLAY) execFileSync('import', ['-window', 'root', path.join(SHOTS_DIR, `screen-${theme}-${name}.png`)]);
         }
       }
       await run(s, "document.documentElement.removeAttribute('data-theme');");
       console.log(`screenshots in ${SHOTS_DIR}`);
     }
 
-    if (PROBE_CSS) {
-      await run(s, `
-        const st = document.createElement('style');
-        st.textContent = args[0];
-        document.head.appendChild(st);`, PROBE_CSS);
-      console.log(`probe style: ${PROBE_CSS}`);
-    }
-    if (PROBE_JS) {
-      await run(s, PROBE_JS);
-      console.log(`probe script: ${PROBE_JS}`);
-    }
     let idle = null;
     if (IDLE) {
       idle = await run(s, `

@@ -49,4 +49,10 @@ export const SHOT_STEPS = [
   ['undone', `
     Board.undo();
     Board.setSel([]);${SETTLE}`],
+  // The whole board in view, then one zoom step in from there (the step's
+  // animation has ended when the picture is taken).
+  ['fitted', `
+    Board.fit(false);${SETTLE}`],
+  ['zoom-step', `
+    Board.zoomBy(1.25);${SETTLE}`],
 ];
