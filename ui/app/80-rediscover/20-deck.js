@@ -170,6 +170,10 @@ const Rediscover = {
     this.closePicker();
     this.el = null;
     this.drag = null;
+    // The queue may hold a whole library's listing, which the gallery's next
+    // answer replaces; nothing of a closed deck is used again.
+    this.items = [];
+    this.log = [];
     el.classList.add('out');
     setTimeout(() => el.remove(), 260);
     settle(refreshAll());
