@@ -131,15 +131,7 @@ TEST_F(ItemRecordTest, ListingWrittenAsTextMatchesItsTree) {
   for (const Json& query : {Json{{"view", "all"}}, Json{{"view", "all"}, {"color", "#102030"}}}) {
     Json tree = ok("list_items", {{"query", query}});
     ASSERT_FALSE(tree.empty());
-    Call c{"list_items", {{"query", query}}};
-    c.takes_written = true;
-    auto done = std::make_shared<std::promise<Answer>>();
-    auto answer = done->get_future();
-    ASSERT_TRUE(invoke_handler(table, lib.services, std::move(c), [done](Answer x) { done->set_value(std::move(x)); }));
-    Answer written = answer.get();
-    ASSERT_TRUE(written.ok()) << written.error().text;
-    ASSERT_TRUE(is_written_json(*written));
-    EXPECT_EQ(written_json_text(*written), tree.dump()) << query.dump();
+    EXPECT_EQ(written_text("list_items", {{"query", query}}), tree.dump()) << query.dump();
   }
 }
 

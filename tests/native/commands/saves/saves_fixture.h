@@ -13,6 +13,7 @@
 #include "commands/saves/items.h"
 #include "commands/saves/register.h"
 #include "core/command_table.h"
+#include "core/json_text.h"
 #include "core/runtime.h"
 #include "platform/clipboard.h"
 #include "platform/dialogs.h"
@@ -116,13 +117,23 @@ class SavesTest : public ::testing::Test {
   }
 
   // Runs one command the way the page's call would, and waits for its answer.
-  Answer call(const std::string& cmd, Json args = Json::object()) {
+  // With `written`, the answer may come as JSON text, as the bridge takes it.
+  Answer call(const std::string& cmd, Json args = Json::object(), bool written = false) {
+    Call c{cmd, std::move(args)};
+    c.takes_written = written;
     auto done = std::make_shared<std::promise<Answer>>();
     auto answer = done->get_future();
-    bool known = invoke_handler(table, lib.services, Call{cmd, std::move(args)},
-                                [done](Answer a) { done->set_value(std::move(a)); });
+    bool known = invoke_handler(table, lib.services, std::move(c), [done](Answer a) { done->set_value(std::move(a)); });
     if (!known) return err("unknown command " + cmd);
     return answer.get();
+  }
+  // The JSON text that a command which must succeed writes for the bridge.
+  std::string written_text(const std::string& cmd, Json args = Json::object()) {
+    auto a = call(cmd, std::move(args), true);
+    EXPECT_TRUE(a.ok()) << cmd << ": " << a.error().text;
+    if (!a.ok()) return {};
+    EXPECT_TRUE(is_written_json(*a)) << cmd << " answered a tree";
+    return is_written_json(*a) ? std::string(written_json_text(*a)) : std::string();
   }
   // The answer of a command that must succeed.
   Json ok(const std::string& cmd, Json args = Json::object()) {

@@ -1,7 +1,6 @@
 #include "saves_fixture.h"
 
 #include "commands/saves/tags.h"
-#include "core/json_text.h"
 
 namespace zelvo::testing {
 namespace {
@@ -112,15 +111,7 @@ TEST_F(TagsTest, TagListIsWrittenAsJsonText) {
   for (const auto& id : {a, b, trashed}) tag(id, "Quote \" \\ \xc3\xa9\n");
   exec("INSERT INTO tags (name, used_at) VALUES (CAST(x'ff41' AS TEXT), 7)");
 
-  Call c{"list_tags", Json::object()};
-  c.takes_written = true;
-  auto done = std::make_shared<std::promise<Answer>>();
-  auto answer = done->get_future();
-  ASSERT_TRUE(invoke_handler(table, lib.services, std::move(c), [done](Answer x) { done->set_value(std::move(x)); }));
-  Answer written = answer.get();
-  ASSERT_TRUE(written.ok()) << written.error().text;
-  ASSERT_TRUE(is_written_json(*written));
-  const std::string text(written_json_text(*written));
+  const std::string text = written_text("list_tags");
   // UTF-8 is kept as it is; bytes that are not UTF-8 read as U+FFFD.
   EXPECT_EQ(text, R"([{"id":1,"name":"Quote \" \\ )" "\xc3\xa9" R"(\n","count":2,"usedAt":null,"covers":[")" + b +
                       R"(.jpg",")" + a + R"(.png"],"palettes":[[],["#102030","#405060"]]},)"
