@@ -22,9 +22,11 @@
 #include "core/command_table.h"
 #include "store/app_state.h"
 #include "store/setup.h"
+#include "synthetic_library.h"
 
 namespace fs = std::filesystem;
 using namespace zelvo;
+using bench::must;
 
 namespace {
 
@@ -38,22 +40,6 @@ std::string item_id(int i) {
   char buf[40];
   std::snprintf(buf, sizeof buf, "%08x-0000-4000-8000-%012x", i, i);
   return buf;
-}
-
-void must(const Status& s, const char* what) {
-  if (!s.ok()) {
-    std::fprintf(stderr, "%s: %s\n", what, s.error().text.c_str());
-    std::exit(1);
-  }
-}
-
-template <class T>
-T must(Result<T> r, const char* what) {
-  if (!r.ok()) {
-    std::fprintf(stderr, "%s: %s\n", what, r.error().text.c_str());
-    std::exit(1);
-  }
-  return std::move(r).value();
 }
 
 std::string g_sql;

@@ -35,11 +35,13 @@
 #include "store/app_state.h"
 #include "store/library_db.h"
 #include "store/setup.h"
+#include "synthetic_library.h"
 
 extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace zelvo;
+using bench::must;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -56,20 +58,9 @@ std::string item_id(int i) {
   return buf;
 }
 
-void must(const Status& s, const char* what) {
-  if (!s.ok()) {
-    std::fprintf(stderr, "%s: %s\n", what, s.error().text.c_str());
-    std::exit(1);
-  }
-}
-
 std::shared_ptr<AppState> make_library(const fs::path& data, int count) {
-  auto state = setup_app_in(data);
-  if (!state) {
-    std::fprintf(stderr, "setup: %s\n", state.error().text.c_str());
-    std::exit(1);
-  }
-  auto db = lock_db(**state);
+  auto state = bench::new_library(data);
+  auto db = lock_db(*state);
   auto& conn = db->conn();
   std::mt19937 rng(42);
   auto word = [&] { return std::string(WORDS[rng() % WORD_COUNT]); };
@@ -87,13 +78,7 @@ std::shared_ptr<AppState> make_library(const fs::path& data, int count) {
       conn.prepare("INSERT INTO collection_items (collection_id, item_id, added_at) VALUES (?1, ?2, 1)").value();
   for (int i = 0; i < count; ++i) {
     std::string id = item_id(i);
-    std::string palette = "[";
-    for (int k = 0; k < 8; ++k) {
-      char hex[12];
-      std::snprintf(hex, sizeof hex, "%s\"#%06x\"", k ? "," : "", static_cast<unsigned>(rng() & 0xFFFFFF));
-      palette += hex;
-    }
-    palette += "]";
+    const std::string palette = bench::random_palette(rng);
     (void)insert.reset();
     insert.bind(1, id)
         .bind(2, word() + " " + word() + " " + std::to_string(i))
@@ -121,7 +106,7 @@ std::shared_ptr<AppState> make_library(const fs::path& data, int count) {
   }
   must(conn.exec("COMMIT"), "commit");
   must(conn.exec("PRAGMA wal_checkpoint(TRUNCATE)"), "checkpoint");
-  return *state;
+  return state;
 }
 
 std::string sql_literal(const std::variant<std::int64_t, std::string>& v) {

@@ -25,19 +25,14 @@
 #include "store/library_db.h"
 #include "store/setup.h"
 #include "store/store_helpers.h"
+#include "synthetic_library.h"
 
 namespace fs = std::filesystem;
 using namespace zelvo;
+using bench::must;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-void must(const Status& s, const char* what) {
-  if (!s.ok()) {
-    std::fprintf(stderr, "%s: %s\n", what, s.error().text.c_str());
-    std::exit(1);
-  }
-}
 
 std::string item_id(int i) {
   char buf[40];
@@ -46,12 +41,8 @@ std::string item_id(int i) {
 }
 
 std::shared_ptr<AppState> make_library(const fs::path& data, int saves, int tags, int per_save) {
-  auto state = setup_app_in(data);
-  if (!state) {
-    std::fprintf(stderr, "setup: %s\n", state.error().text.c_str());
-    std::exit(1);
-  }
-  auto db = lock_db(**state);
+  auto state = bench::new_library(data);
+  auto db = lock_db(*state);
   auto& conn = db->conn();
   std::mt19937 rng(42);
   must(conn.exec("BEGIN"), "begin");
@@ -61,13 +52,7 @@ std::shared_ptr<AppState> make_library(const fs::path& data, int saves, int tags
                     .value();
   std::vector<std::string> ids;
   for (int i = 0; i < saves; ++i) {
-    std::string palette = "[";
-    for (int k = 0; k < 8; ++k) {
-      char hex[12];
-      std::snprintf(hex, sizeof hex, "%s\"#%06x\"", k ? "," : "", static_cast<unsigned>(rng() & 0xFFFFFF));
-      palette += hex;
-    }
-    palette += "]";
+    const std::string palette = bench::random_palette(rng);
     ids.push_back(item_id(i));
     (void)insert.reset();
     insert.bind(1, ids.back()).bind(2, palette).bind(3, std::int64_t{1'600'000'000'000} + std::int64_t{i} * 1000);
@@ -95,7 +80,7 @@ std::shared_ptr<AppState> make_library(const fs::path& data, int saves, int tags
   must(conn.exec("UPDATE items SET deleted_at = 1 WHERE rowid % 50 = 0"), "trash");
   must(conn.exec("COMMIT"), "commit");
   must(conn.exec("PRAGMA wal_checkpoint(TRUNCATE)"), "checkpoint");
-  return *state;
+  return state;
 }
 
 double median(std::vector<double> v) {

@@ -24,7 +24,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { tempHome, withApp } from '../tests/e2e/webdriver.mjs';
+import { homeEnv, tempHome, withApp } from '../tests/e2e/webdriver.mjs';
 import { arg, median, pause } from './lib/figures.mjs';
 import { until } from './lib/window.mjs';
 
@@ -46,14 +46,7 @@ const KEEP = arg('keep', '');
 function fixtureHome(n) {
   if (!KEEP) return { home: tempHome(), built: false };
   const root = path.resolve(KEEP, String(n));
-  const env = {
-    HOME: root,
-    XDG_DATA_HOME: path.join(root, 'data'),
-    XDG_CACHE_HOME: path.join(root, 'cache'),
-    XDG_CONFIG_HOME: path.join(root, 'config'),
-    XDG_RUNTIME_DIR: path.join(root, 'run'),
-    MESA_SHADER_CACHE_DISABLE: 'true',
-  };
+  const env = homeEnv(root);
   const marker = path.join(root, 'fixture-db');
   const built = fs.existsSync(marker);
   if (!built) {

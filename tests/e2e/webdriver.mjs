@@ -30,11 +30,8 @@ export function e2eBinary() {
   return path.resolve(bin);
 }
 
-// A temporary home with its own XDG folders, removed by cleanup(). With
-// `shaderCache`, Mesa keeps its compiled shaders in the home's cache folder,
-// so a second start there is warm, as every start after a user's first is.
-export function tempHome({ shaderCache = false } = {}) {
-  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'zelvo-e2e-'));
+// The environment of a home at `root` with its own XDG folders.
+export function homeEnv(root, { shaderCache = false } = {}) {
   const env = {
     HOME: root,
     XDG_DATA_HOME: path.join(root, 'data'),
@@ -45,6 +42,15 @@ export function tempHome({ shaderCache = false } = {}) {
     MESA_SHADER_CACHE_DISABLE: 'true',
   };
   if (shaderCache) delete env.MESA_SHADER_CACHE_DISABLE;
+  return env;
+}
+
+// A temporary home with its own XDG folders, removed by cleanup(). With
+// `shaderCache`, Mesa keeps its compiled shaders in the home's cache folder,
+// so a second start there is warm, as every start after a user's first is.
+export function tempHome({ shaderCache = false } = {}) {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'zelvo-e2e-'));
+  const env = homeEnv(root, { shaderCache });
   fs.mkdirSync(env.XDG_RUNTIME_DIR, { mode: 0o700 });
   // WebKit's helper processes may still be writing their caches for a moment.
   const cleanup = () => fs.rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
