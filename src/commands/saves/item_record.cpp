@@ -119,8 +119,12 @@ std::vector<std::string> split_tag_names(std::string_view joined) {
   return names;
 }
 
-Status read_item_row_into(const db::Statement& row, int first, Item& item) {
-  RowReader c(row);
+namespace {
+
+// The columns of a save, read with either reader: straight from the
+// statement, or from a copy of its row.
+template <class Reader>
+Status read_item_columns(const Reader& c, int first, Item& item) {
   const int f = first;
   item.id.assign(ZELVO_TRY(c.text_view(f + 0)));
   item.title.assign(ZELVO_TRY(c.text_view(f + 1)));
@@ -141,6 +145,16 @@ Status read_item_row_into(const db::Statement& row, int first, Item& item) {
   item.reviewed_at = ZELVO_TRY(c.opt_integer(f + 14));
   item.sorted = ZELVO_TRY(c.integer(f + 15)) != 0;
   return ok_status();
+}
+
+}  // namespace
+
+Status read_item_row_into(const db::Statement& row, int first, Item& item) {
+  return read_item_columns(RowReader(row), first, item);
+}
+
+Status read_item_row_into(const RowCopyReader& row, int first, Item& item) {
+  return read_item_columns(row, first, item);
 }
 
 Result<Item> read_item_row(const db::Statement& row, int first) {

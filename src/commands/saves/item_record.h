@@ -12,6 +12,7 @@
 #include "core/json.h"
 #include "core/json_text.h"
 #include "core/result.h"
+#include "store/row_reader.h"
 #include "store/sqlite.h"
 
 namespace zelvo {
@@ -50,6 +51,8 @@ Result<Item> read_item_row(const db::Statement& row, int first);
 // The same into an existing item, whose strings and lists are reused (long
 // lists read row after row into one item).
 Status read_item_row_into(const db::Statement& row, int first, Item& item);
+// The same from a row copied out of the statement, with the same errors.
+Status read_item_row_into(const RowCopyReader& row, int first, Item& item);
 // read_item_row from column 0.
 Result<Item> map_item_row(const db::Statement& row);
 

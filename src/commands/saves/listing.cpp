@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
@@ -12,6 +17,7 @@
 #include "core/json_text.h"
 #include "core/unicode.h"
 #include "store/app_state.h"
+#include "store/row_reader.h"
 
 namespace zelvo {
 namespace {
@@ -237,6 +243,123 @@ void reserve_text(JsonText& out, std::size_t size) {
 #endif
 }
 
+// Batches of copied rows, from the thread that steps the listing statement to
+// the one that writes the answer: SQLite's stepping and the reading and
+// writing of the rows as JSON each take hundreds of milliseconds at 100,000
+// saves, and so run side by side. Batches come out
+// in the order they went in; emptied ones go back to be filled again.
+class RowPipe {
+ public:
+  static constexpr std::size_t BATCH_BYTES = std::size_t(128) << 10;
+  static constexpr std::size_t MAX_WAITING = 32;  // batches written but not read yet
+
+  // Stepping side.
+  RowCopies take_empty() {
+    std::lock_guard lock(m_mutex);
+    if (m_empty.empty()) return {};
+    RowCopies batch = std::move(m_empty.back());
+    m_empty.pop_back();
+    return batch;
+  }
+  // False once the reader has stopped.
+  bool push(RowCopies batch) {
+    std::unique_lock lock(m_mutex);
+    m_space.wait(lock, [&] { return m_stopped || m_full.size() < MAX_WAITING; });
+    if (m_stopped) return false;
+    m_full.push_back(std::move(batch));
+    m_ready.notify_one();
+    return true;
+  }
+  // After the last batch: the stepping's end, its error or what it threw.
+  void finish(Status end, std::exception_ptr thrown) {
+    std::lock_guard lock(m_mutex);
+    m_end = std::move(end);
+    m_thrown = std::move(thrown);
+    m_finished = true;
+    m_ready.notify_one();
+  }
+  // Writing side. The next batch; false once every batch has been read.
+  bool pop(RowCopies& batch) {
+    std::unique_lock lock(m_mutex);
+    if (!batch.data().empty() || batch.rows()) {
+      batch.clear();
+      m_empty.push_back(std::move(batch));
+    }
+    m_ready.wait(lock, [&] { return m_finished || !m_full.empty(); });
+    if (m_full.empty()) return false;
+    batch = std::move(m_full.front());
+    m_full.pop_front();
+    m_space.notify_one();
+    return true;
+  }
+  // The reader needs no more rows.
+  void stop() {
+    std::lock_guard lock(m_mutex);
+    m_stopped = true;
+    m_space.notify_one();
+  }
+  Status end() { return std::move(m_end); }
+  std::exception_ptr thrown() const { return m_thrown; }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_ready;
+  std::condition_variable m_space;
+  std::deque<RowCopies> m_full;
+  std::vector<RowCopies> m_empty;
+  bool m_finished = false;
+  bool m_stopped = false;
+  Status m_end = ok_status();
+  std::exception_ptr m_thrown;
+};
+
+// Steps `stmt` to its end on a thread of its own, copying each row into the
+// pipe. The caller holds the database lock throughout and does not touch the
+// connection until the thread is joined.
+class Stepper {
+ public:
+  Stepper(db::Statement& stmt, RowPipe& pipe) : m_pipe(pipe), m_thread([&stmt, &pipe] { run(stmt, pipe); }) {}
+  Stepper(const Stepper&) = delete;
+  Stepper& operator=(const Stepper&) = delete;
+  ~Stepper() { join(); }
+  void join() {
+    if (!m_thread.joinable()) return;
+    m_pipe.stop();
+    m_thread.join();
+  }
+
+ private:
+  static void run(db::Statement& stmt, RowPipe& pipe) {
+    Status end = ok_status();
+    std::exception_ptr thrown;
+    try {
+      RowCopies batch = pipe.take_empty();
+      for (;;) {
+        auto more = stmt.step();
+        if (!more) {
+          end = more.take_error();
+          break;
+        }
+        if (!*more) break;
+        batch.add(stmt.raw(), ITEM_COLUMN_COUNT);
+        if (batch.bytes() >= RowPipe::BATCH_BYTES) {
+          if (!pipe.push(std::move(batch))) break;
+          batch = pipe.take_empty();
+        }
+      }
+      // Rows before a failed step are still read: an earlier row that fails
+      // to read is the command's error.
+      if (batch.rows()) pipe.push(std::move(batch));
+    } catch (...) {
+      thrown = std::current_exception();
+    }
+    pipe.finish(std::move(end), std::move(thrown));
+  }
+
+  RowPipe& m_pipe;
+  std::thread m_thread;
+};
+
 }  // namespace
 
 Result<JsonText> write_listing(AppState& state, const ListQuery& query,
@@ -259,11 +382,27 @@ Result<JsonText> write_listing(AppState& state, const ListQuery& query,
   } else {
     auto db = ZELVO_TRY(lock_db(state));
     auto stmt = ZELVO_TRY(prepare_listing(db.conn(), query));
-    Item item;  // one item, its strings reused row after row
-    while (ZELVO_TRY(stmt.step())) {
-      ZELVO_TRY(read_item_row_into(stmt, 0, item));
-      add(item);
+    std::vector<std::string> names;
+    names.reserve(ITEM_COLUMN_COUNT);
+    for (int col = 0; col < ITEM_COLUMN_COUNT; ++col) {
+      const char* name = sqlite3_column_name(stmt.raw(), col);
+      names.emplace_back(name ? name : "");
     }
+    RowCopyReader row(std::move(names));
+    Item item;  // one item, its strings reused row after row
+    RowPipe pipe;
+    Stepper stepper(stmt, pipe);
+    RowCopies batch;
+    while (pipe.pop(batch)) {
+      std::size_t at = 0;
+      while (row.next(batch.data(), at)) {
+        ZELVO_TRY(read_item_row_into(row, 0, item));  // the stepper stops as it is joined
+        add(item);
+      }
+    }
+    stepper.join();
+    if (pipe.thrown()) std::rethrow_exception(pipe.thrown());
+    ZELVO_TRY(pipe.end());
   }
   out.push_back(']');
   return out;

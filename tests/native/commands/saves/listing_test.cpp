@@ -246,6 +246,72 @@ TEST_F(ListingTest, EighthColourCountsOnlyWhenVeryClose) {
   EXPECT_EQ(list({{"view", "all"}, {"color", "#808080"}}), (Ids{near}));
 }
 
+// A long list is read on one thread and written on another, in batches: the
+// text stays each save's object in statement order, across many batches.
+TEST_F(ListingTest, LongListIsEverySaveInOrder) {
+  exec("INSERT INTO items (id, title, ext, width, height, size_bytes, hash, note, source_url, created_at) "
+       "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 3000) "
+       "SELECT printf('id-%05d', k), printf('title \"%d\" é', k), 'jpg', k, 2 * k, 100 * k, printf('h%d', k), "
+       "substr(hex(randomblob(200)), 1, k % 400), printf('https://example.test/%d', k), k FROM n");
+  exec("INSERT INTO tags (name) VALUES ('one'), ('Two'), ('été')");
+  exec("INSERT OR IGNORE INTO item_tags (item_id, tag_id) SELECT id, 1 + created_at % 3 FROM items WHERE created_at % 5 = 0");
+  exec("INSERT OR IGNORE INTO item_tags (item_id, tag_id) SELECT id, 1 FROM items WHERE created_at % 10 = 0");
+  auto box = collection("box");
+  exec("INSERT INTO collection_items (collection_id, item_id, added_at) SELECT " + std::to_string(box) +
+       ", id, 1 FROM items WHERE created_at % 7 = 0");
+  for (const char* search : {"", "2"}) {
+    Json query = {{"view", "all"}, {"search", search}};
+    std::string text = written_text("list_items", {{"query", query}});
+    ASSERT_GT(text.size(), std::size_t(1) << 20);  // many batches of rows
+    Ids ids = ids_of(Json::parse(text));
+    ASSERT_EQ(ids.size(), std::string(search).empty() ? 3000u : static_cast<std::size_t>(scalar(
+        "SELECT count(*) FROM items WHERE title LIKE '%2%' OR note LIKE '%2%' OR source_url LIKE '%2%'")));
+    std::string expected = "[";
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+      if (k) expected += ',';
+      expected += ok("get_item", {{"id", ids[k]}}).dump();
+      if (k && ids[k - 1] <= ids[k]) ADD_FAILURE() << "not newest first at " << k;
+    }
+    EXPECT_EQ(text, expected + "]") << search;
+  }
+}
+
+// A row that fails to read fails the list with the error that reading it
+// alone gives, the first such row in list order, wherever it falls.
+TEST_F(ListingTest, FirstBadRowFailsTheListWithItsReadError) {
+  exec("INSERT INTO items (id, title, ext, width, height, size_bytes, hash, note, created_at) "
+       "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 2000) "
+       "SELECT printf('id-%05d', k), 'title', 'jpg', 1, 1, 1, printf('h%d', k), hex(randomblob(150)), k FROM n");
+  exec("INSERT INTO tags (name) VALUES (CAST(x'ff41' AS TEXT))");
+  struct Case {
+    const char* change;  // on the save with created_at ?
+  } cases[] = {
+      {"UPDATE items SET width = 'wide' WHERE created_at = ?"},
+      {"UPDATE items SET palette = x'5b5d' WHERE created_at = ?"},
+      {"UPDATE items SET favorite = 1.5 WHERE created_at = ?"},
+      {"UPDATE items SET reviewed_at = x'00' WHERE created_at = ?"},
+      {"UPDATE items SET note = CAST(x'ff41' AS TEXT) WHERE created_at = ?"},
+      {"INSERT INTO item_tags (item_id, tag_id) SELECT id, 1 FROM items WHERE created_at = ?"},
+  };
+  for (const auto& c : cases) {
+    for (int at : {2000, 3, 1000}) {  // the first row, the last, one far into the list
+      auto change = [&](int row) {
+        std::string sql = c.change;
+        sql.replace(sql.find('?'), 1, std::to_string(row));
+        exec(sql);
+      };
+      change(at);
+      change(at - 1);  // listed after it: its error must not be the one answered
+      std::string id = "id-" + std::string(5 - std::to_string(at).size(), '0') + std::to_string(at);
+      std::string alone = failure("get_item", {{"id", id}});
+      EXPECT_FALSE(alone.empty()) << c.change;
+      EXPECT_EQ(failure("list_items", {{"query", {{"view", "all"}}}}), alone) << c.change << " at " << at;
+      exec("DELETE FROM item_tags");
+      exec("UPDATE items SET width = 1, palette = '[]', favorite = 0, reviewed_at = NULL, note = 'n'");
+    }
+  }
+}
+
 TEST_F(ListingTest, QueryArgumentErrors) {
   struct Case {
     Json args;
