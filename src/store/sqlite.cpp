@@ -1,5 +1,7 @@
 #include "store/sqlite.h"
 
+#include <mutex>
+
 namespace zelvo::db {
 
 Error db_error(sqlite3* db, int rc) {
@@ -10,6 +12,12 @@ Error db_error(sqlite3* db, int rc) {
 }
 
 Result<Connection> Connection::open(const std::filesystem::path& path, Mode mode) {
+  // SQLite counts every allocation under one process-wide mutex unless told
+  // not to; nothing here reads those counts, and long lists spent about a
+  // tenth of their stepping on them. Only possible before SQLite starts: when
+  // something else in the process started it first, the counts stay on.
+  static std::once_flag no_memory_counts;
+  std::call_once(no_memory_counts, [] { (void)sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
   int flags = SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
   flags |= mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   sqlite3* db = nullptr;
