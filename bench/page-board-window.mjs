@@ -31,7 +31,7 @@ import { fileURLToPath } from 'node:url';
 
 import { tempHome, withApp } from '../tests/e2e/webdriver.mjs';
 import { arg, median, pct, pause } from './lib/figures.mjs';
-import { until, run, PICTURES } from './lib/window.mjs';
+import { until, run, threadTimes, PICTURES } from './lib/window.mjs';
 import { DRAG_PRESS, SHOT_STEPS } from './lib/board-shots.mjs';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
@@ -44,42 +44,6 @@ const IDLE = arg('idle', '') === '1';
 const PASSES = Number(arg('passes', '1'));
 const THREADS = arg('threads', '') === '1';
 const SHOTS_DIR = arg('shots', '');
-
-// CPU time (ms) of every thread of the program and its child processes, by
-// process and thread name, read from /proc.
-function threadTimes() {
-  const bin = fs.realpathSync(process.env.ZELVO_E2E_BINARY);
-  const procs = [];
-  for (const d of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(d)) continue;
-    try {
-      const stat = fs.readFileSync(`/proc/${d}/stat`, 'utf8');
-      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      let exe = '';
-      try { exe = fs.readlinkSync(`/proc/${d}/exe`); } catch { /* another user's */ }
-      procs.push({ pid: Number(d), ppid, exe });
-    } catch { /* gone */ }
-  }
-  const app = procs.filter((p) => p.exe === bin).map((p) => p.pid);
-  const ours = procs.filter((p) => app.includes(p.pid) || app.includes(p.ppid));
-  const tick = 1000 / 100;
-  const out = new Map();
-  for (const p of ours) {
-    const pname = path.basename(p.exe);
-    let tasks = [];
-    try { tasks = fs.readdirSync(`/proc/${p.pid}/task`); } catch { continue; }
-    for (const t of tasks) {
-      try {
-        const stat = fs.readFileSync(`/proc/${p.pid}/task/${t}/stat`, 'utf8');
-        const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
-        const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-        const key = `${pname}/${name}`;
-        out.set(key, (out.get(key) || 0) + (Number(f[11]) + Number(f[12])) * tick);
-      } catch { /* gone */ }
-    }
-  }
-  return out;
-}
 
 const home = tempHome();
 try {

@@ -11,15 +11,29 @@
 //
 // The fixture: seven real pictures imported (the gallery behind the sheet),
 // then N tags written with sqlite3, each on one of those saves.
+//
+// Where a keystroke's frame goes: --probes FILE (a JSON list of { name, css })
+// times the keystrokes again with each probe's style sheet added, between
+// plain passes (medians: the redraw, the redraw with style and layout forced,
+// and to the next frame; and the CPU time per keystroke of the threads that
+// spent most, from /proc, numbered threads of one name such as the software
+// GL rasterizer's summed); --keys-only 1 leaves out the opens, the list call
+// and the scroll; --probe-css CSS adds a style sheet before everything (the
+// shots too); --shots DIR writes the driver's and the X screen's
+// screenshots of the Tags page, light and dark, with and without a search.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { arg, median, pause } from './lib/figures.mjs';
 import { TAG_LIST_SCROLL } from './lib/settings-scroll.mjs';
-import { importFolder, ourPictures, run, until } from './lib/window.mjs';
+import { importFolder, ourPictures, run, threadTimes, until } from './lib/window.mjs';
 
 const TAGS = Number(arg('tags', '5000'));
 const REPS = Number(arg('reps', '10'));
+const PROBES = arg('probes', '') ? JSON.parse(fs.readFileSync(arg('probes', ''), 'utf8')) : [];
+const KEYS_ONLY = arg('keys-only', '') === '1';
+const SHOTS_DIR = arg('shots', '');
+const PROBE_CSS = arg('probe-css', '');
 
 const spread = (xs) => {
   const s = xs.slice().sort((a, b) => a - b);
@@ -112,6 +126,52 @@ const KEYS = `
   const fill = { rows, whole: settled - c0, longest };
   return { sync, frame, fill };`;
 
+// Runs in the page with the sheet open on the Tags page: one pass of the
+// keystrokes with a probe style sheet added (none for a plain pass), each
+// timed to its redraw, to its redraw with style and layout done, and to the
+// next frame.
+const PROBE_KEYS = `
+  const [reps, css] = args;
+  const probe = document.createElement('style');
+  probe.textContent = css;
+  document.head.append(probe);
+  await new Promise((res) => setTimeout(res, 500));
+  const input = document.querySelector('.set-search input');
+  const texts = ['p', 'pr', 'pri', 'prin', 'print', 'print-', 'print-1', 'print-', 'print', 'prin', 'pri', 'pr', 'p', ''];
+  const sync = [];
+  const laid = [];
+  const frame = [];
+  for (let r = 0; r < reps; r++) {
+    for (const t of texts) {
+      const t0 = performance.now();
+      input.value = t;
+      input.dispatchEvent(new Event('input'));
+      const t1 = performance.now();
+      void document.body.offsetHeight;
+      const t2 = performance.now();
+      await new Promise((res) => requestAnimationFrame(() => res()));
+      sync.push(t1 - t0);
+      laid.push(t2 - t0);
+      frame.push(performance.now() - t0);
+    }
+  }
+  probe.remove();
+  await new Promise((res) => setTimeout(res, 300));
+  const med = (xs) => xs.slice().sort((a, b) => a - b)[xs.length >> 1];
+  return { sync: med(sync), laid: med(laid), frame: med(frame) };`;
+
+// Runs in the page: the Tags page in a theme, with a search typed or none.
+const SHOT_STATE = `
+  const [theme, text] = args;
+  document.documentElement.setAttribute('data-theme', theme);
+  if (!Settings.el) await Settings.open('tags');
+  while (!document.querySelector('.set-page[data-page="tags"] .set-tag')) await new Promise((res) => setTimeout(res, 20));
+  const input = document.querySelector('.set-search input');
+  input.value = text;
+  input.dispatchEvent(new Event('input'));
+  await new Promise((res) => setTimeout(res, 2500));
+  for (let i = 0; i < 3; i++) await new Promise((res) => requestAnimationFrame(() => res()));`;
+
 // Runs in the page, after KEYS with the sheet still open on the whole list:
 // scrolling it, each frame's time; then closes the sheet.
 const SCROLL = `${TAG_LIST_SCROLL}
@@ -135,6 +195,58 @@ try {
     await pause(2000);
     const load = () => fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
     console.log(`load ${load()}`);
+    if (PROBE_CSS) {
+      await run(s, `
+        const st = document.createElement('style');
+        st.textContent = args[0];
+        document.head.append(st);`, PROBE_CSS);
+      console.log(`probe style: ${PROBE_CSS}`);
+    }
+    if (SHOTS_DIR) {
+      fs.mkdirSync(SHOTS_DIR, { recursive: true });
+      for (const theme of ['light', 'dark']) {
+        for (const [name, text] of [['all', ''], ['search', 'print-1']]) {
+          await run(s, SHOT_STATE, theme, text);
+          fs.writeFileSync(path.join(SHOTS_DIR, `window-${theme}-${name}.png`), Buffer.from(await s.cmd('GET', '/screenshot'), 'base64'));
+          // The driver's screenshot paints the page again on its own; the X
+          // screen shows what the compositor really put in the window.
+          if (process.env.DISPLAY) execFileSync('import', ['-window', 'root', path.join(SHOTS_DIR, `screen-${theme}-${name}.png`)]);
+        }
+      }
+      await run(s, "document.documentElement.removeAttribute('data-theme'); Settings.close(); await new Promise((res) => setTimeout(res, 400));");
+      console.log(`screenshots in ${SHOTS_DIR}`);
+    }
+    if (PROBES.length) {
+      await run(s, `await Settings.open('tags');
+        while (!document.querySelector('.set-page[data-page="tags"] .set-tag')) await new Promise((res) => setTimeout(res, 20));
+        await new Promise((res) => setTimeout(res, 1500));`);
+      const passes = [];
+      for (const p of PROBES) passes.push({ name: 'plain', css: '' }, p);
+      passes.push({ name: 'plain', css: '' });
+      for (const p of passes) {
+        const reps = Math.max(1, Math.round(REPS / 4));
+        const before = threadTimes();
+        const r = await run(s, PROBE_KEYS, reps, p.css);
+        const after = threadTimes();
+        const keys = reps * 14;
+        const spent = new Map();
+        for (const [k, v] of after) {
+          const name = k.replace(/-\d+$/, '-*');
+          spent.set(name, (spent.get(name) || 0) + v - (before.get(k) || 0));
+        }
+        const used = [...spent].filter(([, v]) => v > 0).sort((a, b) => b[1] - a[1]).slice(0, 5);
+        console.log(`  ${p.name.padEnd(24)} keystroke medians: redraw ${r.sync.toFixed(1)} ms, with style and layout ${r.laid.toFixed(1)} ms, to next frame ${r.frame.toFixed(1)} ms`);
+        console.log(`  ${''.padEnd(24)} CPU per keystroke: ${used.map(([k, v]) => `${k} ${(v / keys).toFixed(1)} ms`).join(', ')}`);
+      }
+      await run(s, 'Settings.close(); await new Promise((res) => setTimeout(res, 400));');
+    }
+    if (KEYS_ONLY) {
+      const k = await run(s, KEYS, Math.max(1, Math.round(REPS / 4)));
+      await run(s, 'Settings.close(); await new Promise((res) => setTimeout(res, 400));');
+      console.log(`tag search over ${TAGS} tags, ${k.sync.length} keystrokes: redraw ${spread(k.sync)}; to next frame ${spread(k.frame)}`);
+      console.log(`load ${load()}`);
+      return;
+    }
     for (const id of ['general', 'tags']) {
       const r = await run(s, OPEN, id, REPS);
       console.log(`open on ${id}: drawn ${spread(r.drawn)}; to next frame ${spread(r.framed)}`);

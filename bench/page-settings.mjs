@@ -8,12 +8,20 @@
 //
 // The mock answers every command after its usual 20 ms wait; that wait is
 // part of the opening figures. Headless Chromium, software drawing.
+// --probe-css CSS adds a style sheet before everything, to see where a
+// keystroke's frame goes (e.g. the blurs turned off); --shots DIR writes
+// screenshots of the Tags page, light and dark, with and without a search,
+// for before/after pixel diffs.
+import fs from 'node:fs';
+import path from 'node:path';
 import { startPage } from '../tests/page/lib/browser.mjs';
 import { arg } from './lib/figures.mjs';
 import { TAG_LIST_SCROLL } from './lib/settings-scroll.mjs';
 
 const TAGS = Number(arg('tags', '5000'));
 const REPS = Number(arg('reps', '20'));
+const PROBE_CSS = arg('probe-css', '');
+const SHOTS_DIR = arg('shots', '');
 
 function fixture(n) {
   window.__mockReady = (m) => {
@@ -35,6 +43,33 @@ const h = await startPage();
 try {
   const { page } = await h.open({ init: `(${fixture.toString()})(${TAGS})` });
   await page.waitForFunction(() => document.querySelector('#view > .scroller'));
+  if (PROBE_CSS) {
+    await page.addStyleTag({ content: PROBE_CSS });
+    console.log(`probe style: ${PROBE_CSS}`);
+  }
+  if (SHOTS_DIR) {
+    fs.mkdirSync(SHOTS_DIR, { recursive: true });
+    for (const theme of ['light', 'dark']) {
+      for (const [name, text] of [['all', ''], ['search', 'print-1']]) {
+        await page.evaluate(async ([theme, text]) => {
+          document.documentElement.setAttribute('data-theme', theme);
+          if (!Settings.el) await Settings.open('tags');
+          while (!document.querySelector('.set-page[data-page="tags"] .set-tag')) await new Promise((res) => setTimeout(res, 20));
+          const input = document.querySelector('.set-search input');
+          input.value = text;
+          input.dispatchEvent(new Event('input'));
+          await new Promise((res) => setTimeout(res, 1500));
+        }, [theme, text]);
+        await page.screenshot({ path: path.join(SHOTS_DIR, `chromium-${theme}-${name}.png`) });
+      }
+    }
+    await page.evaluate(async () => {
+      document.documentElement.removeAttribute('data-theme');
+      Settings.close();
+      await new Promise((res) => setTimeout(res, 400));
+    });
+    console.log(`screenshots in ${SHOTS_DIR}`);
+  }
   const openTimes = async (id) => {
     const drawn = [];
     const framed = [];
