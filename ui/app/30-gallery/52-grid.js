@@ -146,9 +146,14 @@ const Grid = {
     S.items = items;
     this.shown = items;
 
-    // Where each save is in the new list, for this render only.
+    // Where each save is in the new list, for this render only; a first
+    // render with no tiles and nothing selected needs none (at 100,000 saves
+    // making it was most of the render's time).
+    const first = !before || !before.length;
     const index = new Map();
-    for (let i = 0; i < items.length; i++) index.set(items[i].id, i);
+    if (!first || this.tiles.size || S.selected.size) {
+      for (let i = 0; i < items.length; i++) index.set(items[i].id, i);
+    }
 
     for (const [id, tile] of this.tiles) {
       const i = index.get(id);
@@ -165,7 +170,6 @@ const Grid = {
     // Saves new in this render enter one after another, in list order, also
     // those whose tiles are made later, when scrolled to mid-entrance.
     // (A first render has nothing before it: every save is new, in order.)
-    const first = !before || !before.length;
     let rank = null;
     if (!first) {
       rank = new Int32Array(items.length);
