@@ -25,6 +25,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { arg, median, pause } from './lib/figures.mjs';
+import { TAG_SEARCH_KEYS } from './lib/settings-keys.mjs';
 import { TAG_LIST_SCROLL } from './lib/settings-scroll.mjs';
 import { importFolder, ourPictures, run, threadTimes, until } from './lib/window.mjs';
 
@@ -79,21 +80,7 @@ const KEYS = `
   await Settings.open('tags');
   while (!document.querySelector('.set-page[data-page="tags"] .set-tag')) await new Promise((res) => setTimeout(res, 20));
   await new Promise((res) => setTimeout(res, 1500));
-  const input = document.querySelector('.set-search input');
-  const texts = ['p', 'pr', 'pri', 'prin', 'print', 'print-', 'print-1', 'print-', 'print', 'prin', 'pri', 'pr', 'p', ''];
-  const sync = [];
-  const frame = [];
-  for (let r = 0; r < reps; r++) {
-    for (const t of texts) {
-      const t0 = performance.now();
-      input.value = t;
-      input.dispatchEvent(new Event('input'));
-      const t1 = performance.now();
-      await new Promise((res) => requestAnimationFrame(() => res()));
-      sync.push(t1 - t0);
-      frame.push(performance.now() - t0);
-    }
-  }
+${TAG_SEARCH_KEYS}
   // Clearing the field over a long list: until the rows in the document stop
   // changing (a list drawn in parts adds them after the first frame), the
   // longest frame meanwhile is how long a keystroke typed then may wait.
@@ -136,25 +123,7 @@ const PROBE_KEYS = `
   probe.textContent = css;
   document.head.append(probe);
   await new Promise((res) => setTimeout(res, 500));
-  const input = document.querySelector('.set-search input');
-  const texts = ['p', 'pr', 'pri', 'prin', 'print', 'print-', 'print-1', 'print-', 'print', 'prin', 'pri', 'pr', 'p', ''];
-  const sync = [];
-  const laid = [];
-  const frame = [];
-  for (let r = 0; r < reps; r++) {
-    for (const t of texts) {
-      const t0 = performance.now();
-      input.value = t;
-      input.dispatchEvent(new Event('input'));
-      const t1 = performance.now();
-      void document.body.offsetHeight;
-      const t2 = performance.now();
-      await new Promise((res) => requestAnimationFrame(() => res()));
-      sync.push(t1 - t0);
-      laid.push(t2 - t0);
-      frame.push(performance.now() - t0);
-    }
-  }
+${TAG_SEARCH_KEYS}
   probe.remove();
   await new Promise((res) => setTimeout(res, 300));
   const med = (xs) => xs.slice().sort((a, b) => a - b)[xs.length >> 1];

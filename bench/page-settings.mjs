@@ -16,6 +16,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { startPage } from '../tests/page/lib/browser.mjs';
 import { arg } from './lib/figures.mjs';
+import { TAG_SEARCH_KEYS } from './lib/settings-keys.mjs';
 import { TAG_LIST_SCROLL } from './lib/settings-scroll.mjs';
 
 const TAGS = Number(arg('tags', '5000'));
@@ -96,22 +97,7 @@ try {
 
   await page.evaluate(() => Settings.open('tags'));
   await page.waitForSelector('.set-page[data-page="tags"] .set-tag');
-  const keys = await page.evaluate(async (reps) => {
-    const input = document.querySelector('.set-search input');
-    const texts = ['p', 'pr', 'pri', 'prin', 'print', 'print-', 'print-1', 'print-', 'print', 'prin', 'pri', 'pr', 'p', ''];
-    const sync = [];
-    const frame = [];
-    for (let r = 0; r < reps; r++) {
-      for (const t of texts) {
-        const t0 = performance.now();
-        input.value = t;
-        input.dispatchEvent(new Event('input'));
-        const t1 = performance.now();
-        await new Promise((res) => requestAnimationFrame(() => res()));
-        sync.push(t1 - t0);
-        frame.push(performance.now() - t0);
-      }
-    }
+  const keys = await page.evaluate(`(async (reps) => {${TAG_SEARCH_KEYS}
     // Clearing the field over a long list: until the rows in the document
     // stop changing (a list drawn in parts adds them after the first frame),
     // the longest frame meanwhile is how long a keystroke typed then may wait.
@@ -148,7 +134,7 @@ try {
       longest.push(long);
     }
     return { sync, frame, whole, longest, rows };
-  }, Math.max(1, Math.round(REPS / 4)));
+  })(${Math.max(1, Math.round(REPS / 4))})`);
   // Then the whole list scrolled, with the sheet still open on it.
   Object.assign(keys, await page.evaluate(`(async () => {${TAG_LIST_SCROLL}
     return { scroll, lastRow };
