@@ -261,10 +261,22 @@ describe('keys', () => {
     });
     const theme = await page.$('#btn-theme');
     const box = await theme.boundingBox();
+    // The page's own clock times the delay, from the pointer reaching the
+    // button to the tip shown, so a slow machine cannot make it look early.
+    await page.evaluate(() => {
+      window.__tipTimes = {};
+      document.addEventListener('pointerover', (e) => {
+        if (!window.__tipTimes.over && e.target.closest('#btn-theme')) window.__tipTimes.over = performance.now();
+      }, true);
+      const t = document.querySelector('#tip');
+      new MutationObserver(() => {
+        if (!window.__tipTimes.shown && t.classList.contains('on')) window.__tipTimes.shown = performance.now();
+      }).observe(t, { attributes: true, attributeFilter: ['class'] });
+    });
     await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
-    await page.waitForTimeout(200);
-    assert.equal((await tip()).on, false);
     await page.waitForFunction(() => document.querySelector('#tip').classList.contains('on'));
+    const { over, shown } = await page.evaluate(() => window.__tipTimes);
+    assert.ok(shown - over >= 445, `shown ${shown - over} ms after the pointer came`);
     let t = await tip();
     assert.match(t.text, /^Switch to (dark|light) mode \(Ctrl\+Shift\+D\)$/);
     // the top bar's buttons: below, since above would leave the window

@@ -16,7 +16,9 @@ const Tip = {
   el: $('#tip'),
   target: null,
   timer: 0,
-  warm: 0,
+  // No tip has been hidden yet: the first one waits its delay even in the
+  // page's first moments (performance.now() starts near 0).
+  warm: -Infinity,
 
   // The element's tooltip text; a title is taken over the first time, so the
   // system's own tooltip never shows.
