@@ -157,7 +157,7 @@ describe('details panel', () => {
     const box = await page.$eval('.viewer-img', (i) => { const r = i.getBoundingClientRect(); return { x: r.x + 3, y: r.y + 3 }; });
     await page.mouse.move(box.x, box.y);
     await page.mouse.move(box.x + 1, box.y + 1);
-    assert.equal(await page.$eval('.viewer-loupe', (l) => l.hidden), false);
+    await page.waitForFunction(() => !document.querySelector('.viewer-loupe').hidden);
     const want = await page.evaluate(([x, y]) => Viewer.sampleAt(x, y).toUpperCase(), [box.x + 1, box.y + 1]);
     await page.mouse.click(box.x + 1, box.y + 1);
     await page.waitForFunction(() => window.__calls.some((c) => c[0] === 'copy_text'));
