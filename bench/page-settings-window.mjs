@@ -25,7 +25,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { arg, median, pause } from './lib/figures.mjs';
-import { TAG_SEARCH_KEYS } from './lib/settings-keys.mjs';
+import { TAG_SEARCH_KEYS, TAGS_PAGE_STATE } from './lib/settings-keys.mjs';
 import { TAG_LIST_SCROLL } from './lib/settings-scroll.mjs';
 import { importFolder, ourPictures, run, threadTimes, until } from './lib/window.mjs';
 
@@ -132,14 +132,7 @@ ${TAG_SEARCH_KEYS}
 // Runs in the page: the Tags page in a theme, with a search typed or none.
 const SHOT_STATE = `
   const [theme, text] = args;
-  document.documentElement.setAttribute('data-theme', theme);
-  if (!Settings.el) await Settings.open('tags');
-  while (!document.querySelector('.set-page[data-page="tags"] .set-tag')) await new Promise((res) => setTimeout(res, 20));
-  const input = document.querySelector('.set-search input');
-  input.value = text;
-  input.dispatchEvent(new Event('input'));
-  await new Promise((res) => setTimeout(res, 2500));
-  for (let i = 0; i < 3; i++) await new Promise((res) => requestAnimationFrame(() => res()));`;
+${TAGS_PAGE_STATE}`;
 
 // Runs in the page, after KEYS with the sheet still open on the whole list:
 // scrolling it, each frame's time; then closes the sheet.

@@ -16,7 +16,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { startPage } from '../tests/page/lib/browser.mjs';
 import { arg } from './lib/figures.mjs';
-import { TAG_SEARCH_KEYS } from './lib/settings-keys.mjs';
+import { TAG_SEARCH_KEYS, TAGS_PAGE_STATE } from './lib/settings-keys.mjs';
 import { TAG_LIST_SCROLL } from './lib/settings-scroll.mjs';
 
 const TAGS = Number(arg('tags', '5000'));
@@ -52,15 +52,7 @@ try {
     fs.mkdirSync(SHOTS_DIR, { recursive: true });
     for (const theme of ['light', 'dark']) {
       for (const [name, text] of [['all', ''], ['search', 'print-1']]) {
-        await page.evaluate(async ([theme, text]) => {
-          document.documentElement.setAttribute('data-theme', theme);
-          if (!Settings.el) await Settings.open('tags');
-          while (!document.querySelector('.set-page[data-page="tags"] .set-tag')) await new Promise((res) => setTimeout(res, 20));
-          const input = document.querySelector('.set-search input');
-          input.value = text;
-          input.dispatchEvent(new Event('input'));
-          await new Promise((res) => setTimeout(res, 1500));
-        }, [theme, text]);
+        await page.evaluate(`(async (theme, text) => {${TAGS_PAGE_STATE}})(${JSON.stringify(theme)}, ${JSON.stringify(text)})`);
         await page.screenshot({ path: path.join(SHOTS_DIR, `chromium-${theme}-${name}.png`) });
       }
     }
