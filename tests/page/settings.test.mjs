@@ -428,6 +428,13 @@ describe('tags page', () => {
     await showPage(page, 'tags');
     assert.equal(await page.textContent('.set-count'), '14 tags');
     assert.equal(await page.textContent('.set-page [data-act="tag-sort"]'), 'Most used');
+    // The order's label sits beside the hash icon and the chevron, inside the button's outline.
+    assert.deepEqual(await page.$eval('.set-page [data-act="tag-sort"]', (b) => {
+      const r = b.getBoundingClientRect();
+      const label = b.querySelector('span:not(.ico)');
+      const l = label.getBoundingClientRect();
+      return [b.querySelectorAll('.ico svg').length, label.textContent, l.left > r.left && l.right < r.right];
+    }), [2, 'Most used', true]);
     assert.ok((await shown(page)).includes('<b>bold</b>'));
     await shot(page, 'settings-tags-light');
 

@@ -66,7 +66,7 @@ Settings.pages.tags = {
     }
 
     function draw() {
-      $('span', sortBtn).textContent = tagSortLabel();
+      $('span:not(.ico)', sortBtn).textContent = tagSortLabel();  // the first span is the hash icon
       shown = tagMatches(st.tags, input.value, tagSort());
       at = new Map(shown.map((t, i) => [String(t.id), i]));
       for (const id of [...picked]) if (!at.has(String(id))) picked.delete(id);
