@@ -31,7 +31,7 @@ import { fileURLToPath } from 'node:url';
 
 import { tempHome, withApp } from '../tests/e2e/webdriver.mjs';
 import { arg, median, pct, pause } from './lib/figures.mjs';
-import { until, run, threadTimes, PICTURES } from './lib/window.mjs';
+import { addStyle, until, run, threadTimes, PICTURES } from './lib/window.mjs';
 import { DRAG_PRESS, SHOT_STEPS } from './lib/board-shots.mjs';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
@@ -86,10 +86,7 @@ try {
     await pause(1500);
 
     if (PROBE_CSS) {
-      await run(s, `
-        const st = document.createElement('style');
-        st.textContent = args[0];
-        document.head.appendChild(st);`, PROBE_CSS);
+      await addStyle(s, PROBE_CSS);
       console.log(`probe style: ${PROBE_CSS}`);
     }
     if (PROBE_JS) {

@@ -19,7 +19,7 @@ import fs from 'node:fs';
 
 import { tempHome, withApp } from '../tests/e2e/webdriver.mjs';
 import { arg, median, pct, pause } from './lib/figures.mjs';
-import { buildFixture, until } from './lib/window.mjs';
+import { addStyle, buildFixture, until } from './lib/window.mjs';
 
 const SIZES = arg('sizes', '10000,100000').split(',').map(Number);
 const REPS = Number(arg('reps', '3'));
@@ -112,8 +112,7 @@ for (const n of SIZES) {
         return { tiles: at('zelvo:first-tiles'), painted: at('zelvo:first-tiles-painted') };
       })()`);
       if (PROBE_CSS) {
-        const added = await s.run('const st = document.createElement("style"); st.textContent = args[0]; document.head.append(st); return true;', PROBE_CSS);
-        if (!added.ok) throw new Error(added.error);
+        await addStyle(s, PROBE_CSS);
         console.log('  (probe style added: ' + PROBE_CSS + ')');
       }
       const draws = [];

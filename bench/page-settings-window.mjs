@@ -27,7 +27,7 @@ import path from 'node:path';
 import { arg, median, pause } from './lib/figures.mjs';
 import { TAG_SEARCH_KEYS, TAGS_PAGE_STATE } from './lib/settings-keys.mjs';
 import { TAG_LIST_SCROLL } from './lib/settings-scroll.mjs';
-import { importFolder, ourPictures, run, threadTimes, until } from './lib/window.mjs';
+import { addStyle, importFolder, ourPictures, run, threadTimes, until } from './lib/window.mjs';
 
 const TAGS = Number(arg('tags', '5000'));
 const REPS = Number(arg('reps', '10'));
@@ -158,10 +158,7 @@ try {
     const load = () => fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
     console.log(`load ${load()}`);
     if (PROBE_CSS) {
-      await run(s, `
-        const st = document.createElement('style');
-        st.textContent = args[0];
-        document.head.append(st);`, PROBE_CSS);
+      await addStyle(s, PROBE_CSS);
       console.log(`probe style: ${PROBE_CSS}`);
     }
     if (SHOTS_DIR) {

@@ -26,6 +26,14 @@ export async function run(s, body, ...args) {
   return got.value;
 }
 
+// Adds a style sheet to the page: a bench's probe of what a style costs.
+export async function addStyle(s, css) {
+  await run(s, `
+    const st = document.createElement('style');
+    st.textContent = args[0];
+    document.head.append(st);`, css);
+}
+
 // Seven real pictures of our own (the page's assets) that the window benches import.
 export const PICTURES = ['empty-1.jpg', 'empty-2.jpg', 'empty-3.jpg', 'empty-4.jpg', 'bin-full.png', 'empty-trash.png', 'logo.png'];
 
