@@ -69,6 +69,35 @@ describe('emoji generator', () => {
     assert.match(String(r.stderr), /out of date/);
   });
 
+  test('--check names what a hand edit broke: a count, a first or last row, a selector, a double listing', () => {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'emoji-'));
+    const CASES = [
+      ['a row dropped', (t) => t.replace(',["🦀","crab"]', ''),
+        [/Nature\) has 177 rows, not 178/, /🦀 stands in Food, not Nature\/Food/]],
+      ['a last row renamed', (t) => t.replace('["🙊","speak-no-evil monkey"]', '["🙊","speak no evil monkey"]'),
+        [/Smileys\) ends with \["🙊","speak no evil monkey"\]/]],
+      ['a selector added', (t) => t.replace('["☕","hot beverage"]', '["☕\uFE0F","hot beverage"]'),
+        [/not a fully-qualified emoji/, /182 rows carry U\+FE0F, not 181/]],
+      ['a selector dropped', (t) => t.replace('["☮️","peace symbol"]', '["☮","peace symbol"]'),
+        [/Symbols\) starts with/, /180 rows carry U\+FE0F, not 181/]],
+      ['an emoji twice in a category', (t) => t.replace('["🍅","tomato"]', '["🍅","tomato"],["🦀","crab"]'),
+        [/Food\) has 105 rows/, /Food\) lists 🦀 twice/]],
+      ['a third category', (t) => t.replace('["😀","grinning face"]', '["😀","grinning face"],["🦀","crab"]'),
+        [/Smileys\) has 122 rows/, /🦀 stands in Smileys\/Nature\/Food, not Nature\/Food/]],
+      ['a double renamed', (t) => t.replace('["🚩","triangular flag on post"]', '["🚩","triangular flag"]'),
+        [/🚩 has the names "triangular flag" and "triangular flag"/]],
+    ];
+    for (const [what, edit, expect] of CASES) {
+      const file = path.join(dir, 'emoji-data.js');
+      const changed = edit(text);
+      assert.notEqual(changed, text, what);
+      fs.writeFileSync(file, changed);
+      const r = spawnSync(process.execPath, [GEN, '--check'], { env: { ...process.env, ZELVO_EMOJI_OUT: file } });
+      assert.equal(r.status, 1, what);
+      for (const re of expect) assert.match(String(r.stderr), re, what);
+    }
+  });
+
   test('two comment lines, then one line that defines EMOJI', () => {
     const lines = text.split('\n');
     assert.equal(lines.length, 4);
@@ -136,6 +165,34 @@ describe('emoji table rules', () => {
     }
     // Travel keeps the full name of the flag that Flags shortens.
     assert.ok(rows.some((r) => r.cat === 'Travel' && r.e === '🚩' && r.name === 'triangular flag on post'));
+  });
+
+  test('1,171 rows: the count of each category, 181 with U+FE0F, 67 country flags', () => {
+    assert.deepEqual(table.map(([n, , list]) => [n, list.length]), [
+      ['Smileys', 121], ['Hearts', 30], ['People', 71], ['Nature', 178], ['Food', 104],
+      ['Activity', 102], ['Travel', 142], ['Objects', 210], ['Symbols', 141], ['Flags', 72],
+    ]);
+    assert.equal(rows.length, 1171);
+    assert.equal(rows.filter((r) => r.e.includes('\uFE0F')).length, 181);
+    assert.equal(rows.filter((r) => isRegional(cps(r.e)[0])).length, 67);
+    assert.deepEqual(rows.filter((r) => r.cat === 'Flags' && !isRegional(cps(r.e)[0])).map((r) => r.name),
+      ['rainbow flag pride', 'chequered flag', 'triangular flag', 'black flag', 'white flag']);
+  });
+
+  test('42 emoji stand in two categories, none in more, with one name but for the flag Travel names in full', () => {
+    const where = new Map();
+    for (const r of rows) where.set(r.e, [...(where.get(r.e) || []), r]);
+    const twice = [...where].filter(([, rs]) => rs.length > 1);
+    assert.equal(twice.length, 42);
+    for (const [e, rs] of twice) {
+      assert.equal(rs.length, 2, e);
+      if (e === '🚩') assert.deepEqual(rs.map((r) => [r.cat, r.name]), [['Travel', 'triangular flag on post'], ['Flags', 'triangular flag']]);
+      else assert.equal(rs[0].name, rs[1].name, e);
+    }
+    // The raised-hand forms in Smileys and People, the party items in Activity and Objects.
+    const cats = (e) => where.get(e).map((r) => r.cat).join('/');
+    for (const e of ['👋', '✋', '🖐️', '🤚', '🙌']) assert.equal(cats(e), 'Smileys/People', e);
+    for (const e of ['🎀', '🎁', '🎈', '🎉', '🎊']) assert.equal(cats(e), 'Activity/Objects', e);
   });
 
   test('no emoji twice in one category', () => {
