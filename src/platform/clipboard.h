@@ -4,6 +4,7 @@
 // main thread and waited for. Reads block the caller while the main thread
 // asks the clipboard's owner asynchronously, so they must never be called on
 // the main thread. Failures are ClipboardError kinds (clipboard_error_text).
+// A picture is read as its undecoded bytes: decoding is left to our own codec.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -23,6 +24,17 @@ struct RgbaImage {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::vector<std::uint8_t> pixels;
+};
+
+// The picture types read from the clipboard, in the order asked: TIFF first,
+// then the other formats that our codec decodes. No other type is ever fetched.
+inline constexpr const char* CLIPBOARD_IMAGE_TYPES[] = {"image/tiff", "image/png", "image/jpeg",
+                                                        "image/gif",  "image/bmp", "image/webp"};
+
+// A picture as the clipboard's owner gave it, not decoded.
+struct ClipboardImageData {
+  std::string type;  // one of CLIPBOARD_IMAGE_TYPES
+  std::vector<std::uint8_t> bytes;
 };
 
 template <class T>
@@ -58,8 +70,9 @@ class Clipboard {
   // The local files among the clipboard's file URIs, in clipboard order; an
   // empty list when it holds none.
   virtual ClipboardResult<std::vector<std::filesystem::path>> read_file_uris() = 0;
-  // The picture as 8-bit RGBA; ContentNotAvailable when it holds none.
-  virtual ClipboardResult<RgbaImage> read_image() = 0;
+  // The bytes of the first type in CLIPBOARD_IMAGE_TYPES that the owner offers
+  // and gives data for; ContentNotAvailable when there is none.
+  virtual ClipboardResult<ClipboardImageData> read_image_data() = 0;
 };
 
 // GtkClipboard on the main thread (GLib's default main context).

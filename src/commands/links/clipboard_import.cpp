@@ -6,11 +6,37 @@
 #include "commands/links/import_url.h"
 #include "core/error_text.h"
 #include "core/unicode.h"
+#include "media/decode.h"
 #include "media/encode.h"
+#include "media/sniff.h"
 #include "platform/clipboard.h"
 #include "web/links.h"
 
 namespace zelvo {
+namespace {
+
+// The clipboard's picture bytes as 8-bit RGBA, or none when they do not
+// decode. Only bytes that our own sniff finds to be the format their type
+// names reach that format's decoder, so a mislabelled offer (XPM text as
+// "image/bmp", SVG as "image/png") reaches no decoder at all; the decoder
+// refuses a picture over its decoded-size limit before making any pixel.
+std::optional<media::PixelBuffer> decode_clipboard_image(const platform::ClipboardImageData& data) {
+  auto format = media::sniff_format(data.bytes);
+  if (!format || !media::is_decodable(*format) || media::format_mime_type(*format) != data.type) return std::nullopt;
+  auto pixels = media::decode_rgba(data.bytes, *format);
+  if (!pixels.ok()) return std::nullopt;
+  return std::move(*pixels);
+}
+
+}  // namespace
+
+Result<media::Bytes> pasted_picture_png(const media::PixelBuffer& pixels) {
+  if (pixels.channels != 4 || pixels.data.size() < std::uint64_t(pixels.width) * pixels.height * 4)
+    return err(CLIPBOARD_IMAGE_DAMAGED_TEXT);
+  auto png = media::encode_png_rgba(pixels);
+  if (!png.ok()) return err(image_error_text(png.error().text));
+  return std::move(*png);
+}
 
 Result<ImportResult> paste_clipboard_task(Services& services, std::optional<std::int64_t> collection_id) {
   platform::Clipboard* clipboard = services.clipboard;
@@ -26,16 +52,16 @@ Result<ImportResult> paste_clipboard_task(Services& services, std::optional<std:
 
   auto state = ZELVO_TRY(library_state(services));
 
-  auto image = clipboard->read_image();
-  if (image.ok()) {
-    const platform::RgbaImage& rgba = image.value();
-    if (rgba.pixels.size() < std::uint64_t(rgba.width) * rgba.height * 4) return err(CLIPBOARD_IMAGE_DAMAGED_TEXT);
-    media::PixelBuffer pixels{rgba.width, rgba.height, 4, rgba.pixels};
-    pixels.data.resize(std::size_t(rgba.width) * rgba.height * 4);
-    auto png = media::encode_png_rgba(pixels);
-    if (!png.ok()) return err(image_error_text(png.error().text));
+  std::optional<media::PixelBuffer> pixels;
+  {
+    auto data = clipboard->read_image_data();
+    if (data.ok()) pixels = decode_clipboard_image(data.value());
+  }
+  if (pixels) {
+    auto png = ZELVO_TRY(pasted_picture_png(*pixels));
+    pixels.reset();  // import_image decodes the PNG again
     ImportResult result;
-    Status imported = import_image(*state, *png, {"png", PASTED_IMAGE_TITLE, "", collection_id}, result);
+    Status imported = import_image(*state, png, {"png", PASTED_IMAGE_TITLE, "", collection_id}, result);
     if (!imported.ok()) result.failed.push_back(imported.error().text);
     return result;
   }

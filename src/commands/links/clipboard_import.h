@@ -8,6 +8,7 @@
 #include "commands/imports/import_result.h"
 #include "core/result.h"
 #include "core/services.h"
+#include "media/picture.h"
 #include "store/app_state.h"
 
 namespace zelvo {
@@ -19,9 +20,13 @@ inline constexpr const char* CLIPBOARD_LINK_SQL =
     "SELECT 1 FROM items WHERE source_url = ?1 AND deleted_at IS NULL LIMIT 1";
 
 // Files first (imported as a batch, with import-progress), then a picture
-// (saved as PNG titled "Pasted image"), then a web link (no link-progress).
-// Runs on a blocking-pool thread.
+// (decoded by our own codec, saved as PNG titled "Pasted image"), then a web
+// link (no link-progress). Runs on a blocking-pool thread.
 Result<ImportResult> paste_clipboard_task(Services& services, std::optional<std::int64_t> collection_id);
+
+// A decoded clipboard picture's 8-bit RGBA pixels as PNG bytes; "the clipboard
+// image is damaged" when they hold fewer than width × height × 4 bytes.
+Result<media::Bytes> pasted_picture_png(const media::PixelBuffer& pixels);
 
 // The trimmed copied text when it is a web link of at most 2,048 bytes that no
 // live save has as its source link; otherwise none.

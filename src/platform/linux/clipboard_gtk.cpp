@@ -1,7 +1,10 @@
 // The general clipboard through GtkClipboard (CLIPBOARD selection), used only
 // on the main thread. Reads ask the clipboard's owner asynchronously and hand
 // the answer to the waiting worker through a promise; never gtk_clipboard_wait_*,
-// whose nested main loop would let the page's calls in.
+// whose nested main loop would let the page's calls in. A picture is fetched
+// as the bytes of named types, never through gtk_clipboard_request_image: that
+// lets gdk-pixbuf sniff and decode whatever the owner sends (XPM, SVG, ICO,
+// ...), with no size limit.
 #include <gtk/gtk.h>
 
 #include <cstring>
@@ -39,11 +42,11 @@ struct Pending {
   std::promise<ClipboardResult<T>> done;
 };
 
-template <class T, class Start>
+template <class T, class State = Pending<T>, class Start>
 ClipboardResult<T> read_async(Start start) {
   if (Runtime::on_main_thread())
     return ClipboardError{ClipboardErrorKind::Unknown, "the clipboard was read on the main thread"};
-  auto* pending = new Pending<T>();
+  auto* pending = new State();
   auto answer = pending->done.get_future();
   Runtime::post_main([pending, start]() {
     GtkClipboard* cb = general_clipboard();
@@ -55,6 +58,34 @@ ClipboardResult<T> read_async(Start start) {
     start(cb, pending);  // the callback deletes `pending`
   });
   return answer.get();
+}
+
+// A picture read in flight: the picture types that the owner offers, in the
+// order we ask for them, and how many were tried.
+struct ImageRead : Pending<ClipboardImageData> {
+  std::vector<const char*> offered;
+  std::size_t tried = 0;
+};
+
+// Fetches the next offered type's bytes; an owner that gives none for a type
+// it listed leaves the next one to try.
+void fetch_next_image_type(GtkClipboard* cb, std::unique_ptr<ImageRead> read) {
+  if (read->tried == read->offered.size()) {
+    read->done.set_value(not_available());
+    return;
+  }
+  const char* type = read->offered[read->tried++];
+  gtk_clipboard_request_contents(
+      cb, gdk_atom_intern_static_string(type),
+      [](GtkClipboard* cb, GtkSelectionData* sel, gpointer data) {
+        std::unique_ptr<ImageRead> read(static_cast<ImageRead*>(data));
+        const guchar* bytes = sel ? gtk_selection_data_get_data(sel) : nullptr;
+        const gint length = sel ? gtk_selection_data_get_length(sel) : -1;
+        if (!bytes || length <= 0) return fetch_next_image_type(cb, std::move(read));
+        ClipboardImageData image{read->offered[read->tried - 1], {bytes, bytes + length}};
+        read->done.set_value(std::move(image));
+      },
+      read.release());
 }
 
 std::vector<std::filesystem::path> local_files(gchar** uris) {
@@ -160,40 +191,23 @@ class GtkClipboardService final : public Clipboard {
     });
   }
 
-  ClipboardResult<RgbaImage> read_image() override {
-    return read_async<RgbaImage>([](GtkClipboard* cb, Pending<RgbaImage>* pending) {
-      gtk_clipboard_request_image(
+  ClipboardResult<ClipboardImageData> read_image_data() override {
+    return read_async<ClipboardImageData, ImageRead>([](GtkClipboard* cb, ImageRead* read) {
+      gtk_clipboard_request_targets(
           cb,
-          [](GtkClipboard*, GdkPixbuf* pixbuf, gpointer data) {
-            std::unique_ptr<Pending<RgbaImage>> p(static_cast<Pending<RgbaImage>*>(data));
-            if (!pixbuf) {
-              p->done.set_value(not_available());
-              return;
+          [](GtkClipboard* cb, GdkAtom* atoms, gint n_atoms, gpointer data) {
+            std::unique_ptr<ImageRead> read(static_cast<ImageRead*>(data));
+            for (const char* type : CLIPBOARD_IMAGE_TYPES) {
+              GdkAtom atom = gdk_atom_intern_static_string(type);
+              for (gint i = 0; i < n_atoms; ++i)
+                if (atoms[i] == atom) {
+                  read->offered.push_back(type);
+                  break;
+                }
             }
-            const int channels = gdk_pixbuf_get_n_channels(pixbuf);
-            if (gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 || (channels != 3 && channels != 4)) {
-              p->done.set_value(conversion_failed());
-              return;
-            }
-            RgbaImage image;
-            image.width = static_cast<std::uint32_t>(gdk_pixbuf_get_width(pixbuf));
-            image.height = static_cast<std::uint32_t>(gdk_pixbuf_get_height(pixbuf));
-            image.pixels.resize(std::size_t{image.width} * image.height * 4);
-            const int stride = gdk_pixbuf_get_rowstride(pixbuf);
-            const guchar* src = gdk_pixbuf_read_pixels(pixbuf);
-            guchar* dst = image.pixels.data();
-            for (std::uint32_t y = 0; y < image.height; ++y) {
-              const guchar* s = src + std::size_t(y) * stride;
-              for (std::uint32_t x = 0; x < image.width; ++x, s += channels, dst += 4) {
-                dst[0] = s[0];
-                dst[1] = s[1];
-                dst[2] = s[2];
-                dst[3] = channels == 4 ? s[3] : 255;
-              }
-            }
-            p->done.set_value(std::move(image));
+            fetch_next_image_type(cb, std::move(read));
           },
-          pending);
+          read);
     });
   }
 };

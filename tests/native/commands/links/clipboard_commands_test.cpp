@@ -15,6 +15,7 @@ void register_link_commands(CommandTable& table);
 
 namespace {
 
+using platform::ClipboardImageData;
 using platform::ClipboardResult;
 using platform::RgbaImage;
 
@@ -28,24 +29,29 @@ class FakeClipboard : public platform::Clipboard {
     return *text;
   }
   ClipboardResult<std::vector<std::filesystem::path>> read_file_uris() override { return files; }
-  ClipboardResult<RgbaImage> read_image() override {
+  ClipboardResult<ClipboardImageData> read_image_data() override {
     if (!image) return ClipboardError{ClipboardErrorKind::ContentNotAvailable, {}};
     return *image;
   }
   std::optional<std::string> text;
   std::vector<std::filesystem::path> files;
-  std::optional<RgbaImage> image;
+  std::optional<ClipboardImageData> image;
 };
 
-RgbaImage checker(std::uint32_t w, std::uint32_t h) {
-  RgbaImage img{w, h, std::vector<std::uint8_t>(std::size_t(w) * h * 4)};
-  for (std::size_t i = 0; i < img.pixels.size(); i += 4) {
-    img.pixels[i] = std::uint8_t(i * 3);
-    img.pixels[i + 1] = std::uint8_t(i / 7);
-    img.pixels[i + 2] = 90;
-    img.pixels[i + 3] = 255;
+media::PixelBuffer checker(std::uint32_t w, std::uint32_t h) {
+  media::PixelBuffer img{w, h, 4, std::vector<std::uint8_t>(std::size_t(w) * h * 4)};
+  for (std::size_t i = 0; i < img.data.size(); i += 4) {
+    img.data[i] = std::uint8_t(i * 3);
+    img.data[i + 1] = std::uint8_t(i / 7);
+    img.data[i + 2] = 90;
+    img.data[i + 3] = 255;
   }
   return img;
+}
+
+ClipboardImageData png_on_clipboard(std::uint32_t w, std::uint32_t h) {
+  const std::string png = test::make_png(w, h, 4);
+  return {"image/png", {png.begin(), png.end()}};
 }
 
 class ClipboardCommands : public ::testing::Test {
@@ -70,7 +76,7 @@ TEST_F(ClipboardCommands, FilesComeFirstThenThePictureThenALink) {
   const auto file = lib.root() / "copied.png";
   std::ofstream(file, std::ios::binary) << test::make_png(9, 9, 3);
   clipboard.files = {file};
-  clipboard.image = checker(4, 4);
+  clipboard.image = png_on_clipboard(4, 4);
   clipboard.text = "https://example.invalid/x.png";
   Answer files = call("paste_clipboard");
   ASSERT_TRUE(files.ok()) << files.error().text;
@@ -113,11 +119,12 @@ TEST_F(ClipboardCommands, NothingUsableIsNoImage) {
     ASSERT_FALSE(a.ok());
     EXPECT_EQ(a.error().text, "there is no image on the clipboard");
   }
-  clipboard.image = checker(4, 4);
-  clipboard.image->pixels.resize(4 * 4 * 4 - 1);
-  Answer damaged = call("paste_clipboard");
+  media::PixelBuffer short_pixels = checker(4, 4);
+  short_pixels.data.resize(4 * 4 * 4 - 1);
+  auto damaged = pasted_picture_png(short_pixels);
   ASSERT_FALSE(damaged.ok());
   EXPECT_EQ(damaged.error().text, "the clipboard image is damaged");
+  ASSERT_TRUE(pasted_picture_png(checker(4, 4)).ok());
 
   lib.services.clipboard = nullptr;
   Answer none = call("paste_clipboard");

@@ -1,11 +1,18 @@
 // paste_clipboard against the real GTK clipboard of an X display.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <sys/resource.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <fstream>
 #include <future>
+#include <memory>
+#include <optional>
+#include <set>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "commands/links/clipboard_import.h"
 #include "commands/links/link_fixtures.h"
@@ -27,6 +34,100 @@ Result<ImportResult> paste(Services& services) {
   }
   return done.get();
 }
+
+// Another program's clipboard: each target with its own bytes, served as asked.
+// `asked` notes every target that a reader fetched.
+struct Offer {
+  std::vector<std::pair<std::string, std::string>> targets;  // type, bytes
+  std::vector<std::string> asked;
+};
+
+void put_on_clipboard(GtkClipboard* cb, const std::shared_ptr<Offer>& offer) {
+  std::vector<GtkTargetEntry> entries;
+  for (guint i = 0; i < offer->targets.size(); ++i)
+    entries.push_back({const_cast<gchar*>(offer->targets[i].first.c_str()), 0, i});
+  auto* held = new std::shared_ptr<Offer>(offer);
+  const bool owned = gtk_clipboard_set_with_data(
+      cb, entries.data(), guint(entries.size()),
+      [](GtkClipboard*, GtkSelectionData* data, guint info, gpointer user) {
+        Offer& o = **static_cast<std::shared_ptr<Offer>*>(user);
+        const auto& [type, bytes] = o.targets[info];
+        o.asked.push_back(type);
+        gtk_selection_data_set(data, gtk_selection_data_get_target(data), 8,
+                               reinterpret_cast<const guchar*>(bytes.data()), gint(bytes.size()));
+      },
+      [](GtkClipboard*, gpointer user) { delete static_cast<std::shared_ptr<Offer>*>(user); }, held);
+  ASSERT_TRUE(owned);
+}
+
+std::string make_tiff(int w, int h) {
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, w, h);
+  gdk_pixbuf_fill(pixbuf, 0x20a0e0ff);
+  gchar* buffer = nullptr;
+  gsize length = 0;
+  const bool saved = gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &length, "tiff", nullptr, nullptr);
+  g_object_unref(pixbuf);
+  std::string out = saved ? std::string(buffer, length) : std::string();
+  g_free(buffer);
+  return out;
+}
+
+// A valid PNG of side × side transparent pixels (8-bit RGBA), made row by row
+// so that the test itself never holds the decoded size.
+std::string make_large_png(std::uint32_t side) {
+  std::string out = "\x89PNG\r\n\x1a\n";
+  auto be32 = [](std::string& s, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) s.push_back(char(v >> shift));
+  };
+  auto chunk = [&](const char* type, const std::string& data) {
+    be32(out, std::uint32_t(data.size()));
+    std::string body = type + data;
+    out += body;
+    be32(out, std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+  };
+  std::string ihdr;
+  be32(ihdr, side);
+  be32(ihdr, side);
+  ihdr += std::string("\x08\x06\x00\x00\x00", 5);
+  chunk("IHDR", ihdr);
+
+  z_stream z{};
+  deflateInit(&z, Z_BEST_SPEED);
+  std::vector<Bytef> row(1 + std::size_t(side) * 4, 0);  // filter byte, then the pixels
+  std::string idat;
+  std::vector<Bytef> buf(1 << 16);
+  for (std::uint32_t y = 0; y <= side; ++y) {
+    const bool last = y == side;
+    z.next_in = last ? nullptr : row.data();
+    z.avail_in = last ? 0 : uInt(row.size());
+    do {
+      z.next_out = buf.data();
+      z.avail_out = uInt(buf.size());
+      deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+      idat.append(reinterpret_cast<const char*>(buf.data()), buf.size() - z.avail_out);
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  chunk("IDAT", idat);
+  chunk("IEND", "");
+  return out;
+}
+
+std::int64_t saves_in(testing::TempLibrary& lib) {
+  auto db = lock_db(*lib.state);
+  if (!db.ok()) return -1;
+  auto stmt = db->conn().prepare("SELECT COUNT(*) FROM items");
+  if (!stmt.ok() || !stmt->step().ok()) return -1;
+  return stmt->get_int(0);
+}
+
+const std::set<std::string> PICTURE_TYPES = {"image/tiff", "image/png",  "image/jpeg",
+                                             "image/gif",  "image/bmp", "image/webp"};
+
+constexpr const char* XPM = "/* XPM */\nstatic char *dot[] = {\n\"2 2 2 1\",\n\"  c #FF0000\",\n"
+                            "\". c #0000FF\",\n\" .\",\n\". \"};\n";
+constexpr const char* SVG = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\">"
+                            "<rect width=\"8\" height=\"8\" fill=\"red\"/></svg>";
 
 TEST(ClipboardUnderX, PastesFilesPicturesAndLinksAndSaysWhenThereIsNothing) {
   if (!std::getenv("DISPLAY") || !gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no X display";
@@ -79,6 +180,81 @@ TEST(ClipboardUnderX, PastesFilesPicturesAndLinksAndSaysWhenThereIsNothing) {
   ASSERT_TRUE(files.ok()) << files.error().text;
   ASSERT_EQ(files->added.size(), 1u) << (files->failed.empty() ? "" : files->failed[0]);
   EXPECT_EQ(files->added[0].title, "from files");
+}
+
+TEST(ClipboardUnderX, APictureIsTakenOnlyFromTheSixTypesAndOnlyWhenOurDecoderReadsIt) {
+  if (!std::getenv("DISPLAY") || !gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no X display";
+  GtkClipboard* cb = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+  const std::string png = test::make_png(6, 4, 2);
+  const std::string tiff = make_tiff(5, 3);
+  ASSERT_FALSE(tiff.empty());
+  std::string truncated = test::make_png(64, 48, 7);
+  truncated.resize(truncated.size() * 2 / 3);
+
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> targets;
+    std::optional<std::pair<int, int>> size;  // none: no picture
+  } cases[] = {
+      {"a PNG", {{"image/png", png}}, std::pair{6, 4}},
+      {"a JPEG", {{"image/jpeg", test::make_jpeg(3, 7)}}, std::pair{3, 7}},
+      {"TIFF only", {{"image/tiff", tiff}}, std::pair{5, 3}},
+      {"TIFF before PNG", {{"image/png", png}, {"image/tiff", tiff}}, std::pair{5, 3}},
+      {"XPM under its own type", {{"image/x-xpixmap", XPM}}, std::nullopt},
+      {"SVG under its own type", {{"image/svg+xml", SVG}}, std::nullopt},
+      {"XPM text offered as PNG", {{"image/png", XPM}}, std::nullopt},
+      {"SVG offered as PNG", {{"image/png", SVG}}, std::nullopt},
+      {"XPM text offered as BMP", {{"image/bmp", XPM}}, std::nullopt},
+      {"a PNG offered as TIFF", {{"image/tiff", png}}, std::nullopt},
+      {"a truncated PNG", {{"image/png", truncated}}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempLibrary lib;
+    auto clipboard_service = platform::make_clipboard();
+    lib.services.clipboard = clipboard_service.get();
+    auto offer = std::make_shared<Offer>(Offer{c.targets, {}});
+    put_on_clipboard(cb, offer);
+    auto pasted = paste(lib.services);
+    for (const auto& type : offer->asked) EXPECT_TRUE(PICTURE_TYPES.count(type)) << type << " was fetched";
+    if (c.size) {
+      if (!pasted.ok() || pasted->added.size() != 1u) {
+        ADD_FAILURE() << (pasted.ok() ? "no save added" : pasted.error().text);
+        continue;
+      }
+      EXPECT_EQ(pasted->added[0].title, "Pasted image");
+      EXPECT_EQ(pasted->added[0].ext, "png");
+      EXPECT_EQ(pasted->added[0].width, c.size->first);
+      EXPECT_EQ(pasted->added[0].height, c.size->second);
+    } else {
+      EXPECT_FALSE(pasted.ok()) << "added " << pasted->added.size() << ", failed " << pasted->failed.size();
+      if (!pasted.ok()) EXPECT_EQ(pasted.error().text, "there is no image on the clipboard");
+      EXPECT_EQ(saves_in(lib), 0);
+    }
+  }
+}
+
+TEST(ClipboardUnderX, APictureOverTheDecodedSizeLimitIsRefusedBeforeItsPixelsAreMade) {
+  if (!std::getenv("DISPLAY") || !gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no X display";
+  GtkClipboard* cb = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+  // 12,000 × 12,000 × 4 bytes is 576,000,000: over 512 MiB once decoded.
+  auto offer = std::make_shared<Offer>(Offer{{{"image/png", make_large_png(12000)}}, {}});
+  testing::TempLibrary lib;
+  auto clipboard_service = platform::make_clipboard();
+  lib.services.clipboard = clipboard_service.get();
+  put_on_clipboard(cb, offer);
+
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
+  auto pasted = paste(lib.services);
+  rusage after{};
+  getrusage(RUSAGE_SELF, &after);
+  ASSERT_FALSE(pasted.ok()) << "added " << pasted->added.size() << ", failed "
+                            << (pasted->failed.empty() ? "" : pasted->failed[0]);
+  EXPECT_EQ(pasted.error().text, "there is no image on the clipboard");
+  EXPECT_EQ(saves_in(lib), 0);
+  // Peak memory of the whole process (KiB): the pixels were never made.
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 200 * 1024);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <thread>
 
+#include "media/decode.h"
 #include "media/encode.h"
 #include "saves_fixture.h"
 
@@ -24,6 +25,16 @@ void with_main_loop(const std::function<void()>& work) {
   g_main_loop_run(loop);
   worker.join();
   g_main_loop_unref(loop);
+}
+
+// The clipboard's picture bytes decoded as the format their type names.
+media::PixelBuffer decoded(const platform::ClipboardImageData& data) {
+  auto format = media::sniff_format(data.bytes);
+  EXPECT_TRUE(format && media::format_mime_type(*format) == data.type) << data.type;
+  if (!format) return {};
+  auto pixels = media::decode_rgba(data.bytes, *format);
+  EXPECT_TRUE(pixels.ok()) << pixels.error().text;
+  return pixels.ok() ? std::move(*pixels) : media::PixelBuffer{};
 }
 
 platform::RgbaImage checker() {
@@ -45,16 +56,18 @@ TEST(GtkClipboard, TextAndPictureRoundTrip) {
     auto read = clipboard->read_text();
     ASSERT_TRUE(read.ok()) << clipboard_error_text(read.error());
     EXPECT_EQ(read.value(), text);
-    auto no_picture = clipboard->read_image();
+    auto no_picture = clipboard->read_image_data();
     ASSERT_FALSE(no_picture.ok());
     EXPECT_EQ(no_picture.error().kind, ClipboardErrorKind::ContentNotAvailable);
 
     ASSERT_TRUE(clipboard->write_image(img).ok());
-    auto back = clipboard->read_image();
+    auto back = clipboard->read_image_data();
     ASSERT_TRUE(back.ok()) << clipboard_error_text(back.error());
-    EXPECT_EQ(back.value().width, img.width);
-    EXPECT_EQ(back.value().height, img.height);
-    EXPECT_EQ(back.value().pixels, img.pixels);
+    EXPECT_EQ(back.value().type, "image/tiff");  // GTK offers several types; TIFF is asked first
+    media::PixelBuffer pixels = decoded(back.value());
+    EXPECT_EQ(pixels.width, img.width);
+    EXPECT_EQ(pixels.height, img.height);
+    EXPECT_EQ(pixels.data, img.pixels);
     auto files = clipboard->read_file_uris();
     ASSERT_TRUE(files.ok());
     EXPECT_TRUE(files.value().empty());
@@ -78,9 +91,9 @@ TEST_F(ClipboardCommandsTest, CopyImageAndCopyTextReachTheRealClipboard) {
   with_main_loop([&] {
     auto copied = call("copy_image", {{"id", id}});
     ASSERT_TRUE(copied.ok()) << copied.error().text;
-    auto back = real->read_image();
+    auto back = real->read_image_data();
     ASSERT_TRUE(back.ok()) << clipboard_error_text(back.error());
-    EXPECT_EQ(back.value().pixels, px.data);
+    EXPECT_EQ(decoded(back.value()).data, px.data);
 
     ASSERT_TRUE(call("copy_text", {{"text", "from the page"}}).ok());
     auto text = real->read_text();

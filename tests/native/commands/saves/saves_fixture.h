@@ -83,9 +83,9 @@ class FakeClipboard : public platform::Clipboard {
   platform::ClipboardResult<std::vector<std::filesystem::path>> read_file_uris() override {
     return std::vector<std::filesystem::path>{};
   }
-  platform::ClipboardResult<platform::RgbaImage> read_image() override {
-    if (!image) return ClipboardError{ClipboardErrorKind::ContentNotAvailable, {}};
-    return *image;
+  // The saves commands only put pictures on the clipboard; they never read one.
+  platform::ClipboardResult<platform::ClipboardImageData> read_image_data() override {
+    return ClipboardError{ClipboardErrorKind::ContentNotAvailable, {}};
   }
 };
 
