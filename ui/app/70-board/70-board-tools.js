@@ -378,8 +378,10 @@ Object.assign(Board, {
     shine.className = 'bstamp-shine';
     shine.textContent = n.stamp;
     el.appendChild(shine);
+    // The mask is larger than the stamp: at 0% 0% its band of light lies past
+    // the bottom-right corner, at 100% 100% past the top-left one.
     const at = (pos, opacity, offset) => ({ maskPosition: pos, webkitMaskPosition: pos, opacity, ...(offset ? { offset } : {}) });
-    const a = shine.animate([at('100% 100%', 1), at('0% 0%', 1, 0.85), at('0% 0%', 0)], { duration: 1050, easing: 'ease-out' });
+    const a = shine.animate([at('0% 0%', 1), at('100% 100%', 1, 0.85), at('100% 100%', 0)], { duration: 1050, easing: 'ease-out' });
     a.finished.then(() => shine.remove(), () => shine.remove());
   },
 });
