@@ -165,8 +165,13 @@ Object.assign(Board, {
     const grid = el.querySelector('.bpop-grid');
     const input = el.querySelector('.bpop-search input');
     const tabs = [...el.querySelectorAll('.bpop-tabs button')];
-    let tabScroll = 0;
-    let scrollTimer = 0;
+    // While a tab's own scroll runs ({target}), scrolling marks no tab. It
+    // ends on reaching the section; when something else moved the grid, once
+    // it has stood still for three frames (frames, not a time: a busy page
+    // scrolls in long frames) or 1.5 s have passed, and then the tab of where
+    // the grid stands is marked.
+    let tabScroll = null;
+    let capTimer = 0;
     const cell = ([e, name]) => `<button type="button" class="bpop-emoji${e === this.opts.stamp ? ' on' : ''}" data-e="${esc(e)}" title="${esc(name)}">${esc(e)}</button>`;
     const mark = (tab) => tabs.forEach((b) => b.classList.toggle('on', b.dataset.tab === tab));
     const markFromScroll = () => {
@@ -176,7 +181,26 @@ Object.assign(Board, {
       for (const s of secs) if (s.offsetTop <= grid.scrollTop + 8) cur = s;
       mark(cur.dataset.sec);
     };
-    const draw = () => {
+    const endTabScroll = (remark) => {
+      clearTimeout(capTimer);
+      if (!tabScroll) return;
+      tabScroll = null;
+      if (remark) markFromScroll();
+    };
+    const watchTabScroll = (run) => {
+      if (tabScroll !== run) return;
+      const top = grid.scrollTop;
+      if (Math.abs(top - run.target) < 1) {
+        endTabScroll(false);
+        return;
+      }
+      if (top !== run.last) run.moved = true;
+      run.still = top === run.last ? run.still + 1 : 0;
+      run.last = top;
+      if (run.moved && run.still >= 3) endTabScroll(true);
+      else requestAnimationFrame(() => watchTabScroll(run));
+    };
+    const draw = (markAfter = true) => {
       const q = input.value.trim().toLowerCase();
       const recent = readRecentEmoji();
       tabs[0].hidden = !recent.length;
@@ -190,32 +214,31 @@ Object.assign(Board, {
             + stampBlocks(rows, cell) + '</section>').join('');
       }
       grid.scrollTop = 0;
-      requestAnimationFrame(markFromScroll);
+      if (markAfter) requestAnimationFrame(() => { if (!tabScroll) markFromScroll(); });
     };
     grid.addEventListener('scroll', () => {
-      if (tabScroll && Date.now() - tabScroll < 1500) {
-        clearTimeout(scrollTimer);
-        scrollTimer = setTimeout(() => { tabScroll = 0; }, 120);
-        return;
-      }
-      tabScroll = 0;
-      markFromScroll();
+      if (!tabScroll) markFromScroll();
     }, { passive: true });
     el.querySelector('.bpop-tabs').addEventListener('click', (e) => {
       const b = e.target.closest('[data-tab]');
       if (!b) return;
+      endTabScroll(false);
       if (input.value.trim()) {
         input.value = '';
-        draw();
+        draw(false);
       }
       mark(b.dataset.tab);
       const sec = grid.querySelector(`[data-sec="${b.dataset.tab}"]`);
-      if (sec) {
-        tabScroll = Date.now();
-        grid.scrollTo({ top: sec.offsetTop, behavior: 'smooth' });
-      }
+      if (!sec) return;
+      const target = Math.min(sec.offsetTop, grid.scrollHeight - grid.clientHeight);
+      if (Math.abs(grid.scrollTop - target) < 1) return;
+      const run = { target, last: grid.scrollTop, moved: false, still: 0 };
+      tabScroll = run;
+      grid.scrollTo({ top: sec.offsetTop, behavior: 'smooth' });
+      capTimer = setTimeout(() => endTabScroll(true), 1500);
+      requestAnimationFrame(() => watchTabScroll(run));
     });
-    input.addEventListener('input', draw);
+    input.addEventListener('input', () => draw());
     input.addEventListener('keydown', (e) => {
       e.stopPropagation();
       if (e.key !== 'Escape') return;
