@@ -107,6 +107,9 @@ function shapeModes(n) {
   return { fill, stroke, sw: swStored };
 }
 
+// A shape's outline colour; one stored without it is drawn in ink.
+const shapeStrokeOf = (n) => safeHex(n.stroke, '#1d1d1b');
+
 // Text colour of a note, text or shape when it sets none (null: the theme's).
 function textColorOf(n) {
   const own = safeHex(n.tcolor, null);

@@ -95,7 +95,7 @@ function shapeFigure(n) {
   const fillColor = n.color === 'transparent' ? '#ffffff' : safeHex(n.color, '#ffffff');
   const fill = m.fill === 'none' ? 'none' : fillColor;
   const fop = m.fill === 'transparent' ? ' fill-opacity="0.35"' : '';
-  const stroke = s > 0 ? safeHex(n.stroke, '#1d1d1b') : 'none';
+  const stroke = s > 0 ? shapeStrokeOf(n) : 'none';
   return `<svg class="bshape" width="${f1(w)}" height="${f1(h)}" viewBox="0 0 ${f1(w)} ${f1(h)}">`
     + `${el} fill="${fill}"${fop} stroke="${stroke}" stroke-width="${f1(s)}" stroke-linejoin="round"${dash}/></svg>`;
 }

@@ -64,7 +64,7 @@ function nodeTextVars(n) {
   v['--tc'] = tc || '';
   if (n.t === 'note' || n.t === 'shape') {
     const k = n.t === 'note' ? boardNoteScale(n) : 1;
-    v['--sc'] = safeHex(n.stroke, '#1d1d1b');
+    v['--sc'] = shapeStrokeOf(n);
     v['--sw'] = String(num(n.sw, 2));
     v['--fs'] = (Math.round(num(n.fs, FS_DEFAULT[n.t]) * k * 100) / 100) + 'px';
     v['--jc'] = align === 'left' ? 'flex-start' : align === 'right' ? 'flex-end' : 'center';

@@ -53,7 +53,7 @@ Object.assign(Board, {
     const m = shapeModes(n);
     const figIcon = { rect: 'shapeRect', ellipse: 'shapeEllipse', diamond: 'shapeDiamond', triangle: 'shapeTriangle' }[n.shape] || 'shapeRect';
     const fill = swatch(n.color === 'transparent' ? '#ffffff' : safeHex(n.color, '#ffffff'), m.fill === 'none' ? 'none' : m.fill === 'transparent' ? 'half' : '');
-    const stroke = swatch(safeHex(n.stroke, '#757575'), 'ring' + (m.stroke === 'none' ? ' none' : ''));
+    const stroke = swatch(shapeStrokeOf(n), 'ring' + (m.stroke === 'none' ? ' none' : ''));
     const groups = [popBtn('shape', 'Shape', icon(figIcon)), popBtn('fill', 'Fill', fill) + popBtn('stroke', 'Stroke', stroke)];
     if (this.hasText(n)) groups.push(fontGroup, styles, aligns, tcolor);
     groups.push(more);

@@ -52,15 +52,18 @@ Object.assign(Board, {
     if (kind === 'fill' || kind === 'stroke') {
       const m = shapeModes(n);
       const mode = kind === 'fill' ? m.fill : m.stroke;
-      const cur = kind === 'fill' ? n.color : n.stroke;
-      const curHex = safeHex(cur, '') .toLowerCase();
+      // The colour as drawn: a shape that stores none is filled white and outlined in ink.
+      const cur = kind === 'fill' ? safeHex(n.color, '#ffffff') : shapeStrokeOf(n);
+      const curHex = cur.toLowerCase();
       const inPalette = SHAPE_PALETTE.includes(curHex);
       const modes = (kind === 'fill' ? FILL_MODES : STROKE_MODES).map(([k, label, ic]) =>
         `<button type="button" class="cp-mode${k === mode ? ' on' : ''}" data-a="${kind}Mode" data-v="${k}" title="${esc(label)}">${icon(ic)}<span>${esc(label)}</span></button>`).join('');
       const rows = [SHAPE_PALETTE.slice(0, 11), SHAPE_PALETTE.slice(11)].map((row) => '<div class="cp-dots">'
         + row.map((c) => cpDot(c, c, mode !== 'none' && c === curHex, `data-a="${kind}"`)).join('') + '</div>').join('');
-      const custom = `<label class="cp-dot cp-rainbow${mode !== 'none' && !inPalette ? ' on' : ''}" title="Custom colour">`
-        + `<input type="color" data-a="${kind}" value="${esc(HEX_RE.test(cur || '') ? cur.toLowerCase() : '#ffffff')}"></label>`;
+      // A colour outside the palette marks the rainbow, which then shows it in its middle.
+      const own = mode !== 'none' && !inPalette;
+      const custom = `<label class="cp-dot cp-rainbow${own ? ' on' : ''}" title="Custom colour"${own ? ` style="--sw:${esc(curHex)}"` : ''}>`
+        + `<input type="color" data-a="${kind}" value="${esc(curHex)}"></label>`;
       return `<div class="cp-modes">${modes}</div><div class="cp-hair"></div>${rows.replace(/<\/div>$/, custom + '</div>')}`;
     }
     if (kind === 'shape' || kind === 'radius') {
