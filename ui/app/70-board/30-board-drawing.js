@@ -25,6 +25,7 @@ const BOARD_NODE_CSS = `
 .bn-shape[data-shape="diamond"] .btext { inset: 25%; padding: 2px; }
 .bn-shape[data-shape="triangle"] .btext { inset: 48% 24% 7% 24%; padding: 2px; }
 .bn-shape .btext:empty::before { content: "Add text"; opacity: 0; }
+.board[data-tool="select"] .bn-shape:hover .btext:empty::before, .bn-shape.editing .btext:empty::before { opacity: 0.4; }
 .bn-stamp .bstamp { width: 100%; height: 100%; display: block; }
 .bn-stamp .bemoji { display: flex; align-items: center; justify-content: center; width: 100%; height: 100%; line-height: 1;
   font-size: calc(var(--sw-px, 72px) * 0.82); filter: drop-shadow(0 3px 5px rgba(0,0,0,.18));
