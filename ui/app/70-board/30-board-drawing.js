@@ -135,7 +135,8 @@ Object.assign(Board, {
     }
     if (!el) {
       el = document.createElement('div');
-      el.className = 'bnode bn-' + n.t + (this.entering ? ' entering' : '');
+      el.className = 'bnode bn-' + n.t;
+      this.enter(el);
       el.dataset.k = n.id;
       el.dataset.t = n.t;
       this.canvas.appendChild(el);

@@ -9,6 +9,18 @@ const settledCall = (p) => p.then((v) => ({ ok: true, v }), (e) => ({ ok: false,
 Object.assign(Board, {
   openSeq: 0,
   readOnly: false,
+  // True while a board opened afresh is drawn: its elements do not pop in.
+  drawStill: false,
+
+  // A new element on the canvas plays the entrance once (unless the board is
+  // being drawn afresh); the class goes when it ends, so nothing replays it.
+  enter(el) {
+    if (this.drawStill) return;
+    el.classList.add('entering');
+    el.addEventListener('animationend', (e) => {
+      if (e.target === el) el.classList.remove('entering');
+    });
+  },
 
   async open(id) {
     const switching = id !== this.loadedId;
@@ -34,9 +46,13 @@ Object.assign(Board, {
       this.selected = new Set();
     }
     if (doc) this.loadDoc(id, doc);
-    this.entering = !switching;
-    this.renderAll();
-    this.entering = false;
+    // A board opened afresh appears whole; elements new to an open board pop in.
+    this.drawStill = switching;
+    try {
+      this.renderAll();
+    } finally {
+      this.drawStill = false;
+    }
     if (switching) {
       const v = this.storedView(id);
       if (v) {
@@ -123,7 +139,7 @@ Object.assign(Board, {
       const k = picKey(b);
       if (!this.els.has(k)) {
         const el = this.makeItemEl(b);
-        if (this.entering) el.classList.add('entering');
+        this.enter(el);
         this.canvas.appendChild(el);
         this.els.set(k, el);
       }
