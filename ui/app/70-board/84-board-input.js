@@ -574,12 +574,32 @@ Object.assign(Board, {
     if (this.hoverPad === k) return;
     const prev = this.hoverPad;
     this.hoverPad = k;
-    for (const [key, on] of [[prev, false], [k, true]]) {
-      const el = key && this.els.get(key);
-      const n = key && this.node(key);
-      const art = el && el.querySelector('.bpad-pad');
-      if (art && n) art.innerHTML = padMarkup(n.color, on ? 1 : 0);
-    }
+    if (prev) this.curlPad(prev, 0);
+    if (k) this.curlPad(k, 1);
+  },
+
+  // Eases a pad's curl from where it stands to `to` (0 at rest, 1 lifted)
+  // over 460 ms × max(0.35, the distance to go), ease-out without overshoot,
+  // redrawing the sheet and the curl every frame.
+  curlPad(k, to) {
+    const el = this.els.get(k);
+    const art = el && el.querySelector('.bpad-art');
+    const sheet = art && art.querySelector('.pad-sheet');
+    const curl = art && art.querySelector('.pad-curl');
+    if (!sheet || !curl) return;
+    const from = art._curl ? art._curl.t : 0;
+    const run = { t: from, to, start: performance.now(), dur: 460 * Math.max(0.35, Math.abs(to - from)) };
+    art._curl = run;
+    const step = () => {
+      if (art._curl !== run) return;
+      const p = clamp((performance.now() - run.start) / run.dur, 0, 1);
+      run.t = from + (to - from) * (1 - (1 - p) ** 3);
+      const d = padPaths(run.t);
+      sheet.setAttribute('d', d.sheet);
+      curl.setAttribute('d', d.curl);
+      if (p < 1) requestAnimationFrame(step);
+    };
+    requestAnimationFrame(step);
   },
 
   /* ---- double-click ---- */
