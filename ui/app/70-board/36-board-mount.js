@@ -4,10 +4,11 @@
    the toolbar; the board's name in the header
    ========================================================================== */
 
+// Three tilted notes; their tilts are style, so the toolbar's stack can fan them.
 const NOTES_STACK_ART = '<svg class="tb-notes-art" viewBox="0 0 44 44">'
-  + '<rect x="9" y="9" width="26" height="26" rx="2" fill="#c6e2ff" transform="rotate(-12 22 22)"/>'
-  + '<rect x="9" y="9" width="26" height="26" rx="2" fill="#c9efc0" transform="rotate(7 22 22)"/>'
-  + '<rect x="9" y="9" width="26" height="26" rx="2" fill="#fff1a8"/></svg>';
+  + '<rect class="n1" x="9" y="9" width="26" height="26" rx="2" fill="#c6e2ff"/>'
+  + '<rect class="n2" x="9" y="9" width="26" height="26" rx="2" fill="#c9efc0"/>'
+  + '<rect class="n3" x="9" y="9" width="26" height="26" rx="2" fill="#fff1a8"/></svg>';
 
 function boardSkeleton() {
   const t = (s) => esc(keyText(s));
