@@ -1,5 +1,5 @@
 // Whiteboard export in Chromium against the mock: the file name, the frame,
-// hostile board, note and connector texts escaped, no script and no outside
+// hostile board, note and connector texts escaped, no script but our own fit and no outside
 // address, and the written page opened in Chromium from its file: title,
 // every picture decoded, elements where the board had them.
 import assert from 'node:assert/strict';
@@ -62,7 +62,7 @@ describe('export as a web page', () => {
     assert.deepEqual(f[1], { x0: -80, y0: -80, W: 760, H: 760 });
   });
 
-  test('hostile texts are escaped, there is no script and no outside address, and the page opens as the board looked', async () => {
+  test('hostile texts are escaped, there is no script but our own fit and no outside address, and the page opens as the board looked', async () => {
     await openBoard(DOC);
     await page.evaluate((n) => { S.boards.find((b) => b.id === 1).name = n; }, EVIL);
     const file = await exportBoard(EVIL);
@@ -70,7 +70,9 @@ describe('export as a web page', () => {
     assert.equal(file.name, 'img src=x onerror= window.pwned=1 & \' title script window.pwned=2 script.html');
     const html = file.contents;
     assert.ok(html.startsWith('<!doctype html><html lang="en">'));
-    assert.doesNotMatch(html, /<script/i);
+    // One script, the frame's fit, at the end of the page: no text of the board made another.
+    assert.equal((html.match(/<script/gi) || []).length, 1);
+    assert.match(html, /<script>\(function\(\)\{var w=document\.getElementById\("w"\);[^<]*<\/script><\/body><\/html>$/);
     assert.doesNotMatch(html, /<img src=x/i);
     assert.doesNotMatch(html, /\b(?:https?|jorva|zelvo|file|blob):/i, 'no outside address');
     const toast = await page.waitForSelector('.note-title:has-text("Web page saved")');
@@ -86,11 +88,12 @@ describe('export as a web page', () => {
     await p.waitForLoadState('load');
     assert.equal(await p.title(), EVIL);
     assert.equal(await p.evaluate(() => window.pwned), undefined);
-    const active = await p.evaluate(() => ({
-      scripts: document.scripts.length,
+    const fitText = await page.evaluate(() => { const f = exportFrame(Board.contentBoxes()); return exportFitScript(f.W, f.H); });
+    const active = await p.evaluate((fit) => ({
+      scripts: [...document.scripts].map((x) => x.textContent === fit),
       handlers: [...document.querySelectorAll('*')].flatMap((el) => [...el.attributes].filter((a) => /^on/i.test(a.name)).map((a) => a.name)),
-    }));
-    assert.deepEqual(active, { scripts: 0, handlers: [] });
+    }), fitText);
+    assert.deepEqual(active, { scripts: [true], handlers: [] });
     assert.equal(await p.textContent('h1'), EVIL);
     const pics = await p.$$eval('img.i', (imgs) => imgs.map((i) => ({ ok: i.complete && i.naturalWidth > 0, src: i.src.slice(0, 11) })));
     const n = await page.evaluate(() => Board.items.length);
@@ -116,7 +119,7 @@ describe('export as a web page', () => {
     assert.equal(got.noteText, EVIL);
     assert.equal(got.label, EVIL);
     assert.ok(got.paths >= 1, 'the connector is drawn');
-    assert.ok(got.s <= 1 && got.s > 0.3, `fitted to the window without a script: ${got.s}`);
+    assert.ok(got.s <= 1 && got.s > 0.3, `fitted to the window: ${got.s}`);
     assert.deepEqual(outside, []);
     await p.screenshot({ path: path.join(path.dirname(await shotPath()), 'board-export-page.png') });
     await view.close();

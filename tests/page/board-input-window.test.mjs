@@ -3,7 +3,8 @@
 // panel, checked through board_items; a save dragged from the panel with the
 // real pointer; and "Export as web page" written through save_text_file's
 // save dialog (answered with xdotool) into a temporary folder, then opened in
-// Chromium: title, every picture decoded, no script.
+// Chromium: title, every picture decoded, one script (the frame's fit), and
+// in the window's own engine, fitted the right way up.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -141,7 +142,21 @@ describe('whiteboard library panel and export in the real window', { skip: missi
     await until('!!document.querySelector(".note-title") && [...document.querySelectorAll(".note-title")].some((t) => t.textContent === "Web page saved")', 20_000);
     assert.ok(fs.existsSync(target), 'the file was written');
     const html = fs.readFileSync(target, 'utf8');
-    assert.doesNotMatch(html, /<script/i);
+    assert.equal((html.match(/<script/gi) || []).length, 1);
+    // The written file in the window's own engine: its script fits the frame the right way up.
+    const fit = await run(`
+      const f = document.createElement('iframe');
+      f.style.cssText = 'position:fixed;left:0;top:0;width:1320px;height:860px;border:0;z-index:99999999';
+      document.body.appendChild(f);
+      const loaded = new Promise((r) => f.addEventListener('load', r, { once: true }));
+      f.srcdoc = args[0];
+      await loaded;
+      const w = f.contentDocument.getElementById('w');
+      const m = new DOMMatrix(f.contentWindow.getComputedStyle(w).transform);
+      f.remove();
+      return { a: m.a, b: m.b, c: m.c, d: m.d, W: w.offsetWidth, H: w.offsetHeight };`, html);
+    const want = Math.min(1, 1320 / fit.W, 860 / fit.H);
+    assert.ok(Math.abs(fit.a - want) < 1e-4 && fit.d === fit.a && fit.b === 0 && fit.c === 0, `${JSON.stringify(fit)}, not scale ${want}`);
     assert.doesNotMatch(html, /\b(?:https?|jorva|zelvo|file|blob):/i);
 
     const browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: ['--no-sandbox', '--disable-gpu'] });

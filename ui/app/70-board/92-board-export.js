@@ -1,8 +1,8 @@
 /* ==========================================================================
    Whiteboard export as a web page: one self-contained HTML file with the
    pictures inlined as data URLs, the free elements as drawn on the canvas,
-   the connectors as SVG; no script and no outside address. The frame fits
-   the browser window through CSS alone.
+   the connectors as SVG; no outside address. One short script of our own
+   fits the frame to the browser window.
    ========================================================================== */
 
 const EXPORT_BG = '#f6f5f2';
@@ -37,11 +37,20 @@ function exportFrame(boxes) {
 // Only data URLs of pictures ever reach the page: it stays self-contained.
 const exportSrc = (s) => (typeof s === 'string' && /^data:image\/[a-z0-9.+-]+;base64,[a-z0-9+/=]*$/i.test(s) ? s : '');
 
+// Scales the frame so the whole board fits the window, at load and at every
+// change of the window's size. A script and not CSS: WebKit works out
+// tan(atan2()) of lengths wrongly (a 1320 × 860 view gave -0.25 for 0.68), which
+// drew the board upside down.
+function exportFitScript(W, H) {
+  return '(function(){var w=document.getElementById("w");'
+    + `function fit(){var s=Math.min(1,innerWidth/${W},innerHeight/${H});w.style.transform="scale("+s+")";}`
+    + 'fit();addEventListener("load",fit);addEventListener("resize",fit);})();';
+}
+
 function exportStyle(W, H) {
-  const fit = `min(1, tan(atan2(100vw, ${W}px)), tan(atan2(100vh, ${H}px)))`;
   return `*{box-sizing:border-box}html,body{margin:0;background:${EXPORT_BG};color:#111;font-family:${EXPORT_FONTS}}`
     + `body{overflow:auto}`
-    + `.wrap{position:relative;width:${W}px;height:${H}px;transform-origin:0 0;transform:scale(${fit});`
+    + `.wrap{position:relative;width:${W}px;height:${H}px;transform-origin:0 0;`
     + 'background-image:radial-gradient(circle,rgba(0,0,0,.12) 1px,transparent 1.2px);background-size:24px 24px;background-position:-12px -12px}'
     + '.i{position:absolute;display:block;object-fit:cover;border-radius:12px;box-shadow:0 6px 22px rgba(0,0,0,.16)}'
     + '.i.f{background:#fff;box-shadow:0 0 0 1px rgba(0,0,0,.07),0 6px 22px rgba(0,0,0,.16)}'
@@ -73,7 +82,7 @@ function boardPageHtml({ name, W, H, pics = [], nodes = [], lines = [], labels =
     + pics.map(img).join('') + nodes.join('')
     + `<svg class="l" width="${W}" height="${H}" viewBox="0 0 ${W} ${H}">${lines.join('')}</svg>`
     + labels.map(label).join('')
-    + '</div></body></html>';
+    + `</div><script>${exportFitScript(W, H)}</script></body></html>`;
 }
 
 // Reads a picture address as a data URL; an unreadable one gives ''.
