@@ -349,8 +349,9 @@ describe('selection operations', () => {
 describe('turning', () => {
   before(() => openBoard());
 
+  // keys null: the selection as it stands.
   const turnBy = (keys, corner, moves, shift) => page.evaluate(({ keys, corner, moves, shift }) => {
-    Board.setSel(keys);
+    if (keys) Board.setSel(keys);
     const r = Board.rect();
     const box = Board.selBox();
     const G = { x: box.x + box.w / 2, y: box.y + box.h / 2 };
@@ -372,6 +373,34 @@ describe('turning', () => {
     await turnBy(['nPad', 'nText'], 'ne', [37], true);
     assert.equal((await node('nPad')).rot, 30);
     assert.equal((await node('nText')).rot, 30);
+  });
+
+  test('a selected picture that left the board: the redraw drops its key, and a turn before that turns the rest', async () => {
+    for (const redraw of [true, false]) {
+      await openBoard();
+      const left = await page.evaluate(async (redraw) => {
+        const b = Board.items[0];
+        Board.setSel(['i' + b.id, 'nNote']);
+        if (redraw) {
+          // Trashed in the viewer: the board is drawn again without it.
+          await trashItems([b.item.id]);
+          await refreshAll();
+        } else Board.items = Board.items.filter((x) => x !== b);
+        return { gone: !Board.item('i' + b.id), selected: [...Board.selected] };
+      }, redraw);
+      assert.equal(left.gone, true);
+      if (redraw) assert.deepEqual(left.selected, ['nNote']);
+      const d0 = await undoDepth();
+      await turnBy(null, 'ne', [30], false);
+      const after = await page.evaluate(() => ({
+        rot: Board.node('nNote').rot,
+        classes: ['busy', 'rotating'].filter((c) => Board.root.classList.contains(c)),
+        bar: !!document.querySelector('.bctx:not(.out)'),
+        turnable: document.querySelector('.bsel').classList.contains('turnable'),
+      }));
+      assert.deepEqual(after, { rot: 30, classes: [], bar: true, turnable: true }, `redraw ${redraw}`);
+      assert.equal(await undoDepth(), d0 + 1);
+    }
   });
 
   test('a turn zone pressed and released without moving leaves no undo step', async () => {

@@ -154,6 +154,11 @@ Object.assign(Board, {
       this.fitLater = null;
     }
     this.fitTexts(fit);
+    // Keys whose element has left the board (a picture trashed in the
+    // viewer, say) leave the selection: nothing can measure them.
+    if ([...this.selected].some((k) => !this.item(k) && !this.node(k))) {
+      this.selected = new Set([...this.selected].filter((k) => this.item(k) || this.node(k)));
+    }
     this.drawLines();
     this.runHooks('render');
   },

@@ -138,7 +138,8 @@ Object.assign(Board, {
   // A press on a turn zone of the given corner. Answers the drag, or null
   // when nothing can turn. The drag's move(e) and end() are called by input.
   startTurn(e, corner) {
-    const keys = [...this.selected].filter((k) => !this.isLocked(k));
+    const present = this.selKeys();
+    const keys = present.filter((k) => !this.isLocked(k));
     const box = this.selBox();
     if (!keys.length || !box) return null;
     const G = { x: box.x + box.w / 2, y: box.y + box.h / 2 };
@@ -158,7 +159,7 @@ Object.assign(Board, {
       const b = this.boxOf(k);
       return { k, c: boxCenter(b), w: b.w, h: b.h, r0: this.rotOf(k) };
     });
-    const single = this.selected.size === 1 && parts.length === 1 && !parts[0].line;
+    const single = present.length === 1 && parts.length === 1 && !parts[0].line;
     const r0 = box.r || 0;
     let moved = false;
     const op = {

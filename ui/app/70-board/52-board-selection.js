@@ -12,6 +12,12 @@ Object.assign(Board, {
     return !!n && n.t === 'line';
   },
 
+  // The selected keys whose element is still on the board: a key can outlive
+  // its element until the next redraw (a picture trashed in the viewer).
+  selKeys() {
+    return [...this.selected].filter((k) => this.isLine(k) || this.boxOf(k));
+  },
+
   // The box around the selected elements other than connectors: one element
   // alone in its own (turned) frame, several in the upright box around them.
   selBox() {
@@ -21,9 +27,10 @@ Object.assign(Board, {
     if (op && op.kind === 'move' && op.box0 && op.shift) {
       return { ...op.box0, x: op.box0.x + op.shift.dx, y: op.box0.y + op.shift.dy };
     }
-    const keys = [...this.selected].filter((k) => !this.isLine(k) && this.boxOf(k));
+    const present = this.selKeys();
+    const keys = present.filter((k) => !this.isLine(k));
     if (!keys.length) return null;
-    if (this.selected.size === 1) {
+    if (present.length === 1) {
       const b = this.boxOf(keys[0]);
       return { x: b.x, y: b.y, w: b.w, h: b.h, n: 1, r: this.rotOf(keys[0]) };
     }
@@ -33,8 +40,9 @@ Object.assign(Board, {
 
   // The one selected element, when it stands alone and is not locked.
   soleKey() {
-    if (this.selected.size !== 1) return null;
-    const k = [...this.selected][0];
+    const keys = this.selKeys();
+    if (keys.length !== 1) return null;
+    const k = keys[0];
     return this.isLine(k) || this.isLocked(k) ? null : k;
   },
 
@@ -62,7 +70,8 @@ Object.assign(Board, {
     const n = sole ? this.node(sole) : null;
     const isRect = !!n && n.t === 'shape' && (n.shape || 'rect') === 'rect';
     el.classList.toggle('single', !!sole);
-    el.classList.toggle('turnable', [...this.selected].some((k) => !this.isLine(k) && !this.isLocked(k)));
+    const keys = this.selKeys();
+    el.classList.toggle('turnable', keys.some((k) => !this.isLine(k) && !this.isLocked(k)));
     el.classList.toggle('roundable', !!sole && (isPicKey(sole) || isRect));
     el.classList.toggle('quick', !!n && (n.t === 'shape' || n.t === 'note'));
     const z = this.zoom;
@@ -81,9 +90,9 @@ Object.assign(Board, {
     }
     let r = '4px';
     let radius = 0;
-    if (box.n > 1 || this.selected.size > 1) r = '8px';
+    if (box.n > 1 || keys.length > 1) r = '8px';
     else {
-      const k = [...this.selected][0];
+      const k = keys[0];
       const one = this.node(k);
       if (isPicKey(k) || (one && one.t === 'shape' && (one.shape || 'rect') === 'rect')) {
         radius = this.radiusOf(k);
