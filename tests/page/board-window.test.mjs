@@ -1,14 +1,15 @@
 // The whiteboard in the real window (zelvo-e2e under WebKitWebDriver and its
 // own Xvfb): a board built through native commands, edited on the page, the
 // window closed inside the save debounce, the program started again and the
-// board read back natively; and a workspace switch inside the debounce, with
-// both databases checked.
+// board read back natively; a workspace switch inside the debounce, with
+// both databases checked; and a note being written when the window manager
+// closes the window.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ROOT, SHOTS } from './lib/browser.mjs';
-import { BIN, missing, pause, startXvfb } from './lib/window-app.mjs';
+import { BIN, closeByWindowManager, missing, pause, startXvfb } from './lib/window-app.mjs';
 
 const HARNESS = path.join(ROOT, 'tests', 'e2e', 'webdriver.mjs');
 
@@ -166,5 +167,38 @@ describe('whiteboard in the real window', { skip: missing }, () => {
     const itemsA = await invoke('board_items', { id: boardA });
     assert.equal(itemsA.find((x) => x.id === moved).x, 4321);
     await run('await refreshAll();');
+  });
+
+  test('a note being written when the window manager closes the window keeps its text', async () => {
+    if (!s) await launch();
+    const id = await run(`
+      const id = await window.__ZELVO__.invoke('create_board', { name: 'Closing' });
+      const doc = [{ id: 'nclose', t: 'note', x: 0, y: 0, w: 200, h: 200, z: 1, text: '', color: '#fff1a8' }];
+      await window.__ZELVO__.invoke('save_board_doc', { id, doc: JSON.stringify(doc) });
+      await refreshAll();
+      await setView({ kind: 'board', id, name: 'Closing' });
+      return id;`);
+    await until('Board.root && Board.els.has("nclose")');
+    await run('Board.editText(Board.node("nclose"));');
+    await until('document.activeElement && document.activeElement.classList.contains("btext")');
+    W.xdotool('type', '--delay', 15, 'Typed, never blurred');
+    await until('Board.els.get("nclose").querySelector(".btext").textContent === "Typed, never blurred"');
+    closeByWindowManager();
+    // The shell lets the page flush, then the window goes.
+    const deadline = Date.now() + 20_000;
+    for (;;) {
+      try {
+        W.xdotool('search', '--onlyvisible', '--name', '^zelvo$');
+      } catch (e) {
+        break;
+      }
+      if (Date.now() > deadline) throw new Error('the window did not close');
+      await pause(100);
+    }
+    await stop();
+
+    await launch();
+    const doc = JSON.parse(await invoke('board_doc', { id }));
+    assert.equal(doc[0].text, 'Typed, never blurred');
   });
 });

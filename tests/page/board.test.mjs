@@ -411,6 +411,36 @@ describe('a document that cannot be read', () => {
 });
 
 describe('leaving', () => {
+  test('text still being written goes with the close-time flush and with a teardown, without the page losing the focus', async () => {
+    const cases = [
+      ['nnote', 'text', 'Plan the shoot and more'],
+      ['nshape', 'text', 'Ideas and more'],
+      ['ntext', 'text', 'Moodboard and more'],
+      ['nl1', 'label', 'and more'],
+    ];
+    for (const leave of ['close', 'teardown']) {
+      for (const [k, field, want] of cases) {
+        const { page, context } = await openBoard();
+        await page.evaluate((key) => {
+          const n = Board.node(key);
+          if (n.t === 'line') Board.editLabel(n);
+          else Board.editText(n, false);
+        }, k);
+        if (k === 'nl1') await page.keyboard.type('and more');
+        else await page.keyboard.type(' and more');
+        const doc = await page.evaluate(async (leave) => {
+          if (leave === 'close') await window.__zelvoBeforeClose();
+          else await Board.teardown();
+          const sent = window.__calls.filter((c) => c[0] === 'save_board_doc').pop();
+          return sent ? JSON.parse(sent[1].doc) : [];
+        }, leave);
+        const n = doc.find((x) => x.id === k);
+        assert.equal(n && n[field], want, `${leave}: ${k}`);
+        await context.close();
+      }
+    }
+  });
+
   test('teardown sends pending placements and the document at once; opening the same board again keeps unsaved edits', async () => {
     const { page, context } = await openBoard();
     const r = await page.evaluate(async () => {

@@ -93,3 +93,38 @@ export async function screenshot(s, name) {
 }
 
 export const xdo = (...args) => execFileSync('xdotool', args.map(String)).toString();
+
+// What a window manager's close key sends: WM_DELETE_WINDOW to the zelvo
+// window. The page keeps its focus, as it does then; the window's own close
+// button would take it first. There is no window manager under Xvfb, so the
+// message is sent through Xlib from Python.
+const DELETE_WINDOW = `
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary('libX11.so.6')
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+x.XFlush.argtypes = [ctypes.c_void_p]
+class Msg(ctypes.Structure):
+    _fields_ = [('type', ctypes.c_int), ('serial', ctypes.c_ulong), ('send_event', ctypes.c_int),
+                ('display', ctypes.c_void_p), ('window', ctypes.c_ulong), ('message_type', ctypes.c_ulong),
+                ('format', ctypes.c_int), ('data', ctypes.c_long * 5)]
+class Event(ctypes.Union):
+    _fields_ = [('xclient', Msg), ('pad', ctypes.c_long * 24)]
+d = x.XOpenDisplay(None)
+if not d: sys.exit('no display')
+e = Event()
+e.xclient.type = 33
+e.xclient.window = int(sys.argv[1])
+e.xclient.message_type = x.XInternAtom(d, b'WM_PROTOCOLS', 0)
+e.xclient.format = 32
+e.xclient.data[0] = x.XInternAtom(d, b'WM_DELETE_WINDOW', 0)
+x.XSendEvent(d, e.xclient.window, 0, 0, ctypes.byref(e))
+x.XFlush(d)
+`;
+export function closeByWindowManager() {
+  const win = xdo('search', '--onlyvisible', '--name', '^zelvo$').trim().split('\n')[0];
+  execFileSync('python3', ['-c', DELETE_WINDOW, win]);
+  return win;
+}

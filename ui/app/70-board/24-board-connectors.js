@@ -338,6 +338,7 @@ Object.assign(Board, {
       this.drawLines();
     };
     const end = () => {
+      if (this.editEnd === end) this.editEnd = null;
       el.removeEventListener('keydown', onKey);
       el.removeEventListener('input', onInput);
       el.removeEventListener('blur', end);
@@ -352,6 +353,7 @@ Object.assign(Board, {
     el.addEventListener('keydown', onKey);
     el.addEventListener('input', onInput);
     el.addEventListener('blur', end);
+    this.editEnd = end;
   },
 
   // Restyles the selected connectors.

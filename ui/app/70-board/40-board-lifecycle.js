@@ -107,6 +107,8 @@ Object.assign(Board, {
     clearTimeout(this.viewTimer);
     if (this.viewTimer) this.storeView();
     this.viewTimer = 0;
+    // A focused text box that is taken away does not lose the focus first.
+    if (this.editEnd) this.editEnd();
     const pending = this.root || this.id != null ? [this.flush(), this.saveDocNow()] : [];
     pending.push(...this.inflight());
     if (this.root) this.unmount();

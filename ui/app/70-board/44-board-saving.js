@@ -90,8 +90,11 @@ Object.assign(Board, {
     return out;
   },
 
-  // Writes whatever is pending now and resolves when it has landed.
+  // Writes whatever is pending now and resolves when it has landed. Text
+  // still being written is committed first: a close by the window manager's
+  // key takes no focus from the page, so the edit would never end.
   flushAll() {
+    if (this.editEnd) this.editEnd();
     const pending = [this.flush(), this.saveDocNow(), ...this.inflight()];
     if (this.viewTimer) {
       clearTimeout(this.viewTimer);

@@ -7,6 +7,10 @@
 const editingBox = (el) => !!el && (el.contentEditable === 'plaintext-only' || el.contentEditable === 'true');
 
 Object.assign(Board, {
+  // Ends the writing in progress (an element's text or a connector's) as
+  // losing the focus would; set while one is open.
+  editEnd: null,
+
   // A free element of type t at board point p, appended and drawn; the
   // caller selects it and saves.
   create(t, p, extra = {}) {
@@ -88,6 +92,7 @@ Object.assign(Board, {
       }
     };
     const end = () => {
+      if (this.editEnd === end) this.editEnd = null;
       box.removeEventListener('input', onInput);
       box.removeEventListener('keydown', onKey);
       box.removeEventListener('blur', end);
@@ -116,5 +121,6 @@ Object.assign(Board, {
     box.addEventListener('input', onInput);
     box.addEventListener('keydown', onKey);
     box.addEventListener('blur', end);
+    this.editEnd = end;
   },
 });
