@@ -198,6 +198,21 @@ describe('library panel', () => {
     assert.ok(Math.abs(moved.d[0]) < 0.5 && Math.abs(moved.d[1]) < 0.5);
   });
 
+  test('a save placed while the board\'s list then fails to load: an error card says so', async () => {
+    const r = await page.evaluate(async () => {
+      const on = new Set(Board.items.map((b) => b.item.id));
+      const free = (await api.call('list_items', { query: { view: 'all', sort: 'newest' } })).find((it) => !on.has(it.id));
+      JorvaMock.override('board_items', () => { throw new Error('disk I/O error'); });
+      try {
+        await Board.addImages([free.id]);
+      } finally {
+        JorvaMock.override('board_items', null);
+      }
+      return [...document.querySelectorAll('.note.error .note-title')].map((t) => t.textContent);
+    });
+    assert.deepEqual(r, ['Couldn’t show the added saves']);
+  });
+
   test('a list failure leaves the panel empty', async () => {
     await page.evaluate(() => JorvaMock.override('list_items', () => { throw new Error('disk I/O error'); }));
     await page.fill('.blib-search input', 'x');

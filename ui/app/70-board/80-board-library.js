@@ -383,9 +383,9 @@ Object.assign(Board, {
     let fresh;
     try {
       await guard(api.call('add_to_board', { id, itemIds: ids }), addFail('board', id));
-      fresh = await api.call('board_items', { id });
+      // The saves are on the board now: a list that cannot be read says so.
+      fresh = await guard(api.call('board_items', { id }), 'Couldn’t show the added saves', { sub: 'They are on the whiteboard. Close it and open it again.' });
     } catch (e) {
-      if (fresh === undefined && !(e && e.guarded)) console.error(e);
       return;
     }
     if (this.id !== id || !this.root) return;
