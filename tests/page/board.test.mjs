@@ -283,15 +283,26 @@ describe('undo and redo', () => {
 describe('saving', () => {
   test('three moved pictures go in one update 250 ms after the last change', async () => {
     const { page, context } = await openBoard();
+    // The page's clock stands still and moves only as the test moves it, so
+    // a busy machine cannot stretch the quiet time.
+    await page.clock.install();
+    for (let ahead = 1000; ; ahead *= 2) {
+      const at = await page.evaluate((ms) => Date.now() + ms, ahead);
+      try { await page.clock.pauseAt(at); break; } catch (e) {
+        if (!/past/.test(String(e)) || ahead > 16000) throw e;
+      }
+    }
     await page.evaluate(() => {
       for (const b of Board.items.slice(0, 3)) {
         b.x += 10;
         Board.queueSave(b);
       }
     });
-    await page.waitForTimeout(150);
+    await page.clock.runFor(150);
     assert.equal((await calls(page, 'update_board_items')).length, 0);
-    await page.waitForTimeout(250);
+    await page.clock.runFor(90);
+    assert.equal((await calls(page, 'update_board_items')).length, 0);
+    await page.clock.runFor(20);
     const sent = await calls(page, 'update_board_items');
     assert.equal(sent.length, 1);
     assert.deepEqual(sent[0][1].updates.map((u) => Object.keys(u)), Array(3).fill(['id', 'x', 'y', 'w', 'z', 'r']));
