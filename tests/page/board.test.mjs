@@ -403,6 +403,75 @@ describe('a document that cannot be read', () => {
     await context.close();
   });
 
+  test('a read-only board takes no edit from tools, keys, drags, the bar or the menu; pictures can still be placed', async () => {
+    const init = () => {
+      window.__mockReady = (m) => m.override('board_doc', () => { throw new Error('database is locked'); });
+    };
+    const { page, context, errors } = await openBoard({ init });
+    // Window points of the first picture's centre and of empty canvas below everything.
+    const spots = await page.evaluate(() => {
+      const r = Board.rect();
+      const b = Board.boxOf('i' + Board.items[0].id);
+      const scr = (x, y) => ({ x: r.left + Board.pan.x + x * Board.zoom, y: r.top + Board.pan.y + y * Board.zoom });
+      let low = 0;
+      for (const it of Board.items) low = Math.max(low, Board.boxOf('i' + it.id).y + Board.boxOf('i' + it.id).h);
+      Board.pan.y -= Math.max(0, Board.pan.y + low * Board.zoom + 200 - r.height);
+      Board.apply(false);
+      return { pic: scr(b.x + b.w / 2, b.y + b.h / 2), empty: { x: r.left + r.width / 2, y: r.top + r.height - 140 } };
+    });
+    const state = () => page.evaluate(() => ({
+      nodes: Board.nodes.length,
+      items: Board.items.map((b) => [b.id, b.x, b.y, b.w, b.r]),
+      dirty: Board.docDirty,
+      undo: Board.undoStack.length,
+      editing: !!Board.editingEl(),
+    }));
+    const before = await state();
+    // Tools: the note, text and stamp letters and the toolbar's shapes, then a press on the canvas.
+    for (const key of ['s', 't', 'e', 'r', 'l']) {
+      await page.keyboard.press(key);
+      await page.mouse.click(spots.empty.x, spots.empty.y);
+    }
+    await page.click('.btools [data-tool="shape"]');
+    assert.equal(await page.locator('.bpop').count(), 0);
+    await page.mouse.click(spots.empty.x, spots.empty.y);
+    assert.equal(await page.evaluate(() => Board.tool), 'select');
+    // A double-click on empty canvas writes no text.
+    await page.mouse.dblclick(spots.empty.x, spots.empty.y);
+    // The picture: selected by a press, but neither moved nor turned, duplicated or deleted.
+    await page.mouse.move(spots.pic.x, spots.pic.y);
+    await page.mouse.down();
+    await page.mouse.move(spots.pic.x + 120, spots.pic.y + 80, { steps: 4 });
+    await page.mouse.up();
+    const picKey = await page.evaluate(() => 'i' + Board.items[0].id);
+    assert.deepEqual(await page.evaluate(() => [...Board.selected]), [picKey]);
+    assert.deepEqual(await page.evaluate(() => ['turnable', 'single', 'roundable'].filter((c) => document.querySelector('.bsel').classList.contains(c))), []);
+    await page.keyboard.press('Control+d');
+    await page.keyboard.press('Backspace');
+    // The bar offers only export and copy; the menu only opening and showing in Files.
+    await page.waitForSelector('.bctx:not(.out)');
+    assert.deepEqual(await page.$$eval('.bctx button', (bs) => bs.map((b) => b.dataset.c)), ['export', 'copy']);
+    await shot(page, 'board-readonly');
+    await page.mouse.click(spots.pic.x, spots.pic.y, { button: 'right' });
+    assert.deepEqual(await page.$$eval('#menu .menu-item .menu-label', (l) => l.map((e) => e.textContent.trim())), ['Open', 'Show in Files']);
+    await page.keyboard.press('Escape');
+    assert.deepEqual(await state(), before);
+    assert.equal((await calls(page, 'remove_board_items')).length, 0);
+    assert.equal((await calls(page, 'add_to_board')).length, 0);
+    // Placing a save still works: the picture is stored natively.
+    const placed = await page.evaluate(async () => {
+      const on = new Set(Board.items.map((b) => b.item.id));
+      const free = (await api.call('list_items', { query: { view: 'all', sort: 'newest' } })).find((it) => !on.has(it.id));
+      const n = Board.items.length;
+      await Board.addImages([free.id]);
+      return Board.items.length - n;
+    });
+    assert.equal(placed, 1);
+    assert.equal((await calls(page, 'save_board_doc')).length, 0);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
   test('text that does not parse is kept aside before the next save replaces it', async () => {
     const { page, context } = await openGallery(h);
     const r = await page.evaluate(async () => {

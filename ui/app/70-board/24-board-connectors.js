@@ -266,7 +266,7 @@ Object.assign(Board, {
 
   // End handles of the selected connectors and, for one, its bend handle.
   drawLineHandles() {
-    const sel = this.lines().filter((n) => this.selected.has(n.id));
+    const sel = this.readOnly ? [] : this.lines().filter((n) => this.selected.has(n.id));
     let layer = this.root && this.root.querySelector('.bl-handles');
     if (!sel.length) {
       if (layer) layer.remove();
@@ -311,7 +311,7 @@ Object.assign(Board, {
 
   // Writing on a connector.
   editLabel(n) {
-    if (!n || n.t !== 'line') return;
+    if (!n || n.t !== 'line' || this.readOnly) return;
     this.remember();
     if (typeof n.label !== 'string') n.label = '';
     this.setSel ? this.setSel([n.id]) : (this.selected = new Set([n.id]));

@@ -10,6 +10,8 @@ const NOTES_STACK_ART = '<svg class="tb-notes-art" viewBox="0 0 44 44">'
   + '<rect class="n2" x="9" y="9" width="26" height="26" rx="2" fill="#c9efc0"/>'
   + '<rect class="n3" x="9" y="9" width="26" height="26" rx="2" fill="#fff1a8"/></svg>';
 
+const VIEW_TOOLS = ['select', 'hand'];
+
 function boardSkeleton() {
   const t = (s) => esc(keyText(s));
   return '<div class="bcanvas">'
@@ -108,6 +110,8 @@ Object.assign(Board, {
   },
 
   setTool(t) {
+    // A read-only board keeps the tools that make nothing.
+    if (this.readOnly && !VIEW_TOOLS.includes(t)) t = 'select';
     this.tool = t;
     if (!this.root) return;
     this.hidePorts();

@@ -84,9 +84,18 @@ Object.assign(Board, {
     this.setReadOnly(false);
   },
 
+  // While read-only, nothing that changes the document can be done: the
+  // tools, the context bar, keys and drags that would change elements do
+  // nothing. Pictures can still be placed: they are saved natively.
   setReadOnly(on) {
     this.readOnly = on;
     if (this.root) this.root.classList.toggle('readonly', on);
+    if (on && this.root) {
+      this.closePop();
+      this.closeCpop();
+      if (this.editEnd) this.editEnd();
+      this.setTool(this.tool);
+    }
     const card = this.root && $('.berror', this.root);
     if (!on) {
       if (card) card.remove();

@@ -40,6 +40,7 @@ Object.assign(Board, {
 
   // The one selected element, when it stands alone and is not locked.
   soleKey() {
+    if (this.readOnly) return null;
     const keys = this.selKeys();
     if (keys.length !== 1) return null;
     const k = keys[0];
@@ -71,7 +72,7 @@ Object.assign(Board, {
     const isRect = !!n && n.t === 'shape' && (n.shape || 'rect') === 'rect';
     el.classList.toggle('single', !!sole);
     const keys = this.selKeys();
-    el.classList.toggle('turnable', keys.some((k) => !this.isLine(k) && !this.isLocked(k)));
+    el.classList.toggle('turnable', !this.readOnly && keys.some((k) => !this.isLine(k) && !this.isLocked(k)));
     el.classList.toggle('roundable', !!sole && (isPicKey(sole) || isRect));
     el.classList.toggle('quick', !!n && (n.t === 'shape' || n.t === 'note'));
     const z = this.zoom;

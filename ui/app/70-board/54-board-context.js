@@ -80,6 +80,11 @@ Object.assign(Board, {
     ];
   },
 
+  exportGroup(pictures) {
+    return ctxBtn('data-c="export"', 'Export ' + (pictures.length > 1 ? 'images' : 'image'), icon('upload'))
+      + (pictures.length === 1 ? ctxBtn('data-c="copy"', 'Copy image', icon('copy')) : '');
+  },
+
   // The selection sorted for the bar.
   ctxParts() {
     const keys = [...this.selected];
@@ -92,15 +97,26 @@ Object.assign(Board, {
     return { keys, nodes, pictures, lines, coloured, textKind };
   },
 
+  // Only pictures on a read-only board: exporting and copying them.
+  ctxShown() {
+    if (!this.selected.size) return false;
+    if (!this.readOnly) return true;
+    const p = this.ctxParts();
+    return p.pictures.length > 0 && p.pictures.length === p.keys.length;
+  },
+
   ctxHtml() {
     const p = this.ctxParts();
     const groups = [];
+    if (this.readOnly) {
+      groups.push(this.exportGroup(p.pictures));
+      return groups.map((g) => `<span class="bctx-g">${g}</span>`).join('');
+    }
     if (p.textKind) groups.push(...this.shapeCtx(p.nodes[0]));
     else if (p.pictures.length === p.keys.length) {
       const framed = p.pictures.every((k) => this.frames.has(k));
       groups.push(ctxBtn('data-c="frame"', framed ? 'Remove border' : 'Border', icon('frame'), framed));
-      groups.push(ctxBtn('data-c="export"', 'Export ' + (p.pictures.length > 1 ? 'images' : 'image'), icon('upload'))
-        + (p.pictures.length === 1 ? ctxBtn('data-c="copy"', 'Copy image', icon('copy')) : ''));
+      groups.push(this.exportGroup(p.pictures));
     } else if (p.coloured.length === p.keys.length) {
       const first = safeHex(p.coloured[0].color, NOTE_DEFAULT).toLowerCase();
       groups.push('<span class="bctx-dots">' + NOTE_COLORS.map((c) => `<button type="button" class="bctx-dot${c === first ? ' on' : ''}" data-color="${c}" title="${c}" style="--sw:${c}"></button>`).join('') + '</span>');
@@ -151,7 +167,7 @@ Object.assign(Board, {
   drawCtx() {
     if (!this.root) return;
     let el = this.ctxEl && this.ctxEl.isConnected ? this.ctxEl : null;
-    if (!this.selected.size) {
+    if (!this.ctxShown()) {
       this.closeCpop();
       if (el && !el.classList.contains('out')) {
         el.classList.add('out');
@@ -233,6 +249,7 @@ Object.assign(Board, {
 
   onCtx(e) {
     const t = e.target;
+    if (this.readOnly && !t.closest('[data-c="export"], [data-c="copy"]')) return;
     const dot = t.closest('.bctx-dot');
     if (dot) {
       this.recolorSelected(dot.dataset.color);

@@ -83,6 +83,7 @@ Object.assign(Board, {
   },
 
   openCpop(kind, btn) {
+    if (this.readOnly) return;
     const same = this.cpop && this.cpop.kind === kind;
     this.closeCpop();
     if (same) return;

@@ -74,6 +74,8 @@ Object.assign(Board, {
       settle(this.toggleLib());
       return;
     }
+    // The other panels only make elements.
+    if (this.readOnly) return;
     const same = this.pop && this.pop.kind === kind;
     this.closePop();
     if (same || !this.root) return;

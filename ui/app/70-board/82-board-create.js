@@ -30,7 +30,7 @@ Object.assign(Board, {
   },
 
   editText(n, selectAll = true, at = null) {
-    if (!n || !TEXT_TYPES.includes(n.t)) return;
+    if (!n || !TEXT_TYPES.includes(n.t) || this.readOnly) return;
     const el = this.els.get(n.id);
     const box = el && el.querySelector('.btext');
     if (!box) return;

@@ -100,7 +100,12 @@ Object.assign(Board, {
     this.closePop();
     const p = this.toCanvas(e.clientX, e.clientY);
     let op = null;
-    if (['note', 'text', 'stamp', 'shape'].includes(this.tool)) {
+    if (this.readOnly) {
+      // Nothing moves or changes: a press selects, or starts a marquee.
+      const k = this.hitKey(t) || (t.closest('.bsel') && [...this.selected][0]) || null;
+      if (!k) op = this.marqueeOp(e, p);
+      else if (!this.selected.has(k) || e.shiftKey) this.toggleSel(k, e.shiftKey);
+    } else if (['note', 'text', 'stamp', 'shape'].includes(this.tool)) {
       op = this.toolPress(e);
     } else {
       const quick = t.closest('.bsel-quick');
@@ -608,6 +613,11 @@ Object.assign(Board, {
     const t = e.target;
     if (!this.root || t.closest(BOARD_CHROME)) return;
     if (editingBox(t.closest('.btext, .blabel') || null)) return;
+    if (this.readOnly) {
+      const k = this.hitKey(t);
+      if (k && isPicKey(k)) this.openPicture(k);
+      return;
+    }
     const bend = t.closest('.bl-bend');
     if (bend) {
       const n = this.node(bend.dataset.k);

@@ -14,7 +14,8 @@ Object.assign(Board, {
     if (!k) return;
     e.preventDefault();
     if (!this.selected.has(k)) this.setSel([k]);
-    Menu.open(e.clientX, e.clientY, this.menuEntries(k));
+    const entries = this.menuEntries(k);
+    if (entries.length) Menu.open(e.clientX, e.clientY, entries);
   },
 
   menuEntries(k) {
@@ -22,6 +23,11 @@ Object.assign(Board, {
     const n = pic ? null : this.node(k);
     const out = [];
     if (pic) out.push({ label: 'Open', icon: 'open', action: () => this.openPicture(k) });
+    // A read-only board offers only what changes nothing on it.
+    if (this.readOnly) {
+      if (pic) out.push(this.revealEntry(pic));
+      return out;
+    }
     if (n && n.t !== 'line' && n.t !== 'stamp' && TEXT_TYPES.includes(n.t)) {
       out.push({ label: 'Edit text', icon: 'edit', action: () => this.editText(n, false) });
     }
@@ -60,12 +66,16 @@ Object.assign(Board, {
     out.push({ label: 'Duplicate', icon: 'copy', action: () => settle(this.duplicateSelected()) });
     if (pic) {
       out.push({ label: 'Reset size', icon: 'fit', action: () => this.resetSize(k) });
-      out.push({ label: 'Show in Files', icon: 'finder', action: () => settle(guard(api.call('reveal_item', { id: pic.item.id }), 'Couldn’t show this save')) });
+      out.push(this.revealEntry(pic));
     }
     out.push('-');
     const del = this.selected.size > 1 ? `Delete ${this.selected.size} things` : pic ? 'Remove from whiteboard' : 'Delete';
     out.push({ label: del, icon: 'trash', danger: true, action: () => settle(this.removeSelected()) });
     return out;
+  },
+
+  revealEntry(pic) {
+    return { label: 'Show in Files', icon: 'finder', action: () => settle(guard(api.call('reveal_item', { id: pic.item.id }), 'Couldn’t show this save')) };
   },
 
   resetSize(k) {

@@ -19,9 +19,12 @@ Object.assign(Board, {
       }
       return true;
     }
+    // A read-only board takes no key that changes elements.
+    const edit = !this.readOnly;
     if (mod && !e.altKey) {
       const k = latinKey(e).toLowerCase();
       if (k === 'd' && !e.shiftKey) {
+        if (!edit) return true;
         settle(this.duplicateSelected());
         return true;
       }
@@ -33,6 +36,7 @@ Object.assign(Board, {
     }
     if (e.key === 'Backspace' || e.key === 'Delete') {
       if (!this.selected.size) return false;
+      if (!edit) return true;
       settle(this.removeSelected());
       return true;
     }
@@ -47,12 +51,12 @@ Object.assign(Board, {
     const one = this.selected.size === 1 ? [...this.selected][0] : null;
     const n = one ? this.node(one) : null;
     if (e.key === 'Enter') {
-      if (!n || !TEXT_TYPES.includes(n.t)) return false;
+      if (!edit || !n || !TEXT_TYPES.includes(n.t)) return false;
       this.editText(n, false);
       return true;
     }
     if (mod || e.altKey) return false;
-    if (e.key.length === 1 && e.key !== ' ' && n && (n.t === 'note' || n.t === 'shape')) {
+    if (edit && e.key.length === 1 && e.key !== ' ' && n && (n.t === 'note' || n.t === 'shape')) {
       this.editText(n, false);
       document.execCommand('insertText', false, e.key);
       return true;
