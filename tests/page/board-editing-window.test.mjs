@@ -51,6 +51,11 @@ describe('whiteboard editing in the real window', { skip: missing }, () => {
       i.value = '#123456';
       i.dispatchEvent(new Event('change', { bubbles: true }));
       await Board.flushAll();`);
+    // The board fades in and the bar and its panel pop in: the shot waits
+    // until they are on screen and stand still.
+    await until(s, `!!document.querySelector('.bctx:not(.out)') && !!document.querySelector('.bcpop') && !!document.querySelector('.bsel')
+      && Board.root.getAnimations({ subtree: true }).every((a) => a.playState === 'finished')`);
+    await run(s, 'await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));');
     await screenshot(s, 'window-board-context');
     const [b] = await rows(s, `SELECT doc FROM boards WHERE id = ${boardId}`);
     const nodes = JSON.parse(b.doc);
