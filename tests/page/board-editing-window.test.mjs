@@ -1,9 +1,13 @@
 // Whiteboard editing in the real window (zelvo-e2e under WebKitWebDriver on
 // its own Xvfb): a sticker picked for a board card and operations on a
 // selection (a note colour, duplicate, a colour from the colour input's change
-// event alone, as WebKitGTK may send it) reach the library's database.
+// event alone, as WebKitGTK may send it) reach the library's database; a
+// picture trashed while selected does not leave a turn stuck.
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
 import { describe, test } from 'node:test';
+import { ROOT } from './lib/browser.mjs';
 import { missing, rows, run, screenshot, until, windowForSuite } from './lib/window-app.mjs';
 
 describe('whiteboard editing in the real window', { skip: missing }, () => {
@@ -64,5 +68,34 @@ describe('whiteboard editing in the real window', { skip: missing }, () => {
     assert.ok(notes.every((n) => n.color === '#c9efc0'));
     assert.deepEqual(notes.map((n) => [n.x, n.y]).sort(), [[100, 100], [124, 124]]);
     assert.equal(nodes.find((n) => n.id === 'nS').color, '#123456');
+  });
+
+  test('a picture trashed while selected with a note leaves the selection; the note then turns and the board is not left busy', async () => {
+    const { s } = app;
+    const folder = path.join(app.home.root, 'turn-pictures');
+    fs.mkdirSync(folder, { recursive: true });
+    fs.copyFileSync(path.join(ROOT, 'ui', 'assets', 'empty-1.jpg'), path.join(folder, 'empty-1.jpg'));
+    const r = await run(s, `
+      await window.__ZELVO__.invoke('import_paths', { paths: [args[0]] });
+      const [it] = await window.__ZELVO__.invoke('list_items', { query: { view: 'all', sort: 'newest' } });
+      await window.__ZELVO__.invoke('add_to_board', { id: ${boardId}, itemIds: [it.id] });
+      await refreshAll();
+      const pic = Board.items.find((b) => b.item.id === it.id);
+      Board.setSel(['i' + pic.id, 'nA']);
+      await trashItems([it.id]);
+      await refreshAll();
+      const selected = [...Board.selected];
+      const box = Board.selBox();
+      const rr = Board.rect();
+      const G = { x: box.x + box.w / 2, y: box.y + box.h / 2 };
+      const at = (deg) => ({
+        clientX: rr.left + Board.pan.x + (G.x + 200 * Math.cos(deg * Math.PI / 180)) * Board.zoom,
+        clientY: rr.top + Board.pan.y + (G.y + 200 * Math.sin(deg * Math.PI / 180)) * Board.zoom,
+      });
+      const op = Board.startTurn(at(0), 'ne');
+      op.move(at(30));
+      op.end();
+      return { selected, rot: Board.node('nA').rot, busy: Board.root.classList.contains('busy'), bar: !!document.querySelector('.bctx:not(.out)') };`, folder);
+    assert.deepEqual(r, { selected: ['nA'], rot: 30, busy: false, bar: true });
   });
 });
