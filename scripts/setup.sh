@@ -13,7 +13,7 @@ DEBS=(
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   gsettings-desktop-schemas
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool webkit2gtk-driver dbus-daemon
+  xvfb xauth xdotool webkit2gtk-driver dbus-daemon python3
   chromium
   clang libclang-rt-14-dev
   imagemagick hyperfine librsvg2-bin
