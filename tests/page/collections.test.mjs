@@ -271,6 +271,42 @@ describe('cover and subcollection', () => {
     await context.close();
   });
 
+  test('a save with no size gets a square cell in the cover chooser, and choosing it sets it', async () => {
+    const { page, context, errors } = await openGallery(h);
+    await record(page);
+    // The collection's newest save comes without a size, as one the library
+    // could not measure.
+    await page.evaluate(() => {
+      const sent = api.call;
+      api.call = async (cmd, args) => {
+        const r = await sent(cmd, args);
+        if (cmd !== 'list_items' || args.query.view !== 'collection') return r;
+        window.__bare = api.thumb(r[0]);
+        return r.map((it, i) => (i === 0 ? { ...it, width: 0, height: null } : it));
+      };
+    });
+    await page.click('.shelf [data-col="1"]', { button: 'right' });
+    await page.click('#menu .menu-item >> text=Change cover…');
+    await page.waitForSelector('.cover-sheet .cover-opt img', { state: 'attached' });
+    // Measured without the sheet's entrance scale.
+    const at = await page.evaluate(() => [...document.querySelectorAll('.cover-sheet .cover-opt')]
+      .findIndex((c) => c.querySelector('img') && c.querySelector('img').src === window.__bare));
+    const box = await page.evaluate((i) => {
+      const b = document.querySelectorAll('.cover-sheet .cover-opt')[i];
+      return { w: b.offsetWidth, h: b.offsetHeight };
+    }, at);
+    assert.ok(box.w > 50, JSON.stringify(box));
+    assert.equal(box.h, box.w);
+    await page.locator('.cover-opt').nth(at).click();
+    await page.waitForFunction(() => !document.querySelector('.kb-sheet-wrap'));
+    const sent = await calls(page, ['set_collection_cover']);
+    assert.equal(sent.length, 1);
+    assert.equal(sent[0][1].itemId, await page.evaluate(() => S.collections.find((c) => c.id === 1).coverItem));
+    assert.notEqual(sent[0][1].itemId, null);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
   test('a subcollection shows on its parent’s shelf, not on the gallery’s', async () => {
     const { page, context, errors } = await openGallery(h);
     await openCol(page, 'Concepts');
