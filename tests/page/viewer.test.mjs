@@ -144,6 +144,34 @@ describe('viewer', () => {
     await context.close();
   });
 
+  test('a whiteboard picture opened from its menu is hidden while its copy flies out and back, and shows again after', async () => {
+    const { page, context, errors } = await openGallery(h);
+    await page.evaluate(() => setView({ kind: 'board', id: 1, name: 'Spring campaign' }));
+    await page.waitForFunction(() => Board.root && Board.items.length);
+    await page.evaluate(() => { Board.pan = { x: 40, y: 200 }; Board.apply(false); });
+    const key = await page.evaluate(() => picKey(Board.items.find((b) => b.item)));
+    const look = (k) => page.evaluate((pk) => {
+      const el = Board.els.get(pk);
+      return { hidden: el.classList.contains('hidden-for-viewer'), opacity: getComputedStyle(el).opacity };
+    }, k);
+    const r = await page.evaluate((k) => {
+      const b = Board.els.get(k).getBoundingClientRect();
+      return { x: b.left + b.width / 2, y: b.top + b.height / 2 };
+    }, key);
+    await page.mouse.click(r.x, r.y, { button: 'right' });
+    await page.click('#menu .menu-item:has-text("Open")');
+    await page.waitForFunction(() => Viewer.isOpen);
+    assert.deepEqual(await look(key), { hidden: true, opacity: '0' });
+    await settle(page);
+    assert.deepEqual(await look(key), { hidden: true, opacity: '0' });
+    await page.keyboard.press('Escape');
+    assert.deepEqual(await look(key), { hidden: true, opacity: '0' });
+    await closed(page);
+    assert.deepEqual(await look(key), { hidden: false, opacity: '1' });
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
   test('zoom: keys never below fit, wheel pinch dips and springs back, double-click, gesture pinch, the hint in percent', async () => {
     const { page, context } = await openGallery(h);
     await page.evaluate(() => openFromGrid(S.items[0].id));
