@@ -51,6 +51,36 @@ describe('LiveStack', () => {
     await context.close();
   });
 
+  test('the count badge is drawn whole where it sticks out of the top card\'s corner, while the picture keeps its rounded crop', async () => {
+    const { page, context } = await openGallery(h);
+    const r = await page.evaluate(async () => {
+      const st = new LiveStack({ srcs: S.items.slice(0, 3).map((it) => api.thumb(it)), count: 12, w: 160, h: 120, x: 500, y: 360 });
+      const badge = st.el.querySelector('.n');
+      const card = st.cards[2].el;
+      // How much of the badge the page draws, after every clip of its ancestors.
+      const seen = await new Promise((done) => {
+        const io = new IntersectionObserver(([e]) => { io.disconnect(); done(e.intersectionRatio); });
+        io.observe(badge);
+      });
+      const b = badge.getBoundingClientRect();
+      const c = card.getBoundingClientRect();
+      const out = {
+        seen, text: badge.textContent, size: [badge.offsetWidth, badge.offsetHeight],
+        outside: [Math.round(b.right - c.right), Math.round(c.top - b.top)],
+        crop: getComputedStyle(card.querySelector('i')).borderTopLeftRadius,
+      };
+      st.destroy();
+      return out;
+    });
+    assert.ok(r.seen > 0.99, JSON.stringify(r));
+    assert.equal(r.text, '12');
+    assert.equal(r.size[1], 24);
+    assert.ok(r.size[0] >= 24);
+    assert.ok(r.outside[0] > 3 && r.outside[1] > 3, JSON.stringify(r));
+    assert.equal(r.crop, '9px');
+    await context.close();
+  });
+
   test('over a target the pile closes up and shrinks to 92 % less 3 % per depth; release flies, fades and goes', async () => {
     const { page, context } = await openGallery(h);
     const r = await page.evaluate(async () => {
