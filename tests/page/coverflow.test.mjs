@@ -288,6 +288,36 @@ describe('cover flow', () => {
     await context.close();
   });
 
+  test('the wash follows the cover nearest the row on every layout, also in a fast spin, and changes only when that cover changes', async () => {
+    const { page, context, errors } = await openGallery(h);
+    await withCollections(page, 6);
+    const r = await page.evaluate(() => {
+      // Every change of wash clears the canvas it fades in.
+      let changes = 0;
+      const clear = CanvasRenderingContext2D.prototype.clearRect;
+      CanvasRenderingContext2D.prototype.clearRect = function (...a) {
+        if (this.canvas.classList.contains('cf-amb')) changes++;
+        return clear.apply(this, a);
+      };
+      const CF = Coverflow;
+      const seen = [];
+      // A spin towards the last cover, far ahead of the row; the frames are laid out by hand.
+      CF.stop();
+      CF.target = CF.list.length - 1;
+      for (const p of [0.2, 0.4, 1.3, 1.45, 2.6, 3.2, 3.4]) {
+        CF.pos = p;
+        CF.layout();
+        seen.push(CF.list.findIndex((c) => c.id === CF.ambAt));
+      }
+      CanvasRenderingContext2D.prototype.clearRect = clear;
+      return { seen, changes };
+    });
+    assert.deepEqual(r.seen, [0, 0, 1, 1, 3, 3, 3]);
+    assert.equal(r.changes, 2);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
   test('with reduced motion, opening goes straight to the collection', async () => {
     const { page, context, errors } = await openGallery(h);
     await page.emulateMedia({ reducedMotion: 'reduce' });

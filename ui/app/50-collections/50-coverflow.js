@@ -171,10 +171,9 @@ const Coverflow = {
 
   layout() {
     if (!this.el) return;
-    // While the row runs more than a cover behind its target (a held key, a
-    // fast wheel), the wash keeps its colours instead of starting a new
-    // cross-fade on every cover that passes; it follows once the row lands.
-    if (Math.abs(this.target - this.pos) < 1) this.ambient(clamp(Math.round(this.pos), 0, Math.max(0, this.list.length - 1)));
+    // The wash follows the cover nearest the row, also in a fast spin;
+    // ambient() does nothing until that cover changes.
+    this.ambient(clamp(Math.round(this.pos), 0, Math.max(0, this.list.length - 1)));
     const W = this.W;
     for (let i = 0; i < this.cards.length; i++) {
       const card = this.cards[i];
