@@ -5,7 +5,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { describe, test } from 'node:test';
 import { ROOT } from './lib/browser.mjs';
-import { missing, pause, rows, run, screenshot, until, windowForSuite, xdo } from './lib/window-app.mjs';
+import { drawn, missing, pause, rows, run, screenshot, until, windowForSuite, xdo } from './lib/window-app.mjs';
 
 describe('rediscover deck in the real window', { skip: missing }, () => {
   const app = windowForSuite();
@@ -20,7 +20,7 @@ describe('rediscover deck in the real window', { skip: missing }, () => {
     await run(s, "document.querySelector('#btn-explore').click(); return true;");
     await until(s, "document.querySelector('.rd-card.top img.in')", 20_000);
     assert.equal(await s.eval("document.querySelector('.rd-count').textContent"), '1 of 4');
-    await pause(700);
+    await drawn(s, 'Rediscover.el');
     await screenshot(s, 'window-deck');
     const id = await s.eval('Rediscover.top().id');
     xdo('key', 'Left');

@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { describe, test } from 'node:test';
 import { png } from '../e2e/png.mjs';
-import { missing, pause, rows, run, screenshot, until, windowForSuite, xdo } from './lib/window-app.mjs';
+import { drawn, missing, pause, rows, run, screenshot, until, windowForSuite, xdo } from './lib/window-app.mjs';
 
 // Where page point (0, 0) is on the screen.
 async function origin(s) {
@@ -37,8 +37,8 @@ describe('details panel in the real window', { skip: missing }, () => {
     ids = await s.eval('S.items.map((it) => it.id)');
     const red = await s.eval("S.items.findIndex((it) => it.title === 'red')");
     await run(s, 'Viewer.open(S.items, args[0], (it) => Grid.tiles.get(it.id)); return true;', red);
-    await until(s, "document.querySelector('.viewer-panel .vp')");
-    await pause(800);
+    await until(s, "document.querySelector('.viewer-panel .vp') && Viewer.img.getAttribute('src') === api.orig(Viewer.item)");
+    await drawn(s, 'Viewer.el');
     await screenshot(s, 'window-details-panel');
   });
 

@@ -86,6 +86,16 @@ export async function rows(s, query) {
   return out ? JSON.parse(out) : [];
 }
 
+// Waits until what the element (a page expression) shows is on screen: its
+// pictures loaded and decoded for drawing, its animations over, and a frame
+// drawn after that.
+export async function drawn(s, root) {
+  await until(s, `(() => { const r = ${root}; return !!r && [...r.querySelectorAll('img')].every((i) => i.complete && i.naturalWidth > 0)
+    && r.getAnimations({ subtree: true }).every((a) => a.playState !== 'running' && a.playState !== 'pending'); })()`);
+  await run(s, `await Promise.all([...(${root}).querySelectorAll('img')].map((i) => i.decode().catch(() => null)));
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return true;`);
+}
+
 export async function screenshot(s, name) {
   const b64 = await s.cmd('GET', '/screenshot');
   fs.mkdirSync(SHOTS, { recursive: true });
