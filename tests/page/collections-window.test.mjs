@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { describe, test } from 'node:test';
 import { png } from '../e2e/png.mjs';
-import { missing, pause, rows, run, screenshot, until, windowForSuite } from './lib/window-app.mjs';
+import { drawn, missing, pause, rows, run, screenshot, sql, until, windowForSuite } from './lib/window-app.mjs';
 
 const XSS = '<img src=x onerror=window.__x=1>';
 const LONG = 'B'.repeat(58) + '  tail';
@@ -52,12 +52,18 @@ describe('collections in the real window', { skip: missing }, () => {
     assert.deepEqual(await s.eval("[S.view.name, document.querySelector('#tabs .crumb-cur').textContent]"), [KEPT, KEPT]);
   });
 
-  test('covered in the cover chooser', async () => {
+  test('covered in the cover chooser, where a save with no size has a square cell', async () => {
     const { s } = app;
+    // The newest save loses its size, as one the library could not measure.
+    await sql(s, `UPDATE items SET width = 0, height = 0 WHERE id = '${saves[0]}'`);
     await run(s, 'chooseCover(S.collections.find((c) => c.id === args[0])); return true;', id);
     await until(s, "document.querySelectorAll('.cover-sheet .cover-opt img').length === 2");
     assert.equal(await s.eval("document.querySelector('.cover-opt.chosen').textContent"), 'Most recent');
-    await pause(400);
+    const cells = await run(s, `return [...document.querySelectorAll('.cover-sheet .cover-opt img')].map((i) => ({
+      id: S.items.find((it) => i.src === api.thumb(it)).id, w: i.parentNode.offsetWidth, h: i.parentNode.offsetHeight }));`);
+    const bare = cells.find((c) => c.id === saves[0]);
+    assert.ok(bare.w > 50 && bare.h === bare.w, JSON.stringify(cells));
+    await drawn(s, "document.querySelector('.kb-sheet-wrap')");
     await screenshot(s, 'window-cover-chooser');
     // The older save (second, newest first) becomes the cover.
     await run(s, "document.querySelectorAll('.cover-sheet .cover-opt')[2].click(); return true;");
