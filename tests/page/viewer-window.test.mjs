@@ -138,4 +138,29 @@ describe('viewer in the window', { skip: missing }, () => {
     assert.deepEqual(await deleted(), []);
     assert.equal(await run(s, "return (await api.call('counts')).all;"), 4);
   });
+
+  test('a whiteboard picture opened from its menu is hidden while the viewer shows it, and shows again after', async () => {
+    const { s } = app;
+    await run(s, `
+      const items = await window.__ZELVO__.invoke('list_items', { query: { view: 'all', sort: 'newest' } });
+      const id = await window.__ZELVO__.invoke('create_board', { name: 'Looked at' });
+      await window.__ZELVO__.invoke('add_to_board', { id, itemIds: items.map((i) => i.id) });
+      await refreshAll();
+      await setView({ kind: 'board', id, name: 'Looked at' });`);
+    await until(s, 'Board.root && document.querySelectorAll(".bitem img").length === 4 && [...document.querySelectorAll(".bitem img")].every((i) => i.complete && i.naturalWidth > 0)');
+    const key = await s.eval('picKey(Board.items[0])');
+    const look = () => run(s, 'const el = Board.els.get(args[0]); return [el.classList.contains("hidden-for-viewer"), getComputedStyle(el).opacity];', key);
+    await run(s, `const el = Board.els.get(args[0]); const r = el.getBoundingClientRect();
+      el.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, button: 2, clientX: r.left + r.width / 2, clientY: r.top + r.height / 2 }));
+      return true;`, key);
+    await until(s, "[...document.querySelectorAll('#menu .menu-label')].some((l) => l.textContent === 'Open')");
+    await run(s, "[...document.querySelectorAll('#menu .menu-item')].find((i) => i.textContent.includes('Open')).click(); return true;");
+    await until(s, 'Viewer.isOpen');
+    assert.deepEqual(await look(), [true, '0']);
+    await until(s, "!Viewer.img.getAnimations().some((a) => a.playState === 'running')");
+    assert.deepEqual(await look(), [true, '0']);
+    await run(s, 'Viewer.close(); return true;');
+    await until(s, 'Viewer.el.hidden');
+    assert.deepEqual(await look(), [false, '1']);
+  });
 });
