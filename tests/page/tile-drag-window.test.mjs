@@ -37,6 +37,12 @@ describe('tile drag in the window', { skip: missing }, () => {
     await until(s, "!!document.querySelector('.shelf .drop-target') && !!document.querySelector('.live-stack')");
     await pause(300);
     await screenshot(s, 'window-tile-drag');
+    // The count badge sticks out of the top card and is drawn whole: nothing clips it.
+    const badge = await run(s, `const n = document.querySelector('.live-stack .n');
+      const seen = await new Promise((done) => { const io = new IntersectionObserver(([e]) => { io.disconnect(); done(e.intersectionRatio); }); io.observe(n); });
+      return { seen, text: n.textContent };`);
+    assert.ok(badge.seen > 0.99, JSON.stringify(badge));
+    assert.equal(badge.text, '2');
     await mouse(s, [{ type: 'pointerUp', button: 0 }]);
     await until(s, "[...document.querySelectorAll('#toasts .note')].some((n) => /Added 2 saves to “Moodboard”/.test(n.textContent))");
     const inDb = await rows(s, `SELECT item_id FROM collection_items WHERE collection_id = ${Number(got.id)} ORDER BY item_id`);
