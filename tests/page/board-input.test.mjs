@@ -257,6 +257,30 @@ describe('pointer', () => {
     assert.equal(await page.evaluate(() => Board.nodes.length), 5);
   });
 
+  test('a real double-click on a picture opens it in the viewer, and on a note starts writing', async () => {
+    // The press captures the pointer on the board, so the double-click may be aimed at the board itself.
+    const pic = await page.evaluate(() => {
+      const k = 'i' + Board.items[0].id;
+      const b = Board.boxOf(k);
+      Board.pan = { x: 500 - b.x * Board.zoom, y: 400 - b.y * Board.zoom };
+      Board.apply(false);
+      const r = Board.els.get(k).getBoundingClientRect();
+      return { id: Board.items[0].item.id, x: r.left + r.width / 2, y: r.top + r.height / 2 };
+    });
+    await page.mouse.dblclick(pic.x, pic.y);
+    await page.waitForFunction(() => Viewer.isOpen && !Viewer.busy);
+    assert.equal(await page.evaluate(() => Viewer.item.id), pic.id);
+    await page.evaluate(() => Viewer.close());
+    await page.waitForFunction(() => !Viewer.isOpen);
+    await page.evaluate(() => { Board.pan = { x: 40, y: -150 }; Board.apply(false); });
+    const p = await at(100 + 100, 500 + 100);
+    // the viewer's copy flies back over the board first
+    await page.waitForFunction((q) => !!document.elementFromPoint(q.x, q.y).closest('[data-k="nNote"]'), p);
+    await page.mouse.dblclick(p.x, p.y);
+    await page.waitForFunction(() => !!Board.editingEl());
+    assert.equal(await page.evaluate(() => Board.editingEl().closest('[data-k]').dataset.k), 'nNote');
+  });
+
   test('the picture\'s menu: its entries, Reset size as one step, Remove from whiteboard', async () => {
     await page.evaluate(() => { Board.pan = { x: 40, y: 200 }; Board.apply(false); });
     const k = await page.evaluate(() => 'i' + Board.items[0].id);

@@ -610,7 +610,10 @@ Object.assign(Board, {
   /* ---- double-click ---- */
 
   doubleClick(e) {
-    const t = e.target;
+    let t = e.target;
+    // The press before it captured the pointer on the board, so an engine may
+    // aim the double-click at the board itself: take what lies under it.
+    if (t === this.root) t = document.elementFromPoint(e.clientX, e.clientY) || t;
     if (!this.root || t.closest(BOARD_CHROME)) return;
     if (editingBox(t.closest('.btext, .blabel') || null)) return;
     if (this.readOnly) {
