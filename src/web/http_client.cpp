@@ -34,6 +34,7 @@ struct Transfer {
   bool location_seen = false;
   std::optional<std::string> content_type;
   std::optional<std::uint64_t> content_length;
+  bool encoded = false;  // a Content-Encoding other than identity
 
   bool final_answer = false;  // the headers of the answer whose body we keep are in
   bool skip_body = false;     // the caller did not want this body
@@ -65,18 +66,25 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     t.location_seen = false;
     t.content_type.reset();
     t.content_length.reset();
+    t.encoded = false;
   } else if (header_is(line, "location")) {
     t.location_seen = true;
   } else if (header_is(line, "content-type")) {
     if (!t.content_type) t.content_type = std::string(header_value(line));
   } else if (header_is(line, "content-length")) {
     if (!t.content_length) t.content_length = parse_content_length(header_value(line));
+  } else if (header_is(line, "content-encoding")) {
+    const std::string coding = ascii_lower(header_value(line));
+    if (!coding.empty() && coding != "identity") t.encoded = true;
   } else if (line.empty()) {
     long code = 0;
     curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &code);
     const bool redirect = code >= 300 && code < 400 && t.location_seen;
     if (code < 200 || code >= 400 || redirect) return n;  // not the answer whose body we keep
     t.final_answer = true;
+    // The length of an encoded answer counts the bytes on the wire, not the
+    // decoded ones that are handed back and counted: it says nothing of them.
+    if (t.encoded) t.content_length.reset();
     if (t.request.wants_body && !t.request.wants_body(media_type(t.content_type.value_or("text/plain")))) {
       t.skip_body = true;
       return 0;  // stops the transfer here; taken as success below

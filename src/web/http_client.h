@@ -38,7 +38,9 @@ struct HttpGet {
 
 struct HttpResponse {
   std::string content_type;  // media type before any ";", ASCII lower case; "text/plain" when absent
-  std::optional<std::uint64_t> content_length;  // when the header is a plain decimal number
+  // When the header is a plain decimal number and the answer is not
+  // content-encoded (its length would count the encoded bytes).
+  std::optional<std::uint64_t> content_length;
   Bytes body;
   bool body_cut = false;  // the body went on past body_limit
 };

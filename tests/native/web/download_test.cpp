@@ -101,6 +101,40 @@ TEST_F(Download, GzipBodiesComeBackDecompressed) {
   EXPECT_EQ(text_of(got->body), plain);
 }
 
+// The announced length counts the bytes on the wire; for an encoded answer
+// those are not the decoded bytes that `done` counts, so the total is unknown
+// until the last report, as when no length is announced.
+TEST_F(Download, TheLengthOfAnEncodedAnswerIsNoTotal) {
+  std::string plain(120000, 'a');
+  for (std::size_t i = 0; i < plain.size(); i += 7) plain[i] = static_cast<char>('a' + i % 26);
+  struct Case {
+    const char* encoding;  // Content-Encoding, empty for none
+    bool known;            // whether the reports before the last know a total
+  } cases[] = {{"", true}, {"identity", true}, {"gzip", false}, {"GZip", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.encoding);
+    HttpTestServer::Response r;
+    r.headers = {{"Content-Type", "text/html"}};
+    if (*c.encoding) r.headers.push_back({"Content-Encoding", c.encoding});
+    r.body = c.known ? plain : HttpTestServer::gzip(plain);
+    r.piece = r.body.size() / 3 + 1;
+    r.piece_delay = 90ms;
+    server.route("/enc", r);
+    Reports reports;
+    auto got = download_link(server.url("/enc"), reports.fn());
+    ASSERT_TRUE(got.ok()) << got.error().text;
+    EXPECT_EQ(text_of(got->body), plain);
+    ASSERT_GE(reports.list.size(), 2u);
+    for (std::size_t i = 0; i + 1 < reports.list.size(); ++i) {
+      EXPECT_EQ(reports.list[i].known, c.known) << i;
+      if (c.known) EXPECT_EQ(reports.list[i].total, plain.size()) << i;
+    }
+    EXPECT_TRUE(reports.list.back().known);
+    EXPECT_EQ(reports.list.back().done, plain.size());
+    EXPECT_EQ(reports.list.back().total, plain.size());
+  }
+}
+
 TEST_F(Download, AnswerWithoutLengthReportsUnknownUntilTheLastReport) {
   HttpTestServer::Response r;
   r.announce_length = false;
