@@ -46,7 +46,8 @@ std::filesystem::path library_db_path(const std::filesystem::path& library_dir);
 Result<db::Connection> open_library_db(const std::filesystem::path& db_path);
 
 // library_db_path + open_library_db, then the sweep of what a killed run
-// left in the folder (sweep_library_leftovers).
+// left in the folder (sweep_library_leftovers). For start-up, before any task
+// runs: a library that tasks may be writing into is never swept this way.
 Result<db::Connection> open_library_database(const std::filesystem::path& library_dir);
 
 // Recomputes every save's palette from its thumbnail when user_version is

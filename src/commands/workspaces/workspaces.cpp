@@ -14,6 +14,7 @@
 #include "core/unicode.h"
 #include "platform/opener.h"
 #include "store/app_state.h"
+#include "store/leftovers.h"
 #include "store/library_db.h"
 #include "store/registry.h"
 #include "store/store_helpers.h"
@@ -72,7 +73,8 @@ Answer create_library(CommandContext& c) {
   const auto folder = library_folder(c.state->data_dir, entry);
   ZELVO_TRY(create_library_dirs(folder));
   {
-    auto conn = ZELVO_TRY(open_library_database(folder));
+    // A new folder holds nothing to sweep.
+    auto conn = ZELVO_TRY(open_library_db(library_db_path(folder)));
   }  // only prepared here; closed at once
 
   auto registry = ZELVO_TRY(lock_registry(*c.state));
@@ -123,7 +125,7 @@ Answer switch_library(CommandContext& c) {
     folder = library_folder(state.data_dir, *entry);
   }
   ZELVO_TRY(create_library_dirs(folder));
-  auto conn = ZELVO_TRY(open_library_database(folder));
+  auto conn = ZELVO_TRY(open_library_db(library_db_path(folder)));
 
   // The registry is saved before anything is swapped: a failed save leaves
   // the old library in place everywhere instead of half a switch.
@@ -139,15 +141,29 @@ Answer switch_library(CommandContext& c) {
       return saved.take_error();
     }
   }
+  // The database cannot be swapped: put the registry back as it was.
+  auto undo_registry = [&] {
+    if (auto registry = lock_registry(state)) {
+      (*registry)->current = previous;
+      (void)save(**registry, state);
+    }
+  };
   {
     auto db = lock_db(state);
     if (!db) {
-      // The database cannot be swapped: put the registry back as it was.
-      if (auto registry = lock_registry(state)) {
-        (*registry)->current = previous;
-        (void)save(**registry, state);
-      }
+      undo_registry();
       return db.take_error();
+    }
+    // What a killed run left in another library's folder is swept here, under
+    // the lock that imports take: an import still writing into that folder
+    // began before it stopped being current and fails at its insert, as the
+    // generation has moved on. The open library is not swept: its imports
+    // may be writing their files right now.
+    if (db->library_dir() != folder) {
+      if (auto swept = sweep_library_leftovers(conn, folder); !swept) {
+        undo_registry();
+        return swept.take_error();
+      }
     }
     db->replace(std::move(conn), folder);
   }

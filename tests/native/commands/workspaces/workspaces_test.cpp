@@ -9,6 +9,7 @@
 #include "core/command_table.h"
 #include "core/runtime.h"
 #include "platform/opener.h"
+#include "store/leftovers.h"
 #include "store/library_db.h"
 #include "store/registry.h"
 #include "support/temp_library.h"
@@ -176,6 +177,35 @@ TEST_F(WorkspacesTest, SwitchMovesEverythingToTheOtherLibraryTogether) {
   // Switching to the current library reopens it.
   EXPECT_EQ(ok("switch_library", {{"id", other}}), Json(nullptr));
   EXPECT_EQ((*lock_db(*lib.state)).generation(), 2u);
+}
+
+// Hidden files of an import in flight must survive a switch to the library
+// that is open; another library's leftovers are swept when it is opened.
+TEST_F(WorkspacesTest, ASwitchSweepsOnlyALibraryNoImportIsWriting) {
+  const std::string other = ok("create_library", {{"name", "Other"}}).get<std::string>();
+  const fs::path own = lib.data_dir() / "Library";
+  const fs::path in_flight = writing_name(originals_dir(own) / "0c3b9a52-1111-4222-8333-444455556666.png");
+  const fs::path killed =
+      writing_name(thumbs_dir(lib.data_dir() / "Libraries" / other) / "0c3b9a52-2222-4222-8333-444455556666.jpg");
+  std::ofstream(in_flight) << "being written";
+  std::ofstream(killed) << "left by a killed run";
+
+  struct Step {
+    const char* what;
+    std::string to;
+    bool in_flight_stays;
+    bool killed_stays;
+  } steps[] = {
+      {"the open library is reopened without a sweep", "default", true, true},
+      {"another library is swept, the one left is not", other, true, false},
+      {"the first library is swept when it is opened again", "default", false, false},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    EXPECT_EQ(ok("switch_library", {{"id", s.to}}), Json(nullptr));
+    EXPECT_EQ(fs::exists(in_flight), s.in_flight_stays);
+    EXPECT_EQ(fs::exists(killed), s.killed_stays);
+  }
 }
 
 TEST_F(WorkspacesTest, ASwitchWhoseRegistrySaveFailsChangesNothing) {
