@@ -84,8 +84,13 @@ std::optional<std::string> page_icon(std::string_view page, std::string_view lin
       end = tag.find(quote, begin);
       if (end == std::string_view::npos) end = tag.size();
     } else {
-      const std::string_view rest = tag.substr(begin);
-      end = begin + (rest.size() == trim_white_space(rest).size() ? web::first_word(rest).size() : 0);
+      // Up to the first white space or the tag's end: blanks before the ">" end it too.
+      end = begin;
+      while (end < tag.size()) {
+        const Utf8Char c = decode_utf8(tag, end);
+        if (c.size != 0 && is_white_space(c.code_point)) break;
+        end += c.step();
+      }
     }
     const std::string_view value_lower = tag.substr(begin, end - begin);
     if (value_lower.empty() || web::starts_with(value_lower, "data:")) continue;
