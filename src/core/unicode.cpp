@@ -1,11 +1,59 @@
 #include "core/unicode.h"
 
-#include <glib.h>
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
 
 namespace zelvo {
 namespace {
 
 constexpr std::string_view REPLACEMENT_UTF8 = "\xEF\xBF\xBD";
+
+struct LowerRun {
+  char32_t first;
+  char32_t last;
+  char32_t step;
+  std::int32_t delta;
+};
+struct SpecialLower {
+  char32_t code_point;
+  std::string_view lower;
+};
+struct CodeRange {
+  char32_t first;
+  char32_t last;
+};
+
+#include "core/case_tables.inc"
+
+constexpr char32_t CAPITAL_SIGMA = 0x03A3;
+constexpr char32_t SMALL_SIGMA = 0x03C3;
+constexpr char32_t FINAL_SIGMA = 0x03C2;
+
+template <std::size_t N>
+bool in_ranges(const CodeRange (&ranges)[N], char32_t c) {
+  auto it = std::upper_bound(std::begin(ranges), std::end(ranges), c,
+                             [](char32_t v, const CodeRange& r) { return v < r.first; });
+  return it != std::begin(ranges) && c <= std::prev(it)->last;
+}
+
+bool is_cased(char32_t c) { return in_ranges(CASED, c); }
+bool is_case_ignorable(char32_t c) { return in_ranges(CASE_IGNORABLE, c); }
+
+void append_lower(std::string& out, char32_t c) {
+  for (const SpecialLower& s : SPECIAL_LOWER)
+    if (s.code_point == c) {
+      out += s.lower;
+      return;
+    }
+  auto it = std::upper_bound(std::begin(LOWER_RUNS), std::end(LOWER_RUNS), c,
+                             [](char32_t v, const LowerRun& r) { return v < r.first; });
+  if (it != std::begin(LOWER_RUNS)) {
+    const LowerRun& r = *std::prev(it);
+    if (c <= r.last && (c - r.first) % r.step == 0) c = static_cast<char32_t>(static_cast<std::int32_t>(c) + r.delta);
+  }
+  append_utf8(out, c);
+}
 
 // The sequence that ends just before text[end] (0 < end), size 0 when the
 // bytes there are not exactly one well-formed sequence.
@@ -149,6 +197,37 @@ std::vector<std::string_view> split_words(std::string_view text) {
   return words;
 }
 
+namespace {
+
+// The capital sigma at text[begin, end) is final when a cased letter comes
+// before it and none after it, case-ignorable characters (apostrophes,
+// combining marks and the like) passed over on both sides. A byte that is no
+// UTF-8 ends the look like any other character that is neither.
+bool is_final_sigma(std::string_view text, std::size_t begin, std::size_t end) {
+  bool cased_before = false;
+  for (std::size_t at = begin; at > 0;) {
+    Utf8Char c = decode_utf8_before(text, at);
+    if (c.size == 0) break;
+    if (is_cased(c.code_point)) {
+      cased_before = true;
+      break;
+    }
+    if (!is_case_ignorable(c.code_point)) break;
+    at -= c.size;
+  }
+  if (!cased_before) return false;
+  for (std::size_t at = end; at < text.size();) {
+    Utf8Char c = decode_utf8(text, at);
+    if (c.size == 0) break;
+    if (is_cased(c.code_point)) return false;
+    if (!is_case_ignorable(c.code_point)) break;
+    at += c.size;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string unicode_lower(std::string_view text) {
   bool ascii = true;
   for (char c : text)
@@ -159,9 +238,19 @@ std::string unicode_lower(std::string_view text) {
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return out;
   }
-  gchar* lower = g_utf8_strdown(text.data(), static_cast<gssize>(text.size()));
-  std::string out(lower);
-  g_free(lower);
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    Utf8Char c = decode_utf8(text, i);
+    if (c.size == 0) {
+      out += text[i];  // bytes that are no UTF-8 stay as they are
+    } else if (c.code_point == CAPITAL_SIGMA) {
+      append_utf8(out, is_final_sigma(text, i, i + c.size) ? FINAL_SIGMA : SMALL_SIGMA);
+    } else {
+      append_lower(out, c.code_point);
+    }
+    i += c.step();
+  }
   return out;
 }
 

@@ -57,9 +57,11 @@ std::string_view trim_white_space(std::string_view text);
 // The runs of characters between white space; never an empty word.
 std::vector<std::string_view> split_words(std::string_view text);
 
-// The full lower-case mapping of the whole text as GLib makes it in the current
-// locale (İ becomes i and a combining dot). Capital sigma becomes final sigma
-// unless a letter follows it. Meant for valid UTF-8.
+// The full lower-case mapping of the whole text, the same in every locale (İ
+// becomes i and a combining dot; no language's own rules). Capital sigma
+// becomes final sigma when a cased letter comes before it and none after it,
+// case-ignorable characters passed over, and small sigma otherwise. Bytes that
+// are no UTF-8 are kept as they are.
 std::string unicode_lower(std::string_view text);
 
 }  // namespace zelvo

@@ -13,6 +13,8 @@ TEST(ItemTags, SplitAndSortByUnicodeLowerCase) {
   // Equal keys keep the database's order.
   EXPECT_EQ(split_tag_names("\xc3\x89\x1f\xc3\xa9"), (V{"\xc3\x89", "\xc3\xa9"}));
   EXPECT_EQ(split_tag_names("\xc3\xa9\x1f\xc3\x89"), (V{"\xc3\xa9", "\xc3\x89"}));
+  // A sigma with no letter before it lower-cases to σ, like σ itself: "Σ1" and "σ1" tie.
+  EXPECT_EQ(split_tag_names("\xcf\x83\x31\x1f\xce\xa3\x31"), (V{"\xcf\x83\x31", "\xce\xa3\x31"}));
   // A prefix comes first; empty pieces are names too.
   EXPECT_EQ(split_tag_names("abc\x1f" "ab\x1f"), (V{"", "ab", "abc"}));
   EXPECT_EQ(split_tag_names("solo"), (V{"solo"}));
