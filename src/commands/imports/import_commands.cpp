@@ -1,7 +1,11 @@
 #include "commands/imports/import_commands.h"
 
+#include <glib.h>
+
 #include <charconv>
 #include <new>
+#include <optional>
+#include <string_view>
 
 #include "commands/imports/import_batch.h"
 #include "commands/imports/import_image.h"
@@ -54,16 +58,28 @@ Answer run_batch_on_pool(Services& services, std::vector<std::string> paths,
   }
 }
 
+// The path of a "file:" URI that names no other host; none for anything else.
+std::optional<std::string> local_file_path(const std::string& uri) {
+  gchar* host = nullptr;
+  gchar* path = g_filename_from_uri(uri.c_str(), &host, nullptr);
+  std::optional<std::string> out;
+  if (path && path[0] == '/' && (!host || std::string_view(host) == "localhost")) out = path;
+  g_free(host);
+  g_free(path);
+  return out;
+}
+
 Answer pick_and_import(CommandContext& ctx) {
   auto collection_id = ZELVO_TRY(ctx.args.opt_integer("collectionId"));
   if (!ctx.services.dialogs) return err(shell_error_text("file dialogs are not available"));
   const platform::FileFilter filter{
       IMPORT_DIALOG_FILTER, {"jpg", "jpeg", "png", "gif", "webp", "bmp", "tif", "tiff", "heic", "heif", "avif"}};
   auto chosen = ZELVO_TRY(ctx.services.dialogs->open_files(IMPORT_DIALOG_TITLE, filter));
+  // An entry that is no file on this machine is dropped; the others are imported.
   std::vector<std::string> paths;
-  for (const auto& p : chosen)
-    if (!p.empty()) paths.push_back(p.string());
-  // Cancelled: no batch, no progress event.
+  for (const auto& uri : chosen)
+    if (auto path = local_file_path(uri)) paths.push_back(std::move(*path));
+  // Cancelled, or nothing local chosen: no batch, no progress event.
   if (paths.empty()) return serialize_import_result(ImportResult{});
   return run_batch_on_pool(ctx.services, std::move(paths), collection_id);
 }

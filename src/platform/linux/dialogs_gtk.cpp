@@ -23,6 +23,7 @@ struct Outcome {
   bool not_local = false;
   bool no_display = false;
   std::vector<std::filesystem::path> paths;
+  std::vector<std::string> uris;  // every chosen entry, local ones as "file:" URIs of their paths
 };
 
 struct Request {
@@ -59,8 +60,11 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
     GSList* files = gtk_file_chooser_get_files(GTK_FILE_CHOOSER(dialog));
     for (GSList* f = files; f; f = f->next) {
       gchar* path = g_file_get_path(G_FILE(f->data));
+      gchar* uri = path ? g_filename_to_uri(path, nullptr, nullptr) : g_file_get_uri(G_FILE(f->data));
       if (path) out.paths.emplace_back(path);
       else out.not_local = true;
+      if (uri) out.uris.emplace_back(uri);
+      g_free(uri);
       g_free(path);
     }
     g_slist_free_full(files, g_object_unref);
@@ -107,7 +111,6 @@ Result<Outcome> ask(std::unique_ptr<Request> req) {
   Runtime::post_main([raw = req.release()] { show(std::unique_ptr<Request>(raw)); });
   Outcome out = answer.get();
   if (out.no_display) return err(shell_error_text(NO_DISPLAY));
-  if (!out.cancelled && out.not_local) return err(shell_error_text(NOT_LOCAL));
   return out;
 }
 
@@ -128,21 +131,23 @@ class GtkDialogs final : public Dialogs {
     req->filter = filter;
     return first(ZELVO_TRY(ask(std::move(req))));
   }
-  Result<std::vector<std::filesystem::path>> open_files(const std::string& title, const FileFilter& filter) override {
+  Result<std::vector<std::string>> open_files(const std::string& title, const FileFilter& filter) override {
     auto req = std::make_unique<Request>();
     req->action = GTK_FILE_CHOOSER_ACTION_OPEN;
     req->title = title;
     req->filter = filter;
     req->multiple = true;
     Outcome out = ZELVO_TRY(ask(std::move(req)));
-    if (out.cancelled) return std::vector<std::filesystem::path>{};
-    return std::move(out.paths);
+    if (out.cancelled) return std::vector<std::string>{};
+    return std::move(out.uris);
   }
 
  private:
-  static std::optional<std::filesystem::path> first(const Outcome& out) {
-    if (out.cancelled || out.paths.empty()) return std::nullopt;
-    return out.paths.front();
+  // The one chosen location, which must have a local path.
+  static Result<std::optional<std::filesystem::path>> first(const Outcome& out) {
+    if (out.cancelled) return std::optional<std::filesystem::path>{};
+    if (out.not_local || out.paths.empty()) return err(shell_error_text(NOT_LOCAL));
+    return std::optional<std::filesystem::path>(out.paths.front());
   }
 };
 

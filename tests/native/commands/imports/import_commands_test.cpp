@@ -26,15 +26,22 @@ class FakeDialogs : public platform::Dialogs {
                                             const platform::FileFilter&) override {
     return std::optional<fs::path>{};
   }
-  Result<std::vector<fs::path>> open_files(const std::string& title, const platform::FileFilter& filter) override {
+  Result<std::vector<std::string>> open_files(const std::string& title, const platform::FileFilter& filter) override {
     seen_title = title;
     seen_filter = filter;
     return chosen;
   }
-  std::vector<fs::path> chosen;
+  std::vector<std::string> chosen;  // URIs, as the dialog gives them
   std::string seen_title;
   platform::FileFilter seen_filter;
 };
+
+std::string file_uri(const fs::path& path) {
+  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+  std::string out = uri ? uri : "";
+  g_free(uri);
+  return out;
+}
 
 class ImportCommandsTest : public ::testing::Test {
  protected:
@@ -180,7 +187,7 @@ TEST_F(ImportCommandsTest, PickAndImportOpensTheImageDialogAndSendsNothingWhenCa
   const std::int64_t col = make_collection(*lib.state, "Picked");
   write_file(lib.root() / "pick/a.bmp", bmp_picture(16, 8));
   write_file(lib.root() / "pick/b.tiff", encoded_as(".tif", 16, 8, 3));
-  dialogs.chosen = {lib.root() / "pick/a.bmp", lib.root() / "pick/b.tiff"};
+  dialogs.chosen = {file_uri(lib.root() / "pick/a.bmp"), file_uri(lib.root() / "pick/b.tiff")};
   auto picked = json("pick_and_import", Json{{"collectionId", col}});
   ASSERT_TRUE(picked.ok()) << picked.error().text;
   ASSERT_EQ((*picked)["added"].size(), 2u);
@@ -188,6 +195,41 @@ TEST_F(ImportCommandsTest, PickAndImportOpensTheImageDialogAndSendsNothingWhenCa
   EXPECT_EQ((*picked)["added"][1]["ext"], "tiff");
   EXPECT_TRUE(membership(*lib.state, col, (*picked)["added"][1]["id"]).has_value());
   EXPECT_EQ(events.events().size(), 3u);
+}
+
+// An entry that is no file on this machine is dropped and the others are
+// imported; with none left the answer is empty and no batch runs.
+TEST_F(ImportCommandsTest, PickAndImportDropsChosenEntriesThatAreNoLocalFiles) {
+  const fs::path dir = lib.root() / "pick-remote";
+  struct Case {
+    const char* what;
+    std::vector<std::string> chosen;
+    std::vector<std::string> added;  // titles
+    std::size_t events;              // import-progress events: none without a batch
+  } cases[] = {
+      {"a remote entry between local ones",
+       {file_uri(dir / "one.bmp"), "sftp://server.invalid/home/u/x.png", file_uri(dir / "two.bmp")},
+       {"one", "two"},
+       3},
+      {"only remote entries", {"sftp://server.invalid/x.png", "smb://share.invalid/y.jpg"}, {}, 0},
+      {"a file on another host", {"file://other.invalid" + (dir / "three.bmp").string()}, {}, 0},
+      {"a file on this host by name", {"file://localhost" + (dir / "four.bmp").string()}, {"four"}, 2},
+  };
+  int size = 8;
+  for (const char* name : {"one", "two", "three", "four"})
+    write_file(dir / (std::string(name) + ".bmp"), bmp_picture(size++, 8));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t events_before = events.events().size();
+    dialogs.chosen = c.chosen;
+    auto picked = json("pick_and_import", Json::object());
+    ASSERT_TRUE(picked.ok()) << picked.error().text;
+    std::vector<std::string> titles;
+    for (const Json& item : (*picked)["added"]) titles.push_back(item["title"]);
+    EXPECT_EQ(titles, c.added);
+    EXPECT_EQ((*picked)["failed"], Json::array());
+    EXPECT_EQ(events.events().size() - events_before, c.events);
+  }
 }
 
 TEST_F(ImportCommandsTest, ImportsWithoutALibraryAnswerAnError) {

@@ -41,12 +41,11 @@ class FakeDialogs : public platform::Dialogs {
     shown.push_back({"save", title, suggested, filter});
     return next();
   }
-  Result<std::vector<std::filesystem::path>> open_files(const std::string& title,
-                                                        const platform::FileFilter& filter) override {
+  Result<std::vector<std::string>> open_files(const std::string& title, const platform::FileFilter& filter) override {
     shown.push_back({"open", title, "", filter});
     auto a = next();
-    if (!a->has_value()) return std::vector<std::filesystem::path>{};
-    return std::vector<std::filesystem::path>{**a};
+    if (!a->has_value()) return std::vector<std::string>{};
+    return std::vector<std::string>{"file://" + (*a)->string()};
   }
 
  private:
