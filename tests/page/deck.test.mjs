@@ -299,6 +299,52 @@ describe('the deck', () => {
     });
   }
 
+  // Over the cards the deck keeps every key; over an end screen only Enter
+  // and Escape, and the page's shortcuts work behind it.
+  test('the page\'s shortcuts pass an end screen, not the cards', async () => {
+    const { page, context, errors } = await deck();
+    const state = () => page.evaluate(() => ({ view: S.view.kind, palette: Palette.isOpen, settings: !!Settings.el, deck: Rediscover.isOpen }));
+    for (const k of ['Control+k', 'Control+,', 'Control+2']) await page.keyboard.press(k);
+    await page.waitForTimeout(200);
+    assert.deepEqual(await state(), { view: 'all', palette: false, settings: false, deck: true });
+    await page.keyboard.press('ArrowRight');
+    await idle(page);
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('.rd-summary');
+    const screens = [
+      ['summary', null],
+      ['empty screen', () => window.__library([])],
+    ];
+    for (const [name, setup] of screens) {
+      if (setup) {
+        await page.evaluate(setup);
+        await page.evaluate(() => Rediscover.open());
+        await page.waitForSelector('.rd-end');
+      }
+      await page.keyboard.press('Control+2');
+      await page.waitForFunction(() => S.view.kind === 'collections');
+      await page.keyboard.press('Control+k');
+      await page.waitForFunction(() => Palette.isOpen);
+      // the palette's Escape and Enter are its own, not the deck's
+      await page.keyboard.type('>gallery');
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => !Palette.isOpen && S.view.kind === 'all');
+      await page.keyboard.press('Control+,');
+      await page.waitForFunction(() => !!Settings.el);
+      await page.keyboard.press('Escape');
+      await page.waitForFunction(() => !Settings.el);
+      await page.keyboard.press('Control+3');
+      await page.waitForFunction(() => S.view.kind === 'boards');
+      assert.deepEqual(await state(), { view: 'boards', palette: false, settings: false, deck: true }, name);
+      await page.keyboard.press('Control+1');
+      await page.waitForFunction(() => S.view.kind === 'all');
+    }
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => !Rediscover.isOpen);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
   test('a pass to its end: complete summary; a drag of 130 px keeps, 60 px settles back', async () => {
     const { page, context } = await deck(async () => {
       const two = (await JorvaMock.call('list_items', { query: { view: 'all' } })).filter((it) => !it.sorted).slice(0, 2);

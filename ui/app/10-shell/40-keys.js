@@ -19,10 +19,11 @@ function latinKey(e) {
 
 // Something that owns the keyboard above the page: a dialog, a sheet (cover
 // chooser, sticker picker) or the rediscover deck. Each has its own keys.
+// The deck's end screens take only Enter and Escape; the rest comes here.
 function keysBlocked() {
   if (!$('#modal').hidden) return true;
   if ($('.kb-sheet-wrap:not(.out)')) return true;
-  return !!Rediscover.isOpen;
+  return !!Rediscover.isOpen && !Rediscover.screen;
 }
 
 const VIEW_KEYS = { 1: 'all', 2: 'collections', 3: 'boards' };

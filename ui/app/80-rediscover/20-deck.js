@@ -430,6 +430,9 @@ const Rediscover = {
     if (!this.el) return;
     if (!$('#modal').hidden) return;
     if (this.picker) return;
+    // The palette or the settings window, opened over an end screen, keep
+    // their own Enter and Escape.
+    if (Palette.isOpen || Settings.el) return;
     if (e.key === 'Escape') {
       e.preventDefault();
       e.stopImmediatePropagation();
