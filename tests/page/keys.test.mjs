@@ -253,6 +253,23 @@ describe('keys', () => {
     assert.deepEqual(errors, []);
   });
 
+  test('Ctrl+/ opens the shortcuts also where "/" needs Shift', async () => {
+    const { page, errors } = await openGallery(h);
+    // German: "/" is Shift+7; French: Shift and the key right of ";"
+    for (const [layout, code] of [['German', 'Digit7'], ['French', 'Period'], ['US', 'Slash']]) {
+      const taken = await page.evaluate(([c, shift]) => {
+        const e = new KeyboardEvent('keydown', { key: '/', code: c, ctrlKey: true, shiftKey: shift, bubbles: true, cancelable: true });
+        document.body.dispatchEvent(e);
+        return e.defaultPrevented;
+      }, [code, layout !== 'US']);
+      assert.equal(taken, true, layout);
+      await page.waitForFunction(() => !!Settings.el && !!document.querySelector('.set-key-row'));
+      await page.keyboard.press('Escape');
+      await page.waitForFunction(() => !Settings.el);
+    }
+    assert.deepEqual(errors, []);
+  });
+
   test('tooltips: 450 ms on the first button, at once on its neighbour, below near the top, a table for picture info', async () => {
     const { page, errors } = await openGallery(h);
     const tip = () => page.evaluate(() => {

@@ -31,6 +31,11 @@ const VIEW_KEYS = { 1: 'all', 2: 'collections', 3: 'boards' };
 // The shortcuts that work everywhere on the page; true when taken.
 function globalKey(e, k) {
   const lower = k.length === 1 ? k.toLowerCase() : k;
+  // "/" needs Shift on many layouts (German, French): Ctrl+Shift+7 is Ctrl+/.
+  if (k === '/') {
+    settle(showShortcuts());
+    return true;
+  }
   if (e.shiftKey) {
     if (lower === 'n') settle(createGroup('board'));
     else if (lower === 'r') settle(Rediscover.open());
@@ -40,7 +45,6 @@ function globalKey(e, k) {
     return true;
   }
   if (k === 'k' || k === 'f') Palette.open();
-  else if (k === '/') settle(showShortcuts());
   else if (k === 'n') settle(createGroup('collection'));
   else if (k === 'o') settle(importFromDialog());
   else if (lower === 'v' && !isTyping(e) && !Viewer.isOpen) settle(pasteFromClipboard());
