@@ -103,6 +103,20 @@ describe('palette', () => {
     assert.deepEqual(errors, []);
   });
 
+  test('the total after "Saves" and in "View all" is a plain number', async () => {
+    const { page, errors } = await openGallery(h);
+    await page.evaluate(async () => {
+      const all = await JorvaMock.call('list_items', { query: { view: 'all', sort: 'newest' } });
+      const found = Array.from({ length: 1234 }, (_, i) => ({ ...all[0], id: 'many-' + i }));
+      JorvaMock.override('list_items', (a) => (a.query && a.query.search ? found : all));
+    });
+    await page.keyboard.press('Control+k');
+    const s = await typeQuery(page, 'anything');
+    assert.equal(s.secs[0], 'Saves 1234');
+    assert.equal(s.rows[0], 'View all 1234 results');
+    assert.deepEqual(errors, []);
+  });
+
   test('Recently viewed: newest first after the viewer, a trashed save left out, the list kept to 12', async () => {
     const { page, errors } = await openGallery(h);
     const ids = await page.evaluate(() => S.items.map((it) => it.id));

@@ -199,7 +199,7 @@ const Palette = {
     let n = 0;
     const row = (inner, cls = '') => `<div class="pal-row${cls}" data-i="${n++}">${inner}</div>`;
     if (r.pics) {
-      html += '<div class="pal-sec">' + (q ? `Saves <span class="pal-total">${esc(r.total.toLocaleString())}</span>` : 'Recently viewed') + '</div>';
+      html += '<div class="pal-sec">' + (q ? `Saves <span class="pal-total">${r.total}</span>` : 'Recently viewed') + '</div>';
       html += '<div class="pal-pics">';
       for (let i = 0; i < r.pics; i++) {
         const it = rows[i].it;
@@ -209,7 +209,7 @@ const Palette = {
       }
       html += '</div>';
       if (rows[n] && rows[n].kind === 'all') {
-        html += row(`${icon('grid')}<span class="pal-label">View all ${esc(rows[n].total.toLocaleString())} results</span><kbd class="pal-cap">↵</kbd>`);
+        html += row(`${icon('grid')}<span class="pal-label">View all ${rows[n].total} results</span><kbd class="pal-cap">↵</kbd>`);
       }
     }
     if (q && !rows.length) {
