@@ -247,6 +247,31 @@ describe('selection', () => {
     await context.close();
   });
 
+  test('tagging and exporting from the bar clear the selection when they complete, not when cancelled', async () => {
+    const { page, context, errors } = await openGallery(h);
+    const ids = (await tileIds(page)).slice(0, 2);
+    // Each case: how the action ends, the card it shows, whether the selection stays.
+    const cases = [
+      ['tag chosen', null, async () => { await page.waitForSelector('#modal .pick-row'); await page.fill('#modal .dialog-field', 'kept'); await page.keyboard.press('Enter'); }, 'Tagged 2 saves', false],
+      ['tag picker closed', null, async () => { await page.waitForSelector('#modal .pick-row'); await page.keyboard.press('Escape'); }, null, true],
+      ['export written', null, async () => { await page.click('#menu button:has-text("Export 2 saves to folder…")'); }, 'Exported 2 saves', false],
+      ['export dialog cancelled', () => JorvaMock.override('export_items', () => 0), async () => { await page.click('#menu button:has-text("Export 2 saves to folder…")'); }, null, true],
+    ];
+    for (const [name, setup, finish, card, stays] of cases) {
+      await page.evaluate(() => { for (const n of document.querySelectorAll('#toasts .note')) n.remove(); JorvaMock.override('export_items', null); });
+      if (setup) await page.evaluate(setup);
+      await page.evaluate(([a, b]) => { clearSelection(); toggleSelect(a); toggleSelect(b); }, ids);
+      await page.click(`#selbar [data-sa="${name.startsWith('tag') ? 'tag' : 'export'}"]`);
+      await finish();
+      if (card) await page.waitForFunction((t) => [...document.querySelectorAll('#toasts .note-title')].some((n) => n.textContent === t), card);
+      else await page.waitForTimeout(300);
+      assert.deepEqual(await selected(page), stays ? ids : [], name);
+      assert.equal(await page.evaluate(() => document.querySelector('#selbar').classList.contains('on')), stays, name);
+    }
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
   test('the selection bar in dark', async () => {
     const { page, context } = await openGallery(h, { storage: { theme: 'dark' } });
     const ids = await tileIds(page);

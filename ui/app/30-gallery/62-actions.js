@@ -84,6 +84,7 @@ async function tagItems(ids) {
   if (!name) return;
   await act(api.call('add_tag', { itemIds: ids, name }), 'Couldn’t add the tag');
   Sound.play('add');
+  clearSelection();
   toast('Tagged ' + plural(ids.length, 'save'), { sub: '#' + name, art: 'none' });
   await refreshAll();
 }
@@ -286,6 +287,10 @@ const EXPORT_CASES = {
 
 async function exportItems(ids) {
   const n = await guard(api.call('export_items', { ids }), 'Couldn’t export your saves', { cases: EXPORT_CASES });
-  if (n > 0) toast('Exported ' + plural(n, 'save'), { art: 'plane' });
+  // A folder dialog cancelled (0) is no export: the selection stays.
+  if (n > 0) {
+    clearSelection();
+    toast('Exported ' + plural(n, 'save'), { art: 'plane' });
+  }
   return n;
 }
