@@ -109,6 +109,21 @@ describe('clipboard link card', () => {
     assert.deepEqual(errors, []);
   });
 
+  test('the sub-line is pulled up 4 px under the head', async () => {
+    const { page, errors } = await openGallery(h);
+    await page.evaluate(() => ClipOffer.show('https://x.example/a', { title: 'T', site: 'x.example', image: null, icon: null }));
+    const gap = await page.evaluate(() => {
+      const c = document.querySelector('.clip-offer:not(.out)');
+      const head = c.querySelector('.co-head');
+      const sub = c.querySelector('.co-sub');
+      // Laid-out places (the card's entrance scales its boxes); the text's
+      // own top is the box's top plus its padding.
+      return sub.offsetTop + parseFloat(getComputedStyle(sub).paddingTop) - (head.offsetTop + head.offsetHeight);
+    });
+    assert.equal(gap, -4);
+    assert.deepEqual(errors, []);
+  });
+
   test('offered once in a row; the fallback preview; the deck and a background window get nothing', async () => {
     // The clock runs freely while the page boots, then stands still so the
     // test moves it.
