@@ -129,6 +129,15 @@ describe('links', () => {
     await context.close();
   });
 
+  test('the download card closes when its progress cannot be listened to', async () => {
+    const { page, context } = await gallery();
+    await page.evaluate(() => { JorvaMock.on = () => Promise.reject(new Error('event bridge gone')); });
+    await page.evaluate(() => downloadLink('https://pics.example/a.png').catch(() => {}));
+    await page.waitForTimeout(400);
+    assert.deepEqual(await cards(page), []);
+    await context.close();
+  });
+
   test('a download card shows a hostile link name as text', async () => {
     const { page, context } = await gallery();
     await page.evaluate(() => JorvaMock.override('import_url', () => new Promise(() => {})));

@@ -150,9 +150,11 @@ async function downloadLink(link) {
       sub: known ? fmtBytes(done) + ' of ' + fmtBytes(total) : fmtBytes(done),
     });
   };
-  const off = await api.on('link-progress', onProgress);
+  let off = null;
   let res;
   try {
+    // Inside the try: a listener that cannot be attached must not leave the card up.
+    off = await api.on('link-progress', onProgress);
     res = await guard(ownedImport(api.call('import_url', { url: link, collectionId: importTarget() })),
       'Couldn’t download from this link', { cases: { ...IMPORT_CASES, ...LINK_CASES } });
   } catch (err) {
