@@ -284,14 +284,22 @@ describe('the deck', () => {
       localStorage.setItem('rd-plan', JSON.stringify({ kind: 'off' }));
       return window.__library([{ id: 'x1', title: '', ext: 'jpg', thumbExt: 'jpg', width: 10, height: 10, createdAt: 1, sorted: true, reviewedAt: null, tags: [], palette: [] }]);
     }, 'All caught up', ['Done']],
+    ['nothing due under a plan of a billion years', () => {
+      localStorage.setItem('rd-plan', JSON.stringify({ kind: 'every', n: 1e9, unit: 'year' }));
+      return window.__library([{ id: 'x1', title: '', ext: 'jpg', thumbExt: 'jpg', width: 10, height: 10, createdAt: 1, sorted: true, reviewedAt: null, tags: [], palette: [] }]);
+    }, 'All caught up', ['Go through all 1 save', 'Done']],
   ];
   for (const [name, setup, title, buttons] of screens) {
     test('the screen for ' + name, async () => {
       const { page, context } = await deck(setup);
       assert.equal(await page.textContent('.rd-end h2'), title);
       assert.deepEqual(await page.$$eval('.rd-btn', (l) => l.map((b) => b.textContent)), buttons);
-      if (title === 'All caught up' && buttons.length === 2) {
+      if (name === 'nothing due') {
         assert.match(await page.textContent('.rd-end p'), /the next on \d{1,2} [A-Z][a-z]+\.$/);
+      }
+      // a date past what a Date holds is not written
+      if (name.includes('billion')) {
+        assert.equal(await page.textContent('.rd-end p'), 'Add new saves, or come back later. Your older saves return over time.');
       }
       await page.keyboard.press('Enter');
       await page.waitForFunction(() => !Rediscover.isOpen);

@@ -28,10 +28,20 @@ describe('rdPlan reads the stored plan', () => {
     ['null n', '{"kind":"every","n":null,"unit":"day"}', { kind: 'every', n: 3, unit: 'month' }],
     // A stored number too large for a double parses as Infinity.
     ['an infinite n', '{"kind":"every","n":1e999,"unit":"day"}', { kind: 'every', n: 3, unit: 'month' }],
-    ['a huge n is held to 60 months', '{"kind":"every","n":1e300,"unit":"month"}', { kind: 'every', n: 60, unit: 'month' }],
-    ['400 days is held to 365', '{"kind":"every","n":400,"unit":"day"}', { kind: 'every', n: 365, unit: 'day' }],
-    ['9 years is held to 5', '{"kind":"every","n":9,"unit":"year"}', { kind: 'every', n: 5, unit: 'year' }],
-    ['52 weeks stays', '{"kind":"every","n":52,"unit":"week"}', { kind: 'every', n: 52, unit: 'week' }],
+    // The settings' maximum is not applied in reading.
+    ['a huge n stays', '{"kind":"every","n":1e300,"unit":"month"}', { kind: 'every', n: 1e300, unit: 'month' }],
+    ['400 days stay', '{"kind":"every","n":400,"unit":"day"}', { kind: 'every', n: 400, unit: 'day' }],
+    ['9 years stay', '{"kind":"every","n":9,"unit":"year"}', { kind: 'every', n: 9, unit: 'year' }],
+    ['52 weeks stay', '{"kind":"every","n":52,"unit":"week"}', { kind: 'every', n: 52, unit: 'week' }],
+    // A number written as text counts as that number.
+    ['n of "4"', '{"kind":"every","n":"4","unit":"week"}', { kind: 'every', n: 4, unit: 'week' }],
+    ['n of "2.6"', '{"kind":"every","n":"2.6","unit":"day"}', { kind: 'every', n: 3, unit: 'day' }],
+    ['n of "70"', '{"kind":"every","n":"70","unit":"month"}', { kind: 'every', n: 70, unit: 'month' }],
+    ['n of "0"', '{"kind":"every","n":"0","unit":"week"}', { kind: 'every', n: 3, unit: 'month' }],
+    ['n of ""', '{"kind":"every","n":"","unit":"week"}', { kind: 'every', n: 3, unit: 'month' }],
+    ['n of "two"', '{"kind":"every","n":"two","unit":"week"}', { kind: 'every', n: 3, unit: 'month' }],
+    ['n of "1e999"', '{"kind":"every","n":"1e999","unit":"week"}', { kind: 'every', n: 3, unit: 'month' }],
+    ['n of true', '{"kind":"every","n":true,"unit":"week"}', { kind: 'every', n: 3, unit: 'month' }],
   ];
   for (const [name, stored, want] of CASES) {
     test(name, () => assert.deepEqual(plain(schedule(stored).get('rdPlan()')), want));
@@ -83,9 +93,11 @@ describe('rdTimes', () => {
     });
   }
 
-  test('the largest plan of every unit still gives a date that can be shown', () => {
+  test('the largest plan the settings accept in every unit gives a date that can be shown', () => {
+    const max = { day: 365, week: 52, month: 60, year: 5 };
     for (const unit of ['day', 'week', 'month', 'year']) {
-      const s = schedule(JSON.stringify({ kind: 'every', n: 1e300, unit }));
+      const s = schedule(JSON.stringify({ kind: 'every', n: max[unit], unit }));
+      assert.equal(s.get(`RD_MAX.${unit}`), max[unit]);
       const next = s.get(`rdTimes(${NOW - DAY}, ${NOW}, rdPlan()).next`);
       assert.ok(Number.isFinite(next), unit);
       assert.notEqual(new Date(next).toString(), 'Invalid Date');

@@ -82,12 +82,15 @@ describe('rediscover editor', () => {
   });
 
   test('a plan stored beyond every limit never gives "Invalid Date" or NaN', () => {
-    for (const n of [1e9, 1e300, 'Infinity']) {
-      const stored = `{"kind":"every","n":${n === 'Infinity' ? '1e400' : n},"unit":"year"}`;
+    // n stored, and whether its next date can be written: past what a Date
+    // holds the sentence is left out; an infinite n reads as every 3 months.
+    for (const [n, dated] of [[100, true], [1e9, false], [1e300, false], ['1e400', true]]) {
+      const stored = `{"kind":"every","n":${n},"unit":"year"}`;
       const { get } = load({ 'rd-plan': stored });
       const text = get('rdStatus')([save({ createdAt: now - 4000 * DAY })], get('rdPlan')());
       assert.doesNotMatch(text, /Invalid|NaN|Infinity/);
-      assert.match(text, /come back on \d{1,2} [A-Z][a-z]+ \d{4}\.$/);
+      if (dated) assert.match(text, /come back on \d{1,2} [A-Z][a-z]+ \d{4}\.$/, String(n));
+      else assert.equal(text, 'You’re all caught up.', String(n));
     }
   });
 });

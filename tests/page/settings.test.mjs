@@ -378,20 +378,21 @@ describe('rediscover page', () => {
     assert.deepEqual(errors, []);
   });
 
-  test('a stored plan beyond the limits is held to them, with the notice, never an invalid date', async () => {
-    for (const [stored, want, msg] of [
-      ['{"kind":"every","n":100000,"unit":"month"}', { kind: 'every', n: 60, unit: 'month' }, 'Number is set to the maximum, 60 months.'],
-      ['{"kind":"every","n":1e400,"unit":"day"}', null, ''],
-      ['{"kind":"every","n":7,"unit":"day"}', null, ''],
+  test('opening the page stores nothing and shows no notice, whatever plan is stored; never an invalid date', async () => {
+    for (const [stored, label] of [
+      ['{"kind":"every","n":100000,"unit":"month"}', 'Every 100000 months'],
+      ['{"kind":"every","n":"4","unit":"week"}', 'Every 4 weeks'],
+      ['{"kind":"every","n":1e400,"unit":"day"}', 'Every 3 months'],
+      ['{"kind":"every","n":7,"unit":"day"}', 'Every 7 days'],
     ]) {
       const { page, errors } = await openGallery(h, { storage: { 'rd-plan': stored } });
       await showPage(page, 'rediscover');
-      if (want) assert.deepEqual(await plan(page), want);
-      assert.equal(await err(page), msg);
+      assert.equal(await page.evaluate(() => localStorage.getItem('rd-plan')), stored);
+      assert.equal(await err(page), '');
+      assert.equal(await page.textContent('.set-page [data-act="plan"]'), label);
       assert.doesNotMatch(await page.textContent('.set-page'), /Invalid Date|NaN|Infinity/);
       if (stored.includes('"n":7,')) {
-        // A plan in days offers days in the unit menu and shows its own label.
-        assert.equal(await page.textContent('.set-page [data-act="plan"]'), 'Every 7 days');
+        // A plan in days offers days in the unit menu.
         await page.click('.set-page [data-act="unit"]');
         assert.deepEqual(await texts(page, '#menu .menu-item'), ['days', 'weeks', 'months', 'years']);
         await page.keyboard.press('Escape');

@@ -32,9 +32,9 @@ function samePlan(a, b) {
   return a.kind !== 'every' || (a.n === b.n && a.unit === b.unit);
 }
 
-// The stored plan, cleaned. A number that is not finite reads as the default
-// and a huge one is held to the unit's maximum, so a hand-edited value can
-// never give an endless period (and dates that cannot be shown).
+// The stored plan, cleaned. A number stored as text counts as that number;
+// one that is not finite is no whole number and reads as the default. The
+// settings' maximum is theirs to apply when the plan is edited, not here.
 function rdPlan() {
   let p;
   try {
@@ -43,8 +43,9 @@ function rdPlan() {
     p = null;
   }
   if (p && p.kind === 'off') return { kind: 'off' };
-  if (p && p.kind === 'every' && rdUnit(p.unit) && typeof p.n === 'number' && Number.isFinite(p.n) && p.n >= 1) {
-    return { kind: 'every', n: Math.min(Math.round(p.n), RD_MAX[p.unit]), unit: p.unit };
+  if (p && p.kind === 'every' && rdUnit(p.unit)) {
+    const n = typeof p.n === 'string' ? Number(p.n) : p.n;
+    if (typeof n === 'number' && Number.isFinite(n) && n >= 1) return { kind: 'every', n: Math.round(n), unit: p.unit };
   }
   return { ...RD_DEFAULT };
 }

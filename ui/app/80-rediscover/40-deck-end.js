@@ -93,7 +93,8 @@ Object.assign(Rediscover, {
   },
 
   showCaughtUp(next, total) {
-    const line = next != null
+    // A date past what a Date can hold (a plan of millions of years) is not written.
+    const line = next != null && Number.isFinite(new Date(next).getTime())
       ? `Add new saves, or come back later. Your older saves return over time, the next on ${rdWhen(next)}.`
       : 'Add new saves, or come back later. Your older saves return over time.';
     const end = this.endScreen('caught-up', `<h2>All caught up</h2><p>${esc(line)}</p><div class="rd-buttons">`

@@ -174,16 +174,6 @@ Settings.pages.rediscover = {
       draw();
     });
 
-    // A stored plan beyond the settings' limits is held to them here, and
-    // the editor says so, instead of showing a period nobody chose.
-    let stored = null;
-    try { stored = JSON.parse(store.get('rd-plan', 'null')); } catch (e) { stored = null; }
-    const plan = rdPlan();
-    if (stored && plan.kind === 'every' && stored.kind === 'every'
-      && Number.isFinite(stored.n) && stored.n > RD_MAX[plan.unit]) {
-      saveRdPlan(plan);
-      setErr(`Number is set to the maximum, ${RD_MAX[plan.unit]} ${rdLabel(plan.unit, RD_MAX[plan.unit])}.`, 'max');
-    }
     st.customOpen = !RD_PRESETS.some((p) => samePlan(p.plan, rdPlan()));
     draw();
   },
