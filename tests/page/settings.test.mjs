@@ -257,6 +257,26 @@ describe('storage page and the trash sweep', () => {
 });
 
 describe('appearance and sounds', () => {
+  test('a scheme picked cross-fades the window over 0.4 s', async () => {
+    const { page, errors } = await openGallery(h);
+    await showPage(page, 'appearance');
+    await page.evaluate(() => {
+      const start = document.startViewTransition.bind(document);
+      document.startViewTransition = (fn) => { window.__vt = start(fn); return window.__vt; };
+    });
+    await page.click('.set-theme[data-mode="dark"]');
+    const fades = await page.evaluate(async () => {
+      await window.__vt.ready;
+      return document.documentElement.getAnimations({ subtree: true })
+        .filter((a) => /view-transition-(old|new)\(root\)/.test(a.effect.pseudoElement || ''))
+        .map((a) => a.effect.pseudoElement + ' ' + a.effect.getComputedTiming().duration);
+    });
+    // each picture may run more than one animation (its fade, its blending)
+    assert.deepEqual([...new Set(fades)].sort(), ['::view-transition-new(root) 400', '::view-transition-old(root) 400']);
+    await page.evaluate(() => window.__vt.finished);
+    assert.deepEqual(errors, []);
+  });
+
   test('theme cards, app icons, and the sounds switch by click, drag and key', async () => {
     const { page, errors } = await openGallery(h);
     await page.evaluate(() => {
