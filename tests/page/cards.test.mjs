@@ -2,7 +2,7 @@
 // actions, and outside text kept as text.
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, describe, test } from 'node:test';
-import { shot, startPage } from './lib/browser.mjs';
+import { openGallery, shot, startPage } from './lib/browser.mjs';
 
 let h;
 let page;
@@ -195,6 +195,46 @@ describe('cards', () => {
     await page.keyboard.press('Escape');
     await page.clock.runFor(300);
     assert.equal(await bottom(), '92px');
+  });
+
+  test('the stack stays down for the selection bar and the settings window, and moves left of the details panel', async () => {
+    const r = await openGallery(h);
+    const p = r.page;
+    // its bottom edge moves in 0.4 s; below, only where it is headed counts
+    const moves = await p.evaluate(() => {
+      const cs = getComputedStyle(document.querySelector('#toasts'));
+      const props = cs.transitionProperty.split(', ');
+      return cs.transitionDuration.split(', ')[props.indexOf('bottom')];
+    });
+    assert.equal(moves, '0.4s');
+    await p.addStyleTag({ content: '#toasts { transition: none !important; }' });
+    const place = () => p.evaluate(() => {
+      const cs = getComputedStyle(document.querySelector('#toasts'));
+      return cs.right + ' ' + cs.bottom;
+    });
+    assert.equal(await place(), '22px 92px');
+    // the selection bar: the add button shrinks away for it
+    await p.evaluate(() => toggleSelect(S.items[0].id));
+    assert.equal(await place(), '22px 22px');
+    await p.evaluate(() => clearSelection());
+    assert.equal(await place(), '22px 92px');
+    // the settings window, while it is shown
+    await p.evaluate(() => Settings.open('general'));
+    assert.equal(await place(), '22px 22px');
+    await p.evaluate(() => Settings.close());
+    await p.waitForFunction(() => !document.querySelector('.set-backdrop'));
+    assert.equal(await place(), '22px 92px');
+    // the viewer's details panel: beside it, down in the corner; without it, as in the gallery
+    await p.evaluate(() => { store.set('panel', '1'); Viewer.showPanel = true; openFromGrid(S.items[1].id); });
+    assert.equal(await place(), '372px 22px');
+    await p.evaluate(() => Viewer.togglePanel());
+    assert.equal(await place(), '22px 92px');
+    await p.evaluate(() => Viewer.togglePanel());
+    assert.equal(await place(), '372px 22px');
+    await p.evaluate(() => Viewer.close(true));
+    assert.equal(await place(), '22px 92px');
+    assert.deepEqual(r.errors, []);
+    await r.context.close();
   });
 
   test('screenshots of a stack of cards in both themes', async () => {

@@ -71,6 +71,41 @@ describe('details panel in the real window', { skip: missing }, () => {
     assert.equal(byId[other], '');
   });
 
+  test('a card sits left of the details panel, and down in the corner for the selection bar and the settings window', async () => {
+    const { s } = app;
+    // The card's distance from the window's right and bottom edges once the
+    // stack has moved, and the details panel's left edge.
+    const box = "(() => { const n = document.querySelector('#toasts .note:not(.out)').getBoundingClientRect();"
+      + " const p = document.querySelector('.viewer-panel').getBoundingClientRect();"
+      + ' return [Math.round(innerWidth - n.right), Math.round(innerHeight - n.bottom), Math.round(p.left - n.right)]; })()';
+    const settled = async (right, bottom) => {
+      await until(s, `(() => { const b = ${box}; return b[0] === ${right} && b[1] === ${bottom}; })()`, 10_000)
+        .catch(async () => assert.fail(`card at ${JSON.stringify(await s.eval(box))}, not ${right}, ${bottom}`));
+      return s.eval(box);
+    };
+    assert.equal(await s.eval("(() => { const cs = getComputedStyle(document.querySelector('#toasts'));"
+      + " return cs.transitionDuration.split(', ')[cs.transitionProperty.split(', ').indexOf('bottom')]; })()"), '0.4s');
+    await run(s, "if (!Viewer.showPanel) Viewer.togglePanel(); window.__card = notify({ title: 'Where am I', sub: 'Beside the details', timeout: 0 }); return true;");
+    const beside = await settled(372, 22);
+    assert.ok(beside[2] >= 0, 'the card covers the panel: ' + JSON.stringify(beside));
+    await pause(600);
+    await screenshot(s, 'window-card-beside-details');
+    await run(s, 'Viewer.close(true); return true;');
+    await settled(22, 92);
+    await run(s, 'toggleSelect(S.items[0].id); return true;');
+    await settled(22, 22);
+    await pause(600);
+    await screenshot(s, 'window-card-selection-bar');
+    await run(s, 'clearSelection(); await Settings.open(); return true;');
+    await settled(22, 22);
+    await pause(600);
+    await screenshot(s, 'window-card-settings');
+    await run(s, 'Settings.close(); return true;');
+    await settled(22, 92);
+    await run(s, "window.__card.dismiss(); Viewer.open(S.items, 0, (it) => Grid.tiles.get(it.id)); return true;");
+    await until(s, "document.querySelector('.viewer-panel .vp')");
+  });
+
   test('a note typed and the window closed at once is saved before the window goes', async () => {
     const { s } = app;
     const id = await s.eval('Viewer.item.id');
