@@ -1,5 +1,6 @@
 // The rediscover deck in the real window: a save trashed with ← and brought
-// back with Ctrl+Z, checked in the library's database at each step.
+// back with Ctrl+Z, checked in the library's database at each step; the
+// page's shortcuts over the summary.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -33,5 +34,25 @@ describe('rediscover deck in the real window', { skip: missing }, () => {
     await pause(300);
     [row] = await rows(s, `SELECT deleted_at, reviewed_at FROM items WHERE id = '${id}'`);
     assert.deepEqual(row, { deleted_at: null, reviewed_at: null });
+  });
+
+  test('over the summary, Ctrl+K opens the palette above the deck; its Escape is its own', async () => {
+    const { s } = app;
+    xdo('key', 'ctrl+k');
+    await pause(400);
+    assert.equal(await s.eval('Palette.isOpen'), false, 'the cards keep every key');
+    xdo('key', 'Right');
+    await until(s, "!Rediscover.busy && document.querySelector('.rd-count').textContent === '2 of 4'", 10_000);
+    xdo('key', 'Escape');
+    await until(s, "!!document.querySelector('.rd-summary')");
+    xdo('key', 'ctrl+k');
+    await until(s, 'Palette.isOpen && document.activeElement === Palette.input', 10_000);
+    await pause(500);
+    await screenshot(s, 'window-deck-summary-palette');
+    xdo('key', 'Escape');
+    await until(s, '!Palette.isOpen');
+    assert.equal(await s.eval('Rediscover.isOpen'), true);
+    xdo('key', 'Return');
+    await until(s, '!Rediscover.isOpen');
   });
 });
