@@ -66,4 +66,24 @@ describe('page in the real window', { skip: missing }, () => {
     await screenshots('dark');
     await app.s.eval("(setTheme('system'), true)");
   });
+
+  test('Ctrl+/ typed on a German and a French keyboard opens the keyboard shortcuts', async () => {
+    const xkb = (layout) => spawnSync('setxkbmap', ['-display', app.display, layout]);
+    try {
+      // "/" is Shift+7 on the German layout, Shift and the key right of ";" on the French one
+      for (const [layout, keys] of [['de', 'ctrl+shift+7'], ['fr', 'ctrl+shift+colon']]) {
+        assert.equal(xkb(layout).status, 0, layout);
+        spawnSync('xdotool', ['key', keys], { env: { ...process.env, DISPLAY: app.display } });
+        const deadline = Date.now() + 10_000;
+        while (!(await app.s.eval("!!Settings.el && !!document.querySelector('.set-key-row')")) && Date.now() < deadline) {
+          await new Promise((r) => setTimeout(r, 100));
+        }
+        assert.equal(await app.s.eval("!!Settings.el && !!document.querySelector('.set-key-row')"), true, layout);
+        await app.s.eval('(Settings.close(), true)');
+        await new Promise((r) => setTimeout(r, 300));
+      }
+    } finally {
+      xkb('us');
+    }
+  });
 });
