@@ -100,6 +100,35 @@ describe('settings in the real window', { skip: missing }, () => {
     await run(s, 'Settings.close(); return true;');
   });
 
+  test('a colour scheme picked cross-fades the window over 0.4 s', async () => {
+    const { s } = app;
+    await run(s, "await Settings.open('appearance'); return true;");
+    await shown(s, 'appearance');
+    assert.equal(await s.eval("typeof document.startViewTransition"), 'function');
+    await run(s, `const start = document.startViewTransition.bind(document);
+      document.startViewTransition = (fn) => { window.__vt = start(fn); return window.__vt; };
+      document.querySelector('.set-theme[data-mode="dark"]').click(); return true;`);
+    const fades = await run(s, `await window.__vt.ready;
+      return [...new Set(document.documentElement.getAnimations({ subtree: true })
+        .filter((a) => /view-transition-(old|new)\\(root\\)/.test(a.effect.pseudoElement || ''))
+        .map((a) => a.effect.pseudoElement + ' ' + a.effect.getComputedTiming().duration))].sort();`);
+    assert.deepEqual(fades, ['::view-transition-new(root) 400', '::view-transition-old(root) 400']);
+    await pause(150);
+    await screenshot(s, 'window-theme-cross-fade');
+    await run(s, "await window.__vt.finished; document.querySelector('.set-theme[data-mode=\"system\"]').click(); await window.__vt.finished; Settings.close(); return true;");
+  });
+
+  test('the Rediscover page opened over a plan beyond its limits stores nothing and shows no notice', async () => {
+    const { s } = app;
+    const stored = '{"kind":"every","n":100000,"unit":"month"}';
+    await run(s, "localStorage.setItem('rd-plan', args[0]); await Settings.open('rediscover'); return true;", stored);
+    await shown(s, 'rediscover');
+    const page = await s.eval(`({ plan: localStorage.getItem('rd-plan'), label: document.querySelector('.set-page [data-act="plan"]').textContent,
+      err: document.querySelector('.set-err').hidden ? '' : document.querySelector('.set-err').textContent })`);
+    assert.deepEqual(page, { plan: stored, label: 'Every 100000 months', err: '' });
+    await run(s, "localStorage.removeItem('rd-plan'); Settings.close(); return true;");
+  });
+
   test('a link copied to the clipboard, served on 127.0.0.1, is offered with its page’s title and picture', async () => {
     const { s } = app;
     const png = fs.readFileSync(path.join(ROOT, 'ui', 'assets', 'app-icons', 'blur.png'));
@@ -141,6 +170,13 @@ describe('settings in the real window', { skip: missing }, () => {
       assert.equal(await s.eval("localStorage.getItem('clip-offered')"), link);
       await pause(500);
       await screenshot(s, 'window-clip-offer');
+      // The sub-line's text sits 4 px up into the head's box.
+      assert.equal(await s.eval(`(() => {
+        const c = document.querySelector('.clip-offer');
+        const head = c.querySelector('.co-head');
+        const sub = c.querySelector('.co-sub');
+        return sub.offsetTop + parseFloat(getComputedStyle(sub).paddingTop) - (head.offsetTop + head.offsetHeight);
+      })()`), -4);
       // The same link again: no second card.
       await run(s, 'ClipOffer.hide(); await new Promise((r) => setTimeout(r, 300)); await ClipOffer.check(); return true;');
       assert.equal(await s.eval("!!document.querySelector('.clip-offer')"), false);
