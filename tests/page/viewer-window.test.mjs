@@ -163,4 +163,19 @@ describe('viewer in the window', { skip: missing }, () => {
     await until(s, 'Viewer.el.hidden');
     assert.deepEqual(await look(), [false, '1']);
   });
+
+  test('tagging two saves from the selection bar stores the tag and clears the selection', async () => {
+    const { s } = app;
+    const ids = await run(s, "await setView({ kind: 'all' }); return S.items.slice(0, 2).map((it) => it.id);");
+    await run(s, 'clearSelection(); toggleSelect(args[0]); toggleSelect(args[1]);', ids[0], ids[1]);
+    await run(s, "document.querySelector('#selbar [data-sa=\"tag\"]').click();");
+    await until(s, "!!document.querySelector('#modal .dialog-field')");
+    await run(s, `const f = document.querySelector('#modal .dialog-field'); f.value = 'harbour';
+      f.dispatchEvent(new Event('input', { bubbles: true }));
+      f.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true }));`);
+    await until(s, "[...document.querySelectorAll('#toasts .note-title')].some((n) => n.textContent === 'Tagged 2 saves')");
+    const tagged = await rows(s, "SELECT it.item_id AS id FROM item_tags it JOIN tags t ON t.id = it.tag_id WHERE t.name = 'harbour' ORDER BY it.item_id");
+    assert.deepEqual(tagged.map((r) => r.id), [...ids].sort());
+    assert.deepEqual(await s.eval("[S.selected.size, document.querySelector('#selbar').classList.contains('on'), document.querySelector('#fab').classList.contains('hide-for-bar')]"), [0, false, false]);
+  });
 });
