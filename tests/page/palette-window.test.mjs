@@ -52,4 +52,24 @@ describe('palette in the window', { skip: missing }, () => {
     await until(s, `!Palette.isOpen && Viewer.isOpen && Viewer.item.id === ${JSON.stringify(ids.id)}`);
     assert.equal(JSON.parse(await s.eval("localStorage.getItem('recent-viewed')"))[0], ids.id);
   });
+
+  test('the count of 1234 results reads "Saves 1234" and "View all 1234 results"', async () => {
+    const { s } = app;
+    // The search answer stands in for a library of 1234 matching saves.
+    await run(s, `Viewer.close(true);
+      const real = api.call;
+      const one = (await real('list_items', { query: { view: 'all', sort: 'newest' } }))[0];
+      const found = Array.from({ length: 1234 }, (_, i) => ({ ...one, id: one.id + '-' + i }));
+      api.call = (cmd, a) => (cmd === 'list_items' && a.query && a.query.search ? Promise.resolve(found) : real(cmd, a));
+      window.__realCall = real;
+      Palette.open(); return true;`);
+    await run(s, "Palette.input.value = 'many'; Palette.input.dispatchEvent(new Event('input'));");
+    await until(s, "Palette.drawn === Palette.seq && !Palette.timer && Palette.items.some((x) => x.kind === 'all')");
+    const got = await s.eval(`({ sec: document.querySelector('.pal-sec').textContent,
+      all: [...document.querySelectorAll('.pal-row .pal-label')].map((l) => l.textContent).find((t) => t.startsWith('View all')) })`);
+    assert.deepEqual(got, { sec: 'Saves 1234', all: 'View all 1234 results' });
+    await pause(400);
+    await screenshot(s, 'window-palette-count');
+    await run(s, 'api.call = window.__realCall; Palette.close(); return true;');
+  });
 });
