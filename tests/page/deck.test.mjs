@@ -335,6 +335,8 @@ describe('the deck', () => {
       await page.waitForFunction(() => Palette.isOpen);
       // the palette's Escape and Enter are its own, not the deck's
       await page.keyboard.type('>gallery');
+      await page.waitForFunction(() => !Palette.timer && Palette.drawn === Palette.seq && Palette.items[Palette.sel]
+        && Palette.items[Palette.sel].cmd && Palette.items[Palette.sel].cmd.id === 'go-all');
       await page.keyboard.press('Enter');
       await page.waitForFunction(() => !Palette.isOpen && S.view.kind === 'all');
       await page.keyboard.press('Control+,');
