@@ -22,6 +22,31 @@ const state = (page) => page.evaluate(() => ({
 }));
 const settle = (page) => page.waitForFunction(() => !Viewer.busy && Viewer.img.getAnimations().every((a) => a.playState !== 'running'));
 const closed = (page) => page.waitForFunction(() => Viewer.el.hidden);
+// The picture's animations, kept with their keyframes as they are made: on a
+// busy machine a 300 ms fade or a 380 ms flight may be over, and cancelled by
+// the close, before the test gets to read it. While held, each new animation
+// stands still at its start until let go, so what shows during a flight can
+// be read however slow the machine is.
+const keepFlights = (page) => page.evaluate(() => {
+  window.__flights = [];
+  window.__hold = false;
+  if (window.__animate) return;
+  const animate = Element.prototype.animate;
+  window.__animate = animate;
+  Element.prototype.animate = function (keyframes, options) {
+    const a = animate.call(this, keyframes, options);
+    if (window.__hold) a.pause();
+    window.__flights.push({ el: this, anim: a, keyframes: a.effect.getKeyframes() });
+    return a;
+  };
+});
+const flights = (page) => page.evaluate(() => window.__flights.filter((f) => f.el === Viewer.img).map((f) => f.keyframes));
+const hold = (page, on) => page.evaluate((h) => { window.__hold = h; }, on);
+// Lets the held animations run to their ends.
+const letGo = (page) => page.evaluate(() => {
+  window.__hold = false;
+  for (const f of window.__flights) if (f.anim.playState === 'paused') f.anim.finish();
+});
 // Transforms as the engine writes them back: the same numbers, fewer digits.
 const nums = (t) => String(t).match(/-?[\d.]+(e-?\d+)?/g).map(Number);
 function sameTransform(a, b) {
@@ -37,15 +62,7 @@ describe('viewer', () => {
     const first = await page.evaluate(() => S.items[0].id);
     // The flight's keyframes are kept as they are asked for: on a busy machine
     // the 440 ms flight may be over before the test gets to read it.
-    await page.evaluate(() => {
-      const animate = Element.prototype.animate;
-      window.__flights = [];
-      window.__animate = animate;
-      Element.prototype.animate = function (keyframes, options) {
-        window.__flights.push({ el: this, keyframes });
-        return animate.call(this, keyframes, options);
-      };
-    });
+    await keepFlights(page);
     await page.click(`.tile[data-id="${first}"]`);
     let s = await state(page);
     assert.equal(s.open, true);
@@ -54,12 +71,9 @@ describe('viewer', () => {
     assert.match(s.hint, /Pinch to zoom$/);
     assert.deepEqual(s.hiddenTiles, [first]);
     // the flight starts over the tile: its first frame maps the fitted box onto the tile's box
-    const fly = await page.evaluate((id) => {
-      Element.prototype.animate = window.__animate;
-      const k = window.__flights.find((f) => f.el === Viewer.img).keyframes;
-      const r = Grid.tiles.get(id).getBoundingClientRect();
-      return { from: k[0].transform, to: k[1].transform, want: Viewer.flipFrom(r), radius: k[1].borderRadius };
-    }, first);
+    const [k] = await flights(page);
+    const fly = { from: k[0].transform, to: k[1].transform, radius: k[1].borderRadius,
+      want: await page.evaluate((id) => Viewer.flipFrom(Grid.tiles.get(id).getBoundingClientRect()), first) };
     sameTransform(fly.from, fly.want);
     assert.equal(fly.to, 'none');
     assert.equal(fly.radius, '6px');
@@ -96,15 +110,16 @@ describe('viewer', () => {
     // stays hidden until the flight ends.
     const last = await page.evaluate(() => Viewer.item.id);
     await page.evaluate(() => Grid.scroller.scrollTop = Grid.scroller.scrollHeight);
+    await keepFlights(page);
+    await hold(page, true);
     await page.keyboard.press('Escape');
     s = await state(page);
     assert.equal(s.open, false);
     assert.deepEqual(s.hiddenTiles, [last]);
-    const back = await page.evaluate((id) => {
-      const k = Viewer.img.getAnimations()[0].effect.getKeyframes();
-      return { to: k[1].transform, want: Viewer.flipFrom(Grid.tiles.get(id).getBoundingClientRect()) };
-    }, last);
-    sameTransform(back.to, back.want);
+    const back = await page.evaluate((id) => Viewer.flipFrom(Grid.tiles.get(id).getBoundingClientRect()), last);
+    const [flight] = await flights(page);
+    sameTransform(flight[1].transform, back);
+    await letGo(page);
     await closed(page);
     s = await state(page);
     assert.deepEqual([s.hidden, s.hiddenTiles, s.src], [true, [], 'none']);
@@ -122,23 +137,23 @@ describe('viewer', () => {
     await settle(page);
     // The grid moves under the viewer (a refresh, an import): 150 px.
     await page.evaluate(() => { Grid.scroller.scrollTop = 150; });
+    await keepFlights(page);
     await page.evaluate(() => Viewer.close());
-    const r = await page.evaluate((tid) => {
-      const k = Viewer.img.getAnimations()[0].effect.getKeyframes();
-      const rect = Grid.tiles.get(tid).getBoundingClientRect();
-      return { to: k[1].transform, want: Viewer.flipFrom(rect), top: rect.top };
-    }, id);
-    sameTransform(r.to, r.want);
+    const want = await page.evaluate((tid) => Viewer.flipFrom(Grid.tiles.get(tid).getBoundingClientRect()), id);
+    const [back] = await flights(page);
+    sameTransform(back[1].transform, want);
     await closed(page);
 
     // Open the last save while it is scrolled out of view: a fade, not a flight.
     await page.evaluate(() => { Grid.scroller.scrollTop = 0; });
+    await keepFlights(page);
     await page.evaluate(() => openFromGrid(S.items[35].id));
-    const k = await page.evaluate(() => Viewer.img.getAnimations()[0].effect.getKeyframes().map((f) => [f.opacity, f.transform]));
-    assert.deepEqual(k, [['0', 'scale(0.94)'], ['1', 'none']]);
+    const [k] = await flights(page);
+    assert.deepEqual(k.map((f) => [f.opacity, f.transform]), [['0', 'scale(0.94)'], ['1', 'none']]);
     assert.deepEqual((await state(page)).hiddenTiles, []);
+    await keepFlights(page);
     await page.evaluate(() => Viewer.close());
-    const out = await page.evaluate(() => Viewer.img.getAnimations().at(-1).effect.getKeyframes().map((f) => f.opacity));
+    const out = (await flights(page)).at(-1).map((f) => f.opacity);
     assert.deepEqual(out, ['1', '0']);
     await closed(page);
     await context.close();
