@@ -62,7 +62,9 @@ describe('cards', () => {
 
   test('hovering holds a card; leaving gives it half its time, at least 1.8 s', async () => {
     await page.evaluate(() => { notify({ title: 'Hover me' }); });
-    await page.waitForTimeout(600); // the entrance animation runs on real time
+    // The entrance animation runs on real time: its end is waited for, so the
+    // card is measured where it comes to rest.
+    await page.waitForFunction(() => document.querySelector('.note').getAnimations().length === 0);
     const box = await page.locator('.note').boundingBox();
     const over = () => page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
     await over();
