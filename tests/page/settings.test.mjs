@@ -214,7 +214,10 @@ describe('storage page and the trash sweep', () => {
         storage: { 'trash-days': days },
         init: `window.__mockReady = ${fakeTrash.toString()};`,
       });
-      await page.waitForTimeout(150);
+      // The sweep runs after the first view is drawn: a busy machine may
+      // take a while to get there, so a sweep that deletes is waited for.
+      if (want.length) await page.waitForFunction(() => window.__deleted.length);
+      else await page.waitForTimeout(150);
       assert.deepEqual(await page.evaluate(() => window.__deleted), want, days);
       await page.context().close();
     }
