@@ -192,7 +192,9 @@ describe('view', () => {
     await page.keyboard.press('Control+0');
     const fitted = await page.evaluate(() => Board.zoom);
     assert.ok(fitted > 0.08 && fitted <= 1.5);
-    await page.waitForTimeout(350);
+    // The view is stored on a timer of the page's: its firing is waited for,
+    // not a fixed time a busy machine can overrun.
+    await page.waitForFunction(() => !Board.viewTimer);
     const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('board:1')));
     assert.equal(stored.zoom, fitted);
     // A board opened again takes its stored view as it is.
