@@ -220,7 +220,9 @@ describe('viewer', () => {
     await page.waitForFunction(() => window.__wheelScales.length === 1);
     const dipped = await page.evaluate(() => window.__wheelScales[0]);
     assert.ok(Math.abs(dipped - Math.exp(-0.36)) < 1e-6, String(dipped));
-    await page.waitForFunction(() => Viewer.zoom.s === 1, null, { timeout: 2000 });
+    // The spring-back is a timer of the page's; it is looked for on a timer
+    // too, since a busy machine may draw no frame for seconds.
+    await page.waitForFunction(() => Viewer.zoom.s === 1, null, { timeout: 2000, polling: 50 });
     // The page itself was not zoomed.
     assert.equal(await page.evaluate(() => window.visualViewport.scale), 1);
 
@@ -325,11 +327,13 @@ describe('viewer', () => {
     const swipe = (dx, n) => page.evaluate(({ d, k }) => {
       for (let i = 0; i < k; i++) Viewer.el.querySelector('.viewer-stage').dispatchEvent(new WheelEvent('wheel', { deltaX: d, bubbles: true, cancelable: true }));
     }, { d: dx, k: n });
-    await swipe(40, 4);
-    await swipe(40, 4);
+    // Two swipes of four in one task: the first one's lock cannot run out
+    // before the second however slow the machine is.
+    await swipe(40, 8);
     await settle(page);
     assert.equal((await state(page)).index, 5);
-    await page.waitForTimeout(600);
+    // The next swipe once the lock has run out, on the page's own timer.
+    await page.waitForFunction(() => !Viewer.swipeLocked);
     await swipe(-40, 4);
     await settle(page);
     assert.equal((await state(page)).index, 4);
