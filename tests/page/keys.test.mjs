@@ -119,10 +119,25 @@ const ROWS = {
   },
 };
 
-const wait = (page, fn) => page.waitForFunction(fn, null, { timeout: 5000 });
+// Polled on a timer, not on frames: a busy machine may draw no frame for
+// seconds while the page itself answers at once.
+const wait = (page, fn) => page.waitForFunction(fn, null, { timeout: 5000, polling: 50 });
 
 async function place(page, row) {
-  if (row.viewer) await openViewer(page);
+  if (row.viewer) {
+    // A step or a removal in the viewer waits for its animation, which starts
+    // only with a drawn frame; these rows test where a key goes, so the
+    // viewer's animations run to their ends as they are made.
+    await page.evaluate(() => {
+      const animate = Element.prototype.animate;
+      Element.prototype.animate = function (keyframes, options) {
+        const a = animate.call(this, keyframes, options);
+        if (Viewer.el.contains(this)) a.finish();
+        return a;
+      };
+    });
+    await openViewer(page);
+  }
   if (row.deck) {
     await page.evaluate(() => Rediscover.open(true));
     await page.waitForFunction(() => Rediscover.isOpen && Rediscover.el.querySelector('.rd-card'));
@@ -197,7 +212,7 @@ describe('keys', () => {
     // a dialog
     await page.evaluate(() => { window.asked = askConfirm({ title: 'Sure?', message: 'x' }); });
     // the dialog focuses its own button a moment later; the keys are pressed on the page
-    await page.waitForTimeout(300);
+    await page.waitForFunction(() => document.activeElement && document.activeElement.classList.contains('confirm'));
     await page.evaluate(() => document.activeElement.blur());
     await nothing('dialog');
     await page.keyboard.press('Escape');
@@ -300,11 +315,21 @@ describe('keys', () => {
     assert.equal(t.below, true);
     assert.ok(t.top > box.y + box.height);
     assert.equal(await theme.getAttribute('title'), null);
-    // the neighbour shows at once
+    // the neighbour shows at once: before a 100 ms timer the page starts as
+    // the pointer reaches it, which a busy machine delays no less than the tip
     const other = await page.$('#search-pill');
     const ob = await other.boundingBox();
+    await page.evaluate(() => {
+      const t = document.querySelector('#tip');
+      document.addEventListener('pointerover', (e) => {
+        if (!('neighbour' in window.__tipTimes) && e.target.closest('#search-pill')) {
+          setTimeout(() => { window.__tipTimes.neighbour = t.classList.contains('on'); }, 100);
+        }
+      }, true);
+    });
     await page.mouse.move(ob.x + ob.width / 2, ob.y + ob.height / 2);
-    await page.waitForTimeout(60);
+    await page.waitForFunction(() => 'neighbour' in window.__tipTimes);
+    assert.equal(await page.evaluate(() => window.__tipTimes.neighbour), true);
     t = await tip();
     assert.equal(t.on, true);
     // a key press hides it
