@@ -168,12 +168,15 @@ describe('clipboard link card', () => {
     assert.deepEqual(await page.evaluate(() => window.__calls), ['clipboard_link']);
     await page.evaluate(() => { window.__clip = 'http://127.0.0.1:9/page'; return ClipOffer.check(); });
     assert.equal((await card(page)).site, '127.0.0.1');
+    // The hidden card leaves on a timer of the page's; the next check waits
+    // until it is gone, so a card found after it is the new one.
+    const gone = () => page.waitForFunction(() => !document.querySelector('.clip-offer'));
     await page.evaluate(() => ClipOffer.hide());
-    await page.waitForTimeout(300);
+    await gone();
     await page.evaluate(() => { window.__clip = 'https://www.Example.org:8080/boards/Blue%20chair.jpg?x=1'; return ClipOffer.check(); });
     assert.ok(await page.$('.clip-offer'));
     await page.evaluate(() => ClipOffer.hide());
-    await page.waitForTimeout(300);
+    await gone();
 
     // No link, a link that cannot be parsed, the deck open, no focus: no card.
     await page.evaluate(() => { window.__clip = 'not a link'; return ClipOffer.check(); });
