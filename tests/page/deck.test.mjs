@@ -362,12 +362,18 @@ describe('the deck', () => {
     });
     assert.equal(await count(page), '1 of 2');
     const box = await page.$eval('.rd-card.top', (c) => { const r = c.getBoundingClientRect(); return { x: r.x + r.width / 2, y: r.y + r.height / 2 }; });
+    // The drag's pace is read from the page's clock: it stands still while
+    // the pointer moves and steps 30 ms a move, so a busy machine handling
+    // the moves in a bunch cannot make a slow drag look like a throw.
+    await page.clock.install();
     const drag = async (dx) => {
+      await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
       await page.mouse.move(box.x, box.y);
       await page.mouse.down();
-      for (let k = 1; k <= 10; k++) { await page.mouse.move(box.x + (dx * k) / 10, box.y); await page.waitForTimeout(30); }
-      await page.waitForTimeout(150);
+      for (let k = 1; k <= 10; k++) { await page.mouse.move(box.x + (dx * k) / 10, box.y); await page.clock.runFor(30); }
+      await page.clock.runFor(150);
       await page.mouse.up();
+      await page.clock.resume();
     };
     await drag(60);
     await page.waitForTimeout(300);
