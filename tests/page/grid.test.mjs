@@ -62,9 +62,17 @@ describe('columns', () => {
       };
     };
     const { page, context } = await openGallery(h, { init: many, storage: { cols: '5' } });
-    await page.waitForTimeout(1300);
+    // The entrances are over (tiles made from now on do not enter), and the
+    // grid has drawn the tiles at the new offset: states waited for, since a
+    // busy machine may draw no frame, and so run no animation or scroll
+    // event, for seconds.
+    await page.waitForFunction(() => !document.querySelector('#view .tile.entering')
+      && document.getAnimations().every((a) => a.playState !== 'running' || a.effect.getComputedTiming().endTime === Infinity));
     await page.evaluate(() => { document.querySelector('#view .scroller').scrollTop = 1700; });
-    await page.waitForTimeout(50);
+    await page.waitForFunction(() => {
+      const top = Grid.scroller.getBoundingClientRect().top + 8;
+      return [...Grid.tiles.values()].some((t) => { const r = t.getBoundingClientRect(); return r.top <= top && r.bottom > top; });
+    });
     const before = await page.evaluate(() => {
       const sr = Grid.scroller.getBoundingClientRect();
       const list = [...Grid.tiles].map(([id, t]) => { const r = t.getBoundingClientRect(); return { id, left: r.left, top: r.top, bottom: r.bottom }; });
