@@ -265,7 +265,8 @@ describe('sounds', () => {
       };
     };
     const { page, context } = await h.open({ init: shell });
-    await page.waitForFunction(() => Sound.ready.size === 6, null, { timeout: 10000 });
+    // Looked for on a timer, not on frames, which a busy machine may not draw for seconds.
+    await page.waitForFunction(() => Sound.ready.size === 6, null, { timeout: 10000, polling: 50 });
     const calls = await page.evaluate(() => { Sound.play('add'); return window.__calls.filter((c) => c[0].startsWith('sound_')); });
     assert.deepEqual(calls.map((c) => c[1]), ['delete', 'empty', 'add', 'keep', 'complete', 'error', 'add']);
     assert.ok(calls.slice(0, 6).every((c) => c[0] === 'sound_load' && c[2] > 44));
