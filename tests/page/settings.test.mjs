@@ -307,7 +307,9 @@ describe('appearance and sounds', () => {
     await page.click('.set-appicon[data-icon="text-dark"]');
     await page.click('.set-appicon[data-icon="text-dark"]'); // the marked one: nothing
     await page.click('.set-appicon[data-icon="default"]');
-    await page.waitForTimeout(100);
+    // The mock answers each command on a timer, which a busy machine runs late;
+    // a second click on the marked icon would have come before the third.
+    await page.waitForFunction(() => window.__icons.length >= 2);
     assert.deepEqual(await page.evaluate(() => window.__icons), [{ id: 'text-dark' }, { id: 'default' }]);
     assert.equal(await stored(page, 'app-icon'), null);
     await page.click('.set-appicon[data-icon="blur"]');
