@@ -365,9 +365,19 @@ describe('the deck', () => {
     // The drag's pace is read from the page's clock: it stands still while
     // the pointer moves and steps 30 ms a move, so a busy machine handling
     // the moves in a bunch cannot make a slow drag look like a throw.
+    // A busy machine may pass the chosen moment to stop at before the call
+    // arrives; then it picks a later one.
     await page.clock.install();
+    const pause = async () => {
+      for (let ahead = 500; ; ahead *= 2) {
+        const at = await page.evaluate((ms) => Date.now() + ms, ahead);
+        try { await page.clock.pauseAt(at); return; } catch (e) {
+          if (!/past/.test(String(e)) || ahead > 16000) throw e;
+        }
+      }
+    };
     const drag = async (dx) => {
-      await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
+      await pause();
       await page.mouse.move(box.x, box.y);
       await page.mouse.down();
       for (let k = 1; k <= 10; k++) { await page.mouse.move(box.x + (dx * k) / 10, box.y); await page.clock.runFor(30); }
