@@ -34,12 +34,12 @@ describe('palette in the window', { skip: missing }, () => {
     await until(s, "Palette.drawn === Palette.seq && !Palette.timer && Palette.items.some((x) => x.kind === 'img')");
     const got = await run(s, `return {
       pics: Palette.items.filter((x) => x.kind === 'img').map((x) => x.it.id),
-      src: document.querySelector('.pal-pic img').getAttribute('src'),
-      title: document.querySelector('.pal-pic').dataset.tip || document.querySelector('.pal-pic').title, sel: Palette.sel };`);
+      src: Palette.body.querySelector('.pal-pic img').getAttribute('src'),
+      title: Palette.body.querySelector('.pal-pic').dataset.tip || Palette.body.querySelector('.pal-pic').title, sel: Palette.sel };`);
     assert.deepEqual(got.pics, [ids.id]);
     assert.match(got.src, /^jorva:\/\/localhost\/thumb\//);
     assert.equal(got.sel, 0);
-    await until(s, "document.querySelector('.pal-pic img').complete && document.querySelector('.pal-pic img').naturalWidth > 0");
+    await until(s, "Palette.body.querySelector('.pal-pic img').complete && Palette.body.querySelector('.pal-pic img').naturalWidth > 0");
     await pause(400);
     await screenshot(s, 'window-palette');
     // a tag with a blank is found by a word of it
@@ -65,8 +65,10 @@ describe('palette in the window', { skip: missing }, () => {
       Palette.open(); return true;`);
     await run(s, "Palette.input.value = 'many'; Palette.input.dispatchEvent(new Event('input'));");
     await until(s, "Palette.drawn === Palette.seq && !Palette.timer && Palette.items.some((x) => x.kind === 'all')");
-    const got = await s.eval(`({ sec: document.querySelector('.pal-sec').textContent,
-      all: [...document.querySelectorAll('.pal-row .pal-label')].map((l) => l.textContent).find((t) => t.startsWith('View all')) })`);
+    // Read from the open palette only: the one closed by Enter above fades
+    // out for a moment and may still be in the page, showing "Saves 1".
+    const got = await s.eval(`({ sec: Palette.body.querySelector('.pal-sec').textContent,
+      all: [...Palette.body.querySelectorAll('.pal-row .pal-label')].map((l) => l.textContent).find((t) => t.startsWith('View all')) })`);
     assert.deepEqual(got, { sec: 'Saves 1234', all: 'View all 1234 results' });
     await pause(400);
     await screenshot(s, 'window-palette-count');
