@@ -9,6 +9,8 @@ import { describe, test } from 'node:test';
 import { ROOT } from './lib/paths.mjs';
 import { missing, pause, rows, run, screenshot, until, windowForSuite } from './lib/window-app.mjs';
 
+const pointer = (s, x, y) => s.cmd('POST', '/actions', { actions: [{ type: 'pointer', id: 'm', parameters: { pointerType: 'mouse' }, actions: [{ type: 'pointerMove', duration: 0, origin: 'viewport', x, y }] }] });
+
 // A width × height uncompressed RGB TIFF (little-endian, one strip) of a
 // left-to-right gradient.
 function tiff(width, height) {
@@ -118,13 +120,21 @@ describe('viewer in the window', { skip: missing }, () => {
     await pause(500);
     await screenshot(s, 'window-selection-bar');
     await run(s, "document.querySelector('#selbar [data-sa=\"trash\"]').click();");
+    // The pointer rests on the card as soon as it shows, as a user reaching
+    // for Undo would: that holds it open through the reads below, which a
+    // busy machine can stretch past the card's 6 s.
+    const card = "[...document.querySelectorAll('#toasts .note:not(.out)')].find((n) => n.textContent.includes('Moved 2 saves to Trash'))";
+    await until(s, `!!${card}`);
+    const [cx, cy] = await run(s, `const r = ${card}.getBoundingClientRect(); return [Math.round(r.left + 30), Math.round(r.top + r.height / 2)];`);
+    await pointer(s, cx, cy);
     await until(s, 'S.items.length === 2');
     assert.deepEqual(await deleted(), [ids[0], ids[1]].sort());
     assert.equal(await run(s, "return (await api.call('counts')).trash;"), 2);
 
     // Undo from the card: both live again in the database.
-    await run(s, "[...document.querySelectorAll('#toasts .note')].find((n) => n.textContent.includes('Moved 2 saves to Trash')).querySelector('.note-btn').click();");
+    await run(s, `${card}.querySelector('.note-btn').click();`);
     await until(s, 'S.items.length === 4');
+    await pointer(s, 1, 1);
     assert.deepEqual(await deleted(), []);
 
     // Trash one again, then restore it from the Trash view.
