@@ -23,7 +23,8 @@ test('after the viewer, the deck and settings close, no save of an earlier listi
   // The viewer steps through the gallery's list; the last save is never shown.
   await watch('S.items[S.items.length - 1]');
   await page.evaluate(() => openFromGrid(S.items[0].id));
-  await page.waitForTimeout(100);
+  // Open until its details panel has drawn the save, which follows a frame.
+  await page.waitForFunction(() => Viewer.panelItem && Viewer.panelItem === Viewer.item);
   await page.evaluate(() => Viewer.close(true));
 
   // The deck from All takes the gallery's list as its queue; one card is kept
@@ -42,9 +43,10 @@ test('after the viewer, the deck and settings close, no save of an earlier listi
   await watch('Settings.rdItems[Settings.rdItems.length - 1]');
   await page.evaluate(() => Settings.close());
 
-  // The gallery is listed again, as after any change.
+  // The gallery is listed again, as after any change, and the closed deck
+  // and settings sheet have faded out of the page.
   await page.evaluate(() => refreshAll());
-  await page.waitForTimeout(400);
+  await page.waitForFunction(() => !document.querySelector('.rd, .set-backdrop'));
   await cdp.send('HeapProfiler.collectGarbage');
   const held = await page.evaluate(() => window.__watched.filter(([, ref]) => ref.deref() !== undefined).map(([e]) => e));
   assert.deepEqual(held, []);
