@@ -96,16 +96,33 @@ describe('views', () => {
     const [gl, gr] = await seg('library');
     assert.deepEqual(await page.evaluate(() => [SegPill.L, SegPill.R]), [gl, gr]);
     const [cl, cr] = await seg('collections');
+    // The pill glides only once the row stands ready and the font has set the
+    // segments' widths; before that it jumps.
+    await page.waitForFunction(() => document.querySelector('#segments').classList.contains('ready') && document.fonts.status === 'loaded');
+    // The spring steps on the page's clock, a frame every 16 ms, which stands
+    // still and moves only as the test moves it: a busy machine drawing frames
+    // far apart can neither stretch the motion nor run it on between reads.
+    await page.clock.install();
+    for (let ahead = 1000; ; ahead *= 2) {
+      const at = await page.evaluate((ms) => Date.now() + ms, ahead);
+      try { await page.clock.pauseAt(at); break; } catch (e) {
+        if (!/past/.test(String(e)) || ahead > 16000) throw e;
+      }
+    }
     await page.click('#segments .seg[data-sec="collections"]');
-    const moving = await page.evaluate(() => new Promise((res) => requestAnimationFrame(() => requestAnimationFrame(() => res({ ...SegPill })))));
+    // Two frames on.
+    await page.clock.runFor(32);
+    const moving = await page.evaluate(() => ({ ...SegPill }));
     assert.equal(moving.lead, 'R');
     assert.deepEqual([moving.tL, moving.tR], [cl, cr]);
     // The leading right edge has gone further towards its target than the left one.
     assert.ok((moving.R - gr) / (cr - gr) > (moving.L - gl) / (cl - gl), JSON.stringify(moving));
-    await page.waitForFunction(() => SegPill.raf === 0, null, { timeout: 5000 });
-    const rest = await page.evaluate(() => ({ L: SegPill.L, R: SegPill.R, v: SegPill.vL + SegPill.vR, css: document.querySelector('#seg-pill').style.cssText }));
-    assert.deepEqual([rest.L, rest.R, rest.v], [cl, cr, 0]);
+    // It comes to rest within 5 s of the page's time.
+    for (let ms = 0; ms < 5000 && await page.evaluate(() => SegPill.raf !== 0); ms += 100) await page.clock.runFor(100);
+    const rest = await page.evaluate(() => ({ raf: SegPill.raf, L: SegPill.L, R: SegPill.R, v: SegPill.vL + SegPill.vR, css: document.querySelector('#seg-pill').style.cssText }));
+    assert.deepEqual([rest.raf, rest.L, rest.R, rest.v], [0, cl, cr, 0]);
     assert.equal(rest.css, `width: ${cr - cl}px; transform: translateX(${cl}px) scaleY(1);`);
+    await page.clock.resume();
     // The tab underline sits under the active tab.
     await page.evaluate(() => setView({ kind: 'unsorted' }));
     const ink = await page.evaluate(() => {
