@@ -47,10 +47,15 @@ describe('the sheet', () => {
 
     // A slow page asked for first never replaces the one asked for after it.
     await page.evaluate(() => {
-      JorvaMock.override('library_stats', () => new Promise((r) => setTimeout(() => r({ images: 1, thumbs: 1, total: 2 }), 300)));
+      window.__statsAnswered = false;
+      JorvaMock.override('library_stats', () => new Promise((r) => setTimeout(() => {
+        r({ images: 1, thumbs: 1, total: 2 });
+        // A task later, once all that waited for the answer has run.
+        setTimeout(() => { window.__statsAnswered = true; });
+      }, 300)));
     });
     await page.evaluate(() => { Settings.open('data'); Settings.open('updates'); });
-    await page.waitForTimeout(500);
+    await page.waitForFunction(() => window.__statsAnswered);
     assert.equal(await page.getAttribute('.set-page', 'data-page'), 'updates');
     assert.equal(await page.textContent('.set-nav-row.active'), 'Updates');
     assert.equal(await page.$$eval('.set-page', (p) => p.length), 1);
