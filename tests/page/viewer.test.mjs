@@ -418,12 +418,14 @@ describe('viewer', () => {
         await new Promise((r) => setTimeout(r, i % 2 === 0 ? 0 : 460));
       }
     }, n);
+    // Counted once the last closing flight has ended, however late its frames come.
+    const closed = () => page.waitForFunction(() => !Viewer.closing);
     await cycle(4);
-    await page.waitForTimeout(500);
+    await closed();
     const before = await counters();
     const heap0 = await page.evaluate(() => performance.memory.usedJSHeapSize);
     await cycle(200);
-    await page.waitForTimeout(700);
+    await closed();
     const after = await counters();
     const heap1 = await page.evaluate(() => performance.memory.usedJSHeapSize);
     assert.equal(after.jsEventListeners, before.jsEventListeners);
