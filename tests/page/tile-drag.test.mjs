@@ -32,7 +32,11 @@ describe('tile drag', () => {
     await page.mouse.down();
     await page.mouse.move(from.x + 30, from.y - 30, { steps: 3 });
     await page.mouse.move(to.x, to.y, { steps: 12 });
-    await page.waitForTimeout(350);
+    // The folder grows in a transition: its size is read once that has ended.
+    await page.waitForFunction(() => {
+      const t = document.querySelector('.drop-target');
+      return t && t.getAnimations().every((a) => a.playState === 'finished');
+    });
     const mid = await page.evaluate(() => ({
       body: document.body.classList.contains('dragging-tiles'),
       srcs: [...document.querySelectorAll('.tile.dragging-src')].map((t) => t.dataset.id).sort(),
