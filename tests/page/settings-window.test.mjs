@@ -19,7 +19,9 @@ const typeInto = (s, sel, text, key) => run(s, `
   f.dispatchEvent(new KeyboardEvent('keydown', { key: args[2], bubbles: true, cancelable: true }));
   return true;`, sel, text, key);
 const click = (s, sel) => run(s, 'document.querySelector(args[0]).click(); return true;', sel);
-const shown = (s, page) => until(s, `!!document.querySelector('.set-page[data-page="${page}"]')`);
+// The open sheet's page: one closed just before fades out for a moment and
+// may still be in the page, showing the same page.
+const shown = (s, page) => until(s, `!!Settings.body && Settings.body.dataset.page === '${page}'`);
 
 describe('settings in the real window', { skip: missing }, () => {
   const app = windowForSuite();
@@ -102,12 +104,14 @@ describe('settings in the real window', { skip: missing }, () => {
 
   test('a colour scheme picked cross-fades the window over 0.4 s', async () => {
     const { s } = app;
+    // The sheet closed by the test before is still fading out, on this page
+    // too and ahead in the document: the choice is made on the open one.
     await run(s, "await Settings.open('appearance'); return true;");
     await shown(s, 'appearance');
     assert.equal(await s.eval("typeof document.startViewTransition"), 'function');
     await run(s, `const start = document.startViewTransition.bind(document);
       document.startViewTransition = (fn) => { window.__vt = start(fn); return window.__vt; };
-      document.querySelector('.set-theme[data-mode="dark"]').click(); return true;`);
+      Settings.body.querySelector('.set-theme[data-mode="dark"]').click(); return true;`);
     const fades = await run(s, `await window.__vt.ready;
       return [...new Set(document.documentElement.getAnimations({ subtree: true })
         .filter((a) => /view-transition-(old|new)\\(root\\)/.test(a.effect.pseudoElement || ''))
