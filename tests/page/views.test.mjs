@@ -49,7 +49,8 @@ describe('views', () => {
 
     // The Gallery segment goes to All from Trash, and does nothing on All.
     await page.click('#segments .seg[data-sec="library"]');
-    await page.waitForFunction(() => S.view.kind === 'all' && document.querySelectorAll('#view .tile').length);
+    // The tiles of the views before are still leaving at first.
+    await page.waitForFunction(() => S.view.kind === 'all' && document.querySelectorAll('#view .tile:not(.leaving)').length);
     const calls = await page.evaluate(async () => {
       const seen = [];
       JorvaMock.override('list_items', null);
