@@ -278,7 +278,8 @@ describe('keys', () => {
         return e.defaultPrevented;
       }, [code, layout !== 'US']);
       assert.equal(taken, true, layout);
-      await page.waitForFunction(() => !!Settings.el && !!document.querySelector('.set-key-row'));
+      // In the open sheet: the one closed by Escape before is still fading out.
+      await page.waitForFunction(() => !!Settings.el && !!Settings.el.querySelector('.set-key-row'));
       await page.keyboard.press('Escape');
       await page.waitForFunction(() => !Settings.el);
     }
