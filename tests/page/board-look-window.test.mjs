@@ -29,11 +29,15 @@ describe('whiteboard looks in the real window', { skip: missing }, () => {
   });
 
   // Moves the real pointer to a point of the page.
-  const pointTo = async (x, y) => {
+  // With `sel`, the page has seen it once that element is hovered: what lies
+  // deepest under the point can change as the element rises under a still
+  // pointer, and the engine re-hovers only on the pointer's next move.
+  const pointTo = async (x, y, sel) => {
     if (!origin) origin = await app.harness.pageOrigin(app.s);
     xdo('mousemove', Math.round(origin[0] + x), Math.round(origin[1] + y));
     // The page has seen the pointer there once what lies under it is hovered.
-    await until(app.s, `(() => { const e = document.elementFromPoint(${x}, ${y}); return !e || e.matches(':hover'); })()`);
+    if (sel) await until(app.s, `document.querySelector(${JSON.stringify(sel)}).matches(':hover')`);
+    else await until(app.s, `(() => { const e = document.elementFromPoint(${x}, ${y}); return !e || e.matches(':hover'); })()`);
   };
   const centreOf = (sel) => run(app.s, 'const r = document.querySelector(args[0]).getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2];', sel);
 
@@ -196,7 +200,7 @@ describe('whiteboard looks in the real window', { skip: missing }, () => {
     await screenshot(s, 'board-look-window-toolbar-rest');
     for (const kind of ['photos', 'notes']) {
       const [x, y] = await centreOf(`.btools .tb-${kind}`);
-      await pointTo(x, y);
+      await pointTo(x, y, `.btools .tb-${kind}`);
       const now = await pieces();
       await screenshot(s, `board-look-window-toolbar-${kind}`);
       for (let i = 0; i < 3; i++) assert.ok(rest[kind][i].top - now[kind][i].top >= 8, `${kind} ${i} rose`);
