@@ -194,17 +194,30 @@ describe('the pad\'s curl, on the page clock', () => {
         if (!/past/.test(String(e)) || ahead > 16000) throw e;
       }
     }
-    // The curl's t as drawn: the pose whose sheet and curl outlines are the ones on the page.
+    // The curl's t as drawn: the range of t whose sheet and curl outlines are
+    // the ones on the page. Outlines are rounded to 0.1, so one pose can span
+    // less than a 1/10000 step of t: a step whose two ends enclose every drawn
+    // number is searched again 1/10^7 apart.
     const drawn = () => p.evaluate(() => {
       const art = Board.els.get('nPad').querySelector('.bpad-art');
       const sheet = art.querySelector('.pad-sheet').getAttribute('d');
       const curl = art.querySelector('.pad-curl').getAttribute('d');
+      const nums = (q) => (q.sheet + q.curl).match(/-?[\d.]+/g).map(Number);
+      const want = nums({ sheet, curl });
       const hits = [];
+      let before = null;
       for (let i = 0; i <= 10000; i++) {
-        const q = padPaths(i / 10000);
-        if (q.sheet === sheet && q.curl === curl) hits.push(i / 10000);
+        const now = nums(padPaths(i / 10000));
+        if (before && want.every((w, j) => Math.min(before[j], now[j]) <= w && w <= Math.max(before[j], now[j]))) {
+          for (let s = 0; s <= 1000; s++) {
+            const t = (i - 1) / 10000 + s / 1e7;
+            const q = padPaths(t);
+            if (q.sheet === sheet && q.curl === curl) hits.push(t);
+          }
+        }
+        before = now;
       }
-      return hits.length ? [hits[0], hits.at(-1)] : null;
+      return hits.length ? [Math.min(...hits), Math.max(...hits)] : null;
     });
     // The drawn pose is t when t lies in its range of matching poses.
     const is = (got, t, what) => assert.ok(got && got[0] <= t && t <= got[1], `${what}: drawn ${got}, not ${t}`);
