@@ -12,7 +12,18 @@ let h;
 before(async () => { h = await startPage(); });
 after(async () => { await h.close(); });
 
+// Every note shown from now on, as its text when it came: a note leaves by
+// itself after a few seconds, which a busy machine can outlast between steps.
+const recordNotes = (page) => page.evaluate(() => {
+  window.__notes = [];
+  new MutationObserver((list) => {
+    for (const m of list) for (const n of m.addedNodes) if (n.classList && n.classList.contains('note')) window.__notes.push(n.innerText);
+  }).observe(document.querySelector('#toasts'), { childList: true });
+});
+const notes = (page) => page.evaluate(() => window.__notes);
+// The box's centre once it is at rest: tiles and shelf cards enter moving.
 const center = async (page, sel) => {
+  await page.waitForFunction((s) => document.querySelector(s).getAnimations().every((a) => a.playState === 'finished'), sel);
   const b = await (await page.$(sel)).boundingBox();
   return { x: b.x + b.width / 2, y: b.y + b.height / 2 };
 };
@@ -22,6 +33,7 @@ const members = (page, id) => page.evaluate((c) => JorvaMock.call('list_items', 
 describe('tile drag', () => {
   test('a selection dragged onto a folder: pile, growing folder, gulp, toast, count; the click after it is ignored', async () => {
     const { page, errors } = await openGallery(h);
+    await recordNotes(page);
     const ids = await page.evaluate(() => S.items.map((it) => it.id));
     const folder = await page.evaluate(() => S.collections.find((c) => c.name === 'Concepts'));
     const before = await members(page, folder.id);
@@ -53,8 +65,10 @@ describe('tile drag', () => {
     await page.mouse.up();
     // the release's click does not open or select the tile under it
     assert.equal(await page.evaluate(() => document.querySelector('.shelf .dropped') !== null), true);
-    await page.waitForFunction(() => document.querySelector('#toasts .note:not(.out)'));
-    const note = await page.evaluate(() => document.querySelector('#toasts .note:not(.out)').innerText);
+    await page.waitForFunction(() => window.__notes.length);
+    const [note] = await notes(page);
+    // The pointer rests on the note, as a user's does on the way to its button.
+    await page.hover('#toasts .note:not(.out)');
     assert.match(note, /Added 3 saves to “Concepts”/);
     assert.match(note, /Open collection/);
     assert.equal(await page.evaluate(() => Viewer.isOpen), false);
@@ -121,6 +135,7 @@ describe('tile drag', () => {
 
   test('onto "Create collection": asks for the name, creates it and adds; a cancelled name adds nothing; no drag in the Trash', async () => {
     const { page, errors } = await openGallery(h);
+    await recordNotes(page);
     const ids = await page.evaluate(() => S.items.map((it) => it.id));
     const drag = async (id, sel) => {
       const from = await center(page, `.tile[data-id="${id}"]`);
@@ -146,16 +161,17 @@ describe('tile drag', () => {
     await page.waitForFunction(() => S.collections.some((c) => c.name === 'Dragged in' && c.count === 1));
     const made = await page.evaluate(() => S.collections.find((c) => c.name === 'Dragged in').id);
     assert.deepEqual(await members(page, made), [ids[7]]);
-    assert.match(await page.evaluate(() => document.querySelector('#toasts').innerText), /Added 1 save to “Dragged in”/);
+    assert.match((await notes(page)).join('\n'), /Added 1 save to “Dragged in”/);
     // a failed add: the error card, no success toast
     await page.evaluate(() => {
       JorvaMock.override('add_to_collection', () => { throw new Error('database is locked'); });
       // the toast sits over the grid's lower right corner
       for (const n of document.querySelectorAll('#toasts .note')) n.remove();
+      window.__notes = [];
     });
     await drag(ids[1], `.shelf [data-col="${made}"]`);
     await page.waitForFunction(() => document.querySelector('#toasts .note.error'));
-    assert.equal(await page.evaluate(() => [...document.querySelectorAll('#toasts .note')].filter((n) => /Added/.test(n.innerText)).length), 0);
+    assert.deepEqual((await notes(page)).filter((n) => /Added/.test(n)), []);
     // the Trash: no drag (once the pile of the failed add has gone)
     await page.waitForFunction(() => !document.querySelector('.live-stack') && TileDrag.s === null);
     await page.evaluate((id) => api.call('trash_items', { ids: [id] }), ids[9]);
