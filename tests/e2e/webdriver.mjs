@@ -115,6 +115,7 @@ export class Driver {
   }
 
   async stop() {
+    const programs = childrenOf(this.child.pid);
     if (this.child.exitCode === null) {
       const exited = new Promise((r) => this.child.once('exit', r));
       this.child.kill('SIGTERM');
@@ -123,6 +124,50 @@ export class Driver {
     }
     // Programs the driver started may still hold its stderr open.
     this.child.stderr.destroy();
+    await endPrograms(programs);
+  }
+}
+
+// The processes whose parent is `pid`, read from /proc.
+function childrenOf(pid) {
+  const out = [];
+  for (const name of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    const stat = procStat(Number(name));
+    if (stat && stat.ppid === pid) out.push(Number(name));
+  }
+  return out;
+}
+
+// State and parent of a process, or null once it has gone.
+function procStat(pid) {
+  let text;
+  try {
+    text = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+  } catch {
+    return null;
+  }
+  // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+  const [state, ppid] = text.slice(text.lastIndexOf(')') + 2).split(' ');
+  return { state, ppid: Number(ppid) };
+}
+
+const ended = (pid) => {
+  const stat = procStat(pid);
+  return !stat || stat.state === 'Z';
+};
+
+// A stopped driver does not always end the program it started: now and then
+// the program stayed, its window still on the display, where the next test's
+// search for the zelvo window found it instead of its own. Each program gets a
+// moment to leave on its own, then is ended; this returns once all are gone.
+async function endPrograms(pids) {
+  for (const [signal, wait] of [[null, 3000], ['SIGTERM', 3000], ['SIGKILL', 10_000]]) {
+    const left = pids.filter((pid) => !ended(pid));
+    if (!left.length) return;
+    if (signal) for (const pid of left) try { process.kill(pid, signal); } catch {}
+    const deadline = Date.now() + wait;
+    while (Date.now() < deadline && left.some((pid) => !ended(pid))) await sleep(50);
   }
 }
 
