@@ -179,8 +179,13 @@ describe('viewer', () => {
     assert.deepEqual(await look(key), { hidden: true, opacity: '0' });
     await settle(page);
     assert.deepEqual(await look(key), { hidden: true, opacity: '0' });
+    // The flight back is held at its start while it is read: a busy machine
+    // may end a 380 ms flight before the next call.
+    await keepFlights(page);
+    await hold(page, true);
     await page.keyboard.press('Escape');
     assert.deepEqual(await look(key), { hidden: true, opacity: '0' });
+    await letGo(page);
     await closed(page);
     assert.deepEqual(await look(key), { hidden: false, opacity: '1' });
     assert.deepEqual(errors, []);
@@ -274,8 +279,13 @@ describe('viewer', () => {
     const { page, context } = await openGallery(h);
     const blurs = () => page.evaluate(() => ['.viewer-top', '.viewer-hint', '.viewer-panel']
       .map((sel) => /blur/.test(getComputedStyle(document.querySelector(sel)).backdropFilter)));
+    // Flights are held at their start while the bars are read in them: a
+    // busy machine may land a flight before the next call.
+    await keepFlights(page);
+    await hold(page, true);
     await page.evaluate(() => openFromGrid(S.items[0].id));
     assert.deepEqual(await blurs(), [true, true, true], 'in flight');
+    await letGo(page);
     await settle(page);
     await page.waitForFunction(() => !Viewer.el.classList.contains('glass'));
     assert.deepEqual(await blurs(), [false, false, false], 'at rest');
@@ -283,12 +293,20 @@ describe('viewer', () => {
     assert.match(await page.evaluate(() => getComputedStyle(Viewer.panel).backdropFilter), /saturate\(1\.25\)/);
     await page.evaluate(() => Viewer.zoomBy(1.6));
     assert.deepEqual(await blurs(), [true, true, true], 'zoomed');
-    // easing back to fit, the picture still reaches under the bars
-    await page.evaluate(() => Viewer.resetZoom(true));
-    assert.deepEqual(await blurs(), [true, true, true], 'easing back');
+    // easing back to fit, the picture still reaches under the bars: read in
+    // the same task, since the bars' 360 ms timer may run out before another call
+    const easing = await page.evaluate(() => {
+      Viewer.resetZoom(true);
+      return ['.viewer-top', '.viewer-hint', '.viewer-panel']
+        .map((sel) => /blur/.test(getComputedStyle(document.querySelector(sel)).backdropFilter));
+    });
+    assert.deepEqual(easing, [true, true, true], 'easing back');
     await page.waitForFunction(() => !Viewer.el.classList.contains('glass'));
+    await keepFlights(page);
+    await hold(page, true);
     await page.evaluate(() => Viewer.close());
     assert.deepEqual(await blurs(), [true, true, true], 'flying back');
+    await letGo(page);
     await closed(page);
     await context.close();
   });
