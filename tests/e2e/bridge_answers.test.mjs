@@ -177,16 +177,19 @@ describe('bridge answers', () => {
 
   test('a page loaded again while a long answer is written keeps working, and the window with it', async () => {
     const started = await s.run(`
+      window.__beforeReload = true;
       window.__ZELVO__.invoke('e2e_answer', { rows: 300000, early: true, delay_ms: 1500 }).catch(() => {});
       setTimeout(() => location.reload(), 200);
       return true;`);
     assert.equal(started.ok, true, started.error);
     // The new page waits until the old call's rows are written and answered.
+    // The old page is told apart by its mark: on a busy machine it may not
+    // have reloaded yet when first asked, and it has long been past 4 s.
     const deadline = Date.now() + 60_000;
     let ready = false;
     while (!ready && Date.now() < deadline) {
       await new Promise((r) => setTimeout(r, 250));
-      ready = await s.eval(`!!window.__ZELVO__ && document.readyState === 'complete' && performance.now() > 4000`).catch(() => false);
+      ready = await s.eval(`!window.__beforeReload && !!window.__ZELVO__ && document.readyState === 'complete' && performance.now() > 4000`).catch(() => false);
     }
     assert.ok(ready, 'the page did not load again');
     const got = await inPage(s, `
