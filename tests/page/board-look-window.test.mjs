@@ -139,22 +139,30 @@ describe('whiteboard looks in the real window', { skip: missing }, () => {
   test('the pad\'s curl is drawn in steps between rest and lifted, and back', async () => {
     const { s } = app;
     // Every frame's drawing while the pointer is on the pad and after it left.
+    // The page's clock moves 16 ms a frame meanwhile: a busy machine may draw
+    // a frame only after the whole 460 ms, which would show no step between.
     const frames = await run(s, `
       const art = () => Board.els.get('nPad').querySelector('.bpad-art');
       const seen = [];
+      let clock = performance.now();
+      performance.now = () => clock;
       const rec = async (ms) => {
-        const t0 = performance.now();
-        while (performance.now() - t0 < ms) {
+        for (let t = 0; t < ms; t += 16) {
           await new Promise((r) => requestAnimationFrame(r));
+          clock += 16;
           seen.push(art().querySelector('.pad-curl').getAttribute('d'));
         }
       };
-      Board.padHover('nPad');
-      await rec(700);
-      const up = seen.splice(0);
-      Board.padHover(null);
-      await rec(700);
-      return { up, down: seen, rest: padPaths(0).curl, lifted: padPaths(1).curl };`);
+      try {
+        Board.padHover('nPad');
+        await rec(700);
+        const up = seen.splice(0);
+        Board.padHover(null);
+        await rec(700);
+        return { up, down: seen, rest: padPaths(0).curl, lifted: padPaths(1).curl };
+      } finally {
+        delete performance.now;
+      }`);
     const between = (list) => new Set(list.filter((d) => d !== frames.rest && d !== frames.lifted)).size;
     assert.equal(frames.up.at(-1), frames.lifted);
     assert.equal(frames.down.at(-1), frames.rest);
