@@ -133,6 +133,27 @@ describe('tile drag', () => {
     assert.deepEqual(errors, []);
   });
 
+  test('a drop still lands when the shelf was drawn again during the drag', async () => {
+    const { page, errors } = await openGallery(h);
+    await recordNotes(page);
+    const ids = await page.evaluate(() => S.items.map((it) => it.id));
+    const folder = await page.evaluate(() => S.collections.find((c) => c.name === 'Concepts'));
+    const from = await center(page, `.tile[data-id="${ids[6]}"]`);
+    const to = await center(page, `.shelf [data-col="${folder.id}"]`);
+    await page.mouse.move(from.x, from.y);
+    await page.mouse.down();
+    await page.mouse.move(to.x, to.y, { steps: 10 });
+    await page.waitForFunction((id) => TileDrag.s && TileDrag.s.target && TileDrag.s.target.dataset.col === String(id), folder.id);
+    // A list arriving now redraws the shelf: the card under the pointer is a new element.
+    await page.evaluate(() => { Grid.shelfHtml = null; Grid.renderShelf(); });
+    assert.equal(await page.evaluate(() => TileDrag.s.target.isConnected), false);
+    await page.mouse.up();
+    await page.waitForFunction(() => window.__notes.length);
+    assert.match((await notes(page)).join('\n'), /Added 1 save to “Concepts”/);
+    assert.ok((await members(page, folder.id)).includes(ids[6]));
+    assert.deepEqual(errors, []);
+  });
+
   test('onto "Create collection": asks for the name, creates it and adds; a cancelled name adds nothing; no drag in the Trash', async () => {
     const { page, errors } = await openGallery(h);
     await recordNotes(page);

@@ -22,6 +22,12 @@ function tileDragSize(item) {
   return { w, h: Math.round(w * ratio) };
 }
 
+// The shelf card (a folder or the create card) under a point, if any.
+function tileDropTargetAt(x, y) {
+  const under = document.elementFromPoint(x, y);
+  return under ? under.closest('.shelf [data-col], .shelf [data-new]') : null;
+}
+
 // Pixels per frame to scroll for a pointer at y in a scroller of box r.
 function tileDragSpeed(y, r, compact) {
   const top = r.top + (compact ? TD_HEAD_COMPACT : TD_HEAD);
@@ -54,8 +60,7 @@ const TileDrag = {
       t.begin();
     }
     s.stack.move(e.clientX, e.clientY);
-    const under = document.elementFromPoint(e.clientX, e.clientY);
-    t.setTarget(under ? under.closest('.shelf [data-col], .shelf [data-new]') : null);
+    t.setTarget(tileDropTargetAt(e.clientX, e.clientY));
     const sc = Grid.scroller;
     s.vy = sc ? tileDragSpeed(e.clientY, sc.getBoundingClientRect(), document.body.classList.contains('compact')) : 0;
   },
@@ -131,7 +136,10 @@ const TileDrag = {
         if (el) el.classList.remove('dragging-src');
       }
     };
-    const target = drop ? s.target : null;
+    let target = drop ? s.target : null;
+    // The shelf may have been drawn again during the drag (a count or a list
+    // arriving): the card under the release is then a new element.
+    if (target && !target.isConnected) target = tileDropTargetAt(e.clientX, e.clientY);
     if (!target || !target.isConnected) {
       const tile = Grid.tiles.get(s.id);
       const r = tile && tile.isConnected ? tile.getBoundingClientRect() : null;
