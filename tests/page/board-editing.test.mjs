@@ -285,6 +285,29 @@ describe('selection operations', () => {
     await page.evaluate(() => Board.undo());
   });
 
+  test('⌘D of a picture whose board list then fails to load: an error card says so, no copy is drawn', async () => {
+    const [p1] = await pics();
+    await sel([p1]);
+    const r = await page.evaluate(async () => {
+      const n = Board.items.length;
+      const shown = new Set(document.querySelectorAll('.note.error'));
+      JorvaMock.override('board_items', () => { throw new Error('disk I/O error'); });
+      try {
+        await Board.duplicateSelected();
+      } finally {
+        JorvaMock.override('board_items', null);
+      }
+      const titles = [...document.querySelectorAll('.note.error')].filter((e) => !shown.has(e))
+        .map((e) => e.querySelector('.note-title').textContent);
+      // The card tells the truth: the copy is stored on the board. Taken off again for the next tests.
+      const known = new Set(Board.items.map((b) => b.id));
+      const stray = (await api.call('board_items', { id: Board.id })).filter((b) => !known.has(b.id)).map((b) => b.id);
+      await api.call('remove_board_items', { ids: stray });
+      return { titles, grew: Board.items.length - n, stored: stray.length };
+    });
+    assert.deepEqual(r, { titles: ['Couldn’t show the added saves'], grew: 0, stored: 1 });
+  });
+
   test('deleting a shape that a connector holds leaves a free end at its centre; undo brings both back', async () => {
     await sel(['nShapeA']);
     const d0 = await undoDepth();

@@ -71,9 +71,9 @@ Object.assign(Board, {
     let fresh;
     try {
       await guard(api.call('add_to_board', { id, itemIds: list.map((e) => e.b.item.id) }), addFail('board', id));
-      fresh = await api.call('board_items', { id });
+      // The copies are on the board now: a list that cannot be read says so.
+      fresh = await guard(api.call('board_items', { id }), 'Couldn’t show the added saves', { sub: 'They are on the whiteboard. Close it and open it again.' });
     } catch (e) {
-      if (fresh === undefined) console.error(e);
       return null;
     }
     if (this.id !== id) return null;
