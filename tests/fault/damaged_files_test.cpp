@@ -39,7 +39,7 @@ class Damaged : public ::testing::Test {
     data = root / "data";
     register_all_commands(table);
     services.runtime = &runtime;
-    start();
+    ASSERT_TRUE(start().ok());
     // Three saves imported the real way, one of them on a board.
     for (int i = 0; i < 3; ++i) {
       fixtures::Bytes px(std::size_t(40) * 30 * 3, std::uint8_t(40 * i + 10));

@@ -127,7 +127,9 @@ TEST_F(Download, TheLengthOfAnEncodedAnswerIsNoTotal) {
     ASSERT_GE(reports.list.size(), 2u);
     for (std::size_t i = 0; i + 1 < reports.list.size(); ++i) {
       EXPECT_EQ(reports.list[i].known, c.known) << i;
-      if (c.known) EXPECT_EQ(reports.list[i].total, plain.size()) << i;
+      if (c.known) {
+        EXPECT_EQ(reports.list[i].total, plain.size()) << i;
+      }
     }
     EXPECT_TRUE(reports.list.back().known);
     EXPECT_EQ(reports.list.back().done, plain.size());

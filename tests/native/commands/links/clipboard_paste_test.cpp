@@ -228,7 +228,9 @@ TEST(ClipboardUnderX, APictureIsTakenOnlyFromTheSixTypesAndOnlyWhenOurDecoderRea
       EXPECT_EQ(pasted->added[0].height, c.size->second);
     } else {
       EXPECT_FALSE(pasted.ok()) << "added " << pasted->added.size() << ", failed " << pasted->failed.size();
-      if (!pasted.ok()) EXPECT_EQ(pasted.error().text, "there is no image on the clipboard");
+      if (!pasted.ok()) {
+        EXPECT_EQ(pasted.error().text, "there is no image on the clipboard");
+      }
       EXPECT_EQ(saves_in(lib), 0);
     }
   }
