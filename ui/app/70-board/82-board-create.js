@@ -111,7 +111,9 @@ Object.assign(Board, {
         this.drawLines();
         return;
       }
-      if (text !== before) {
+      // A shape's text follows the typing when it empties or fills, so the
+      // text before the edit alone cannot tell whether anything changed.
+      if (text !== before || text !== n.text) {
         n.text = text;
         this.saveDoc();
       }
