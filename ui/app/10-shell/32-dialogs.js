@@ -5,9 +5,13 @@
 
 const NAME_MAX = 60;
 let dialogSeq = 0;
+// The close of the dialog on screen: a dialog that replaces it settles it
+// first (as cancelled), so no listener of a card no longer shown stays.
+let closeShown = null;
 
 function showModal(html, setup) {
   const host = $('#modal');
+  if (closeShown) closeShown(null);
   const n = ++dialogSeq;
   host.textContent = '';
   host.classList.remove('closing');
@@ -34,6 +38,7 @@ function showModal(html, setup) {
     function close(value) {
       if (done) return;
       done = true;
+      if (closeShown === close) closeShown = null;
       window.removeEventListener('keydown', onKey, true);
       host.removeEventListener('pointerdown', onPress);
       card.classList.add('out');
@@ -46,6 +51,7 @@ function showModal(html, setup) {
         host.textContent = '';
       }, 180);
     }
+    closeShown = close;
     window.addEventListener('keydown', onKey, true);
     host.addEventListener('pointerdown', onPress);
     card.querySelector('.dialog-x').addEventListener('click', () => close(null));

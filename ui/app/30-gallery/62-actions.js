@@ -251,7 +251,16 @@ async function deleteForever(ids) {
   await refreshAll();
 }
 
-async function emptyTrash() {
+// One emptying at a time: a second press while the first still asks or
+// deletes would put a second dialog over it.
+let emptyingTrash = null;
+
+function emptyTrash() {
+  if (!emptyingTrash) emptyingTrash = askEmptyTrash().finally(() => { emptyingTrash = null; });
+  return emptyingTrash;
+}
+
+async function askEmptyTrash() {
   await guard(refreshMeta(), 'Couldn’t empty Trash');
   const n = S.counts.trash || 0;
   if (!n) {

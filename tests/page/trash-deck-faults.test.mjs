@@ -1,0 +1,90 @@
+// Faults around the Trash, moving between collections, the deck and the
+// settings sheet, with the mock's answers held back or failed where the order
+// of answers is what goes wrong: stacked dialogs, deleting on a menu pick,
+// Undo that takes out too much, a deck deciding the wrong save or working on
+// the wrong list, a rename sent after the view was read again.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { openGallery, startPage } from './lib/browser.mjs';
+
+// Installs in the page a gate for a mock command: its next answers wait until
+// window.__open(cmd) lets them through (the command then answers as before).
+const HOLD = () => {
+  window.__calls = [];
+  const call = JorvaMock.call.bind(JorvaMock);
+  JorvaMock.call = (cmd, args) => { window.__calls.push([cmd, args]); return call(cmd, args); };
+  window.__gates = {};
+  window.__hold = (cmd) => {
+    const gate = { waiting: [], open: false };
+    window.__gates[cmd] = gate;
+    JorvaMock.override(cmd, async (args) => {
+      if (!gate.open) await new Promise((r) => gate.waiting.push(r));
+      JorvaMock.override(cmd, null);
+      try { return await JorvaMock.call(cmd, args); } finally { window.__hold.again(cmd, gate); }
+    });
+  };
+  // A gate stays on its command while it is shut, for the next calls too.
+  window.__hold.again = (cmd, gate) => { if (!gate.open) window.__hold(cmd); };
+  window.__open = (cmd) => {
+    const gate = window.__gates[cmd];
+    gate.open = true;
+    for (const r of gate.waiting.splice(0)) r();
+  };
+  window.__waiting = (cmd) => (window.__gates[cmd] ? window.__gates[cmd].waiting.length : 0);
+  window.__count = (cmd) => window.__calls.filter((c) => c[0] === cmd).length;
+};
+
+describe('Trash, collections, deck and settings under slow answers', () => {
+  let h;
+  before(async () => { h = await startPage(); });
+  after(async () => { await h.close(); });
+
+  async function gallery(opts) {
+    const r = await openGallery(h, opts);
+    await r.page.evaluate(HOLD);
+    return r;
+  }
+
+  test('two presses on "Delete all" while the count is slow ask once, and Escape leaves nothing to confirm', async () => {
+    const { page, context, errors } = await gallery();
+    await page.evaluate(async () => {
+      const items = await api.call('list_items', { query: { view: 'all', sort: 'newest' } });
+      await api.call('trash_items', { ids: items.slice(0, 3).map((it) => it.id) });
+      await refreshMeta();
+      await setView({ kind: 'trash' });
+    });
+    await page.waitForFunction(() => S.view.kind === 'trash' && S.items.length === 3);
+    await page.evaluate(() => window.__hold('counts'));
+    const del = await page.waitForSelector('#selbar [data-sa="empty"]');
+    const box = await del.boundingBox();
+    await page.mouse.dblclick(box.x + box.width / 2, box.y + box.height / 2);
+    await page.waitForFunction(() => window.__waiting('counts') >= 1);
+    await page.evaluate(() => window.__open('counts'));
+    await page.waitForSelector('.dialog .dialog-btn.confirm');
+    // Both presses have had their answers; one dialog is up.
+    await page.waitForFunction(() => window.__count('counts') >= 1 && !window.__waiting('counts'));
+    assert.equal(await page.$$eval('#modal .dialog', (l) => l.length), 1);
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => document.querySelector('#modal').hidden);
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('Space');
+    assert.equal(await page.evaluate(() => window.__count('empty_trash')), 0);
+    assert.equal(await page.evaluate(async () => (await api.call('counts')).trash), 3);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('a dialog replaced by another is settled as cancelled and its Escape goes with it', async () => {
+    const { page, context } = await gallery();
+    await page.evaluate(() => {
+      window.__first = askConfirm({ title: 'First?' });
+      window.__second = askConfirm({ title: 'Second?' });
+    });
+    assert.equal(await page.evaluate(() => Promise.race([window.__first, new Promise((r) => setTimeout(() => r('still open'), 50))])), null);
+    await page.waitForFunction(() => document.activeElement && document.activeElement.classList.contains('confirm'));
+    await page.keyboard.press('Escape');
+    assert.equal(await page.evaluate(() => window.__second), null);
+    await page.waitForFunction(() => document.querySelector('#modal').hidden);
+    await context.close();
+  });
+});
