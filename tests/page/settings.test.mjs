@@ -242,6 +242,10 @@ describe('storage page and the trash sweep', () => {
     assert.deepEqual(await texts(page, '#menu .menu-item'), ['Never', 'After 7 days', 'After 30 days', 'After 90 days']);
     assert.deepEqual(await texts(page, '#menu .menu-check'), ['']);
     await page.click('#menu .menu-item:has-text("After 30 days")');
+    // One save would go at once: asked first.
+    await page.waitForSelector('#modal .dialog-btn.confirm');
+    assert.equal(await page.textContent('#modal .dialog-title'), 'Delete 1 save forever?');
+    await page.click('#modal .dialog-btn.confirm');
     await page.waitForFunction(() => window.__deleted.length === 1);
     assert.deepEqual(await page.evaluate(() => window.__deleted), [[903]]);
     assert.equal(await stored(page, 'trash-days'), '30');
@@ -733,7 +737,7 @@ describe('shortcuts and the rest, light and dark', () => {
       assert.deepEqual(caps['Create whiteboard'], ['Ctrl+Shift+N']);
       assert.deepEqual(caps['Go to Gallery / Collections / Whiteboard'], ['Ctrl+1', 'Ctrl+2', 'Ctrl+3']);
       assert.deepEqual(caps['Move to Trash'], ['Ctrl+Backspace']);
-      assert.deepEqual(caps['Arrow / Line'], ['L', 'Shift+L']);
+      assert.deepEqual(caps['Arrow / Line'], ['A', 'L']);
       assert.ok(!JSON.stringify(caps).includes('⌘'));
       await shot(page, 'settings-shortcuts-' + colorScheme);
       if (colorScheme === 'dark') {

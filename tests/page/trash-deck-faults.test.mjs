@@ -87,4 +87,52 @@ describe('Trash, collections, deck and settings under slow answers', () => {
     await page.waitForFunction(() => document.querySelector('#modal').hidden);
     await context.close();
   });
+
+  test('an "Empty Trash automatically" choice that would delete asks first with the number; otherwise it is only stored', async () => {
+    const { page, context, errors } = await gallery();
+    await page.evaluate(async () => {
+      const now = Date.now();
+      const live = await api.call('list_items', { query: { view: 'all', sort: 'newest' } });
+      window.__deleted = [];
+      // Three saves in the Trash, for 8, 6 and 40 days.
+      JorvaMock.override('list_items', ({ query }) => (query.view === 'trash'
+        ? [{ id: 901, deletedAt: now - 8 * 86400000 }, { id: 902, deletedAt: now - 6 * 86400000 }, { id: 903, deletedAt: now - 40 * 86400000 }]
+        : live));
+      JorvaMock.override('delete_forever', ({ ids }) => { window.__deleted.push(ids); });
+      await Settings.open('data');
+    });
+    const sel = '.set-page[data-page="data"] [data-act="trash-days"]';
+    const choose = async (label) => {
+      await page.click(sel);
+      await page.click(`#menu .menu-item:has-text("${label}")`);
+    };
+    const state = () => page.evaluate((s) => ({
+      stored: localStorage.getItem('trash-days'), label: document.querySelector(s).textContent, deleted: window.__deleted,
+    }), sel);
+    // Nothing has been there 90 days: the choice is stored, nothing asked.
+    await choose('After 90 days');
+    await page.waitForFunction(() => localStorage.getItem('trash-days') === '90');
+    assert.equal(await page.evaluate(() => document.querySelector('#modal').hidden), true);
+    assert.deepEqual(await state(), { stored: '90', label: 'After 90 days', deleted: [] });
+    // Two would go after 7 days: asked first, and Escape keeps them and the old choice.
+    await choose('After 7 days');
+    await page.waitForSelector('#modal .dialog-title');
+    assert.equal(await page.textContent('#modal .dialog-title'), 'Delete 2 saves forever?');
+    assert.deepEqual(await state(), { stored: '90', label: 'After 90 days', deleted: [] });
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => document.querySelector('#modal').hidden);
+    assert.deepEqual(await state(), { stored: '90', label: 'After 90 days', deleted: [] });
+    // Confirmed: those two go and the choice is stored.
+    await choose('After 7 days');
+    await page.waitForSelector('#modal .dialog-btn.confirm');
+    await page.click('#modal .dialog-btn.confirm');
+    await page.waitForFunction(() => window.__deleted.length);
+    await page.waitForFunction(() => localStorage.getItem('trash-days') === '7');
+    assert.deepEqual(await state(), { stored: '7', label: 'After 7 days', deleted: [[901, 903]] });
+    await choose('Never');
+    await page.waitForFunction(() => localStorage.getItem('trash-days') === '0');
+    assert.deepEqual((await state()).deleted, [[901, 903]]);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
 });

@@ -16,15 +16,20 @@ function trashDays() {
   return TRASH_DAYS.some((d) => d.value === v) ? v : '0';
 }
 
+// The saves that have been in the Trash longer than `days` days.
+async function trashOlderThan(days) {
+  const items = await api.call('list_items', { query: { view: 'trash', sort: 'newest' } });
+  const cut = Date.now() - days * DAY;
+  return items.filter((it) => it.deletedAt && it.deletedAt < cut).map((it) => it.id);
+}
+
 // Deletes for good the saves that have been in the Trash longer than the
 // chosen number of days. Quiet: a failure only reaches the console.
 async function sweepTrash() {
   try {
     const days = Number(store.get('trash-days', '0'));
     if (!days || !Number.isFinite(days)) return 0;
-    const items = await api.call('list_items', { query: { view: 'trash', sort: 'newest' } });
-    const cut = Date.now() - days * DAY;
-    const ids = items.filter((it) => it.deletedAt && it.deletedAt < cut).map((it) => it.id);
+    const ids = await trashOlderThan(days);
     if (!ids.length) return 0;
     await api.call('delete_forever', { ids });
     await refreshMeta();
@@ -64,11 +69,7 @@ Settings.pages.data = {
   wire(page) {
     $('[data-act="reveal"]', page).addEventListener('click', () => settle(api.call('reveal_library')));
     const sel = $('[data-act="trash-days"]', page);
-    setSelect(sel, TRASH_DAYS, trashDays, (v) => {
-      store.set('trash-days', v);
-      $('span', sel).textContent = TRASH_DAYS.find((d) => d.value === v).label;
-      settle(sweepTrash());
-    });
+    setSelect(sel, TRASH_DAYS, trashDays, (v) => settle(this.chooseTrashDays(sel, v)));
     const empty = $('[data-act="empty"]', page);
     if (empty) {
       empty.addEventListener('click', () => {
@@ -77,6 +78,31 @@ Settings.pages.data = {
     }
     $('[data-act="export"]', page).addEventListener('click', () => settle(this.exportAll()));
   },
+};
+
+// A choice of days is kept for the sweep when zelvo opens. Saves it would
+// delete now are named and asked about first; declined, the old choice stays.
+Settings.chooseTrashDays = async function chooseTrashDays(sel, v) {
+  const days = Number(v);
+  const ids = days ? await guard(trashOlderThan(days), 'Couldn’t change this setting') : [];
+  if (ids.length) {
+    const one = ids.length === 1;
+    const ok = await askConfirm({
+      title: 'Delete ' + plural(ids.length, 'save') + ' forever?',
+      message: (one ? 'It has' : 'They have') + ` been in the Trash longer than ${days} days. `
+        + (one ? 'It’ll' : 'They’ll') + ' be removed from your computer and can’t be recovered.',
+      confirm: 'Delete forever',
+    });
+    if (ok !== true) return;
+  }
+  store.set('trash-days', v);
+  $('span', sel).textContent = TRASH_DAYS.find((d) => d.value === v).label;
+  if (!ids.length) return;
+  await guard(api.call('delete_forever', { ids }), 'Couldn’t delete ' + plural(ids.length, 'save'), { sub: RD_GONE });
+  Sound.play('empty');
+  toast('Deleted ' + plural(ids.length, 'save') + ' forever', { art: 'binEmpty' });
+  await refreshAll();
+  if (this.showing('data')) this.go('data');
 };
 
 Settings.exportAll = async function exportAll() {
