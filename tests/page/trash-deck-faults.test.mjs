@@ -135,4 +135,60 @@ describe('Trash, collections, deck and settings under slow answers', () => {
     assert.deepEqual(errors, []);
     await context.close();
   });
+
+  const collectionsOf = (page, id) => page.evaluate((i) => JorvaMock.call('item_collections', { id: i }), id);
+
+  test('Undo of "Move to collection" takes the saves out only of where the move put them', async () => {
+    const { page, context, errors } = await gallery();
+    await page.evaluate(() => setView({ kind: 'collection', id: 1, name: 'Concepts' }));
+    await page.waitForFunction(() => S.items.length === 6);
+    const [inBoth, onlyHere] = await page.evaluate(() => S.items.slice(0, 2).map((it) => it.id));
+    await page.evaluate((id) => JorvaMock.call('add_to_collection', { id: 2, itemIds: [id] }), inBoth);
+    await page.evaluate((ids) => ids.forEach((id) => toggleSelect(id)), [inBoth, onlyHere]);
+    await page.click('#selbar [data-sa="move"]');
+    await page.waitForSelector('#modal .pick-row');
+    await page.keyboard.type('Web');
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('.note-btn:has-text("Undo")');
+    // The pointer on the card holds it open.
+    await page.hover('.note:has(.note-btn)');
+    assert.deepEqual(await collectionsOf(page, inBoth), [2]);
+    await page.click('.note-btn:has-text("Undo")');
+    await page.waitForFunction(() => window.__count('remove_from_collection') === 2);
+    await page.waitForFunction(() => S.items.length === 6);
+    assert.deepEqual(await collectionsOf(page, inBoth), [1, 2], 'it was in Web before the move');
+    assert.deepEqual(await collectionsOf(page, onlyHere), [1]);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  // The deck's filing: the membership answer late (it said "already in") or
+  // failed (counted as already in): Undo leaves the save in the collection.
+  for (const [how, setup] of [
+    ['late', (id) => { JorvaMock.call('add_to_collection', { id: 2, itemIds: [id] }); window.__hold('item_collections'); }],
+    ['failed', () => { JorvaMock.override('item_collections', () => { throw new Error('database is locked'); }); }],
+  ]) {
+    test(`the deck's filing with the membership answer ${how}: Undo leaves the save where it may have been`, async () => {
+      const { page, context } = await gallery();
+      await page.click('#btn-explore');
+      await page.waitForSelector('.rd .rd-card.top');
+      const first = await page.evaluate(() => Rediscover.top().id);
+      await page.evaluate(setup, first);
+      await page.keyboard.press('ArrowUp');
+      await page.waitForSelector('.rd-picker .rd-row');
+      await page.keyboard.type('Web');
+      await page.keyboard.press('Enter');
+      if (how === 'late') {
+        await page.waitForFunction(() => window.__waiting('item_collections'));
+        await page.evaluate(() => window.__open('item_collections'));
+      }
+      await page.waitForFunction((id) => !Rediscover.busy && Rediscover.top().id !== id, first);
+      await page.evaluate(() => JorvaMock.override('item_collections', null));
+      assert.deepEqual(await collectionsOf(page, first), [2]);
+      await page.keyboard.press('Control+z');
+      await page.waitForFunction((id) => !Rediscover.busy && Rediscover.top().id === id, first);
+      assert.deepEqual(await collectionsOf(page, first), [2]);
+      await context.close();
+    });
+  }
 });

@@ -119,6 +119,11 @@ async function moveToCollection(ids) {
   const fromName = openCollectionName();
   const id = await pickGroup('collection');
   if (id == null || id === from) return;
+  // Undo takes the saves out only of what the move put them in: those
+  // already there stay. Unknown (the list failed) counts as already there.
+  const there = await api.call('list_items', { query: { view: 'collection', collectionId: id, sort: 'newest' } })
+    .then((list) => new Set(list.map((it) => it.id)), () => null);
+  const added = there ? ids.filter((x) => !there.has(x)) : [];
   await act(api.call('add_to_collection', { id, itemIds: ids }), addFail('collection', id));
   await act(api.call('remove_from_collection', { id: from, itemIds: ids }), 'Couldn’t remove from the collection');
   ColHistory.push(id);
@@ -133,7 +138,7 @@ async function moveToCollection(ids) {
       fn: async () => {
         try {
           await api.call('add_to_collection', { id: from, itemIds: ids });
-          await api.call('remove_from_collection', { id, itemIds: ids });
+          if (added.length) await api.call('remove_from_collection', { id, itemIds: added });
           toast('Moved ' + plural(ids.length, 'save') + ' back to ' + quoted(fromName), { art: 'none' });
         } catch (e) { /* an undo step reports nothing */ }
         settle(refreshAll());

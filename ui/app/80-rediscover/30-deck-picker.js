@@ -69,11 +69,15 @@ Object.assign(Rediscover, {
     });
     el.addEventListener('pointerdown', (e) => e.stopPropagation());
 
-    api.call('item_collections', { id: it.id }).then((ids) => {
-      if (this.picker !== p) return;
-      p.held = new Set(ids || []);
-      this.drawPicker(false);
-    }).catch(() => {});
+    // null: the memberships are not known, and filing counts the save as
+    // already in (its Undo then takes nothing out).
+    p.known = api.call('item_collections', { id: it.id }).then((ids) => {
+      if (this.picker === p) {
+        p.held = new Set(ids || []);
+        this.drawPicker(false);
+      }
+      return new Set(ids || []);
+    }, () => null);
     this.drawPicker();
     field.focus();
   },
@@ -123,9 +127,10 @@ Object.assign(Rediscover, {
       }
       col = { id, name: row.create };
     }
+    const held = await p.known;
     if (this.picker !== p || this.busy) return;
     const it = p.it;
-    const wasIn = p.held.has(col.id);
+    const wasIn = !held || held.has(col.id);
     const add = api.call('add_to_collection', { id: col.id, itemIds: [it.id] }).catch((err) => {
       console.error(err);
       showError(err, addFail('collection', col.id));
