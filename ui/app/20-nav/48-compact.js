@@ -36,10 +36,17 @@ const Compact = {
     $('#app').append(up);
     this.toTop = up;
 
-    $('#view').addEventListener('scroll', (e) => {
+    const view = $('#view');
+    view.addEventListener('scroll', (e) => {
       const t = e.target;
       if (t instanceof Element && t.classList.contains('scroller')) this.update(t.scrollTop);
     }, true);
+    // A new scroller that replaces the view sends no scroll event when it
+    // starts at the top: the header follows its offset all the same.
+    new MutationObserver(() => {
+      const sc = $('#view > .scroller');
+      this.update(sc ? sc.scrollTop : 0);
+    }).observe(view, { childList: true });
   },
 
   update(scrollTop) {

@@ -68,9 +68,12 @@ function paletteRows({ cmdOnly, q, lq }, found, tags, collections) {
 }
 
 // A tag's saves. A name with a blank cannot be written as one #word of a
-// search (the words would be split), so it opens the tag's own view.
+// search (the words would be split), so it opens the tag's own view, without
+// the gallery's search of before.
 function openTagResults(name) {
-  return /\s/.test(name) ? setView({ kind: 'tag', name }) : searchFor('#' + name);
+  if (!/\s/.test(name)) return searchFor('#' + name);
+  setSearchText('');
+  return setView({ kind: 'tag', name });
 }
 
 const Palette = {
@@ -85,6 +88,8 @@ const Palette = {
   timer: 0,
   pt: null,
   typed: -Infinity,
+  // The newest search on its way, awaited by an Enter that comes before it.
+  pending: null,
 
   get isOpen() { return !!this.el; },
 
@@ -127,8 +132,8 @@ const Palette = {
       const now = performance.now();
       const paused = now - this.typed >= PAL_DEBOUNCE;
       this.typed = now;
-      if (paused) settle(this.refresh());
-      else this.timer = setTimeout(() => settle(this.refresh()), PAL_DEBOUNCE);
+      if (paused) settle(this.search());
+      else this.timer = setTimeout(() => settle(this.search()), PAL_DEBOUNCE);
     });
     this.input.addEventListener('keydown', (e) => this.onKey(e));
     this.body.addEventListener('pointermove', (e) => this.onPointer(e));
@@ -139,7 +144,24 @@ const Palette = {
     });
     document.body.append(wrap);
     this.input.focus();
-    settle(this.refresh());
+    settle(this.search());
+  },
+
+  // A refresh that an Enter can wait for.
+  search() {
+    const p = this.refresh();
+    this.pending = p;
+    return p;
+  },
+
+  // Enter runs the marked row of the newest search: the rows shown may still
+  // be an earlier one's, its answer or the pause after the last key pending.
+  async enter() {
+    while (this.el && (this.timer || this.drawn !== this.seq)) {
+      if (this.timer) await this.search();
+      else await this.pending;
+    }
+    if (this.el) await this.run(this.sel);
   },
 
   close() {
@@ -280,7 +302,7 @@ const Palette = {
         this.input.value = '';
         this.sel = 0;
         this.moved = false;
-        settle(this.refresh());
+        settle(this.search());
       } else this.close();
     } else if (k === 'ArrowDown' || k === 'ArrowUp' || ((k === 'ArrowLeft' || k === 'ArrowRight') && this.items[this.sel]?.kind === 'img')) {
       if (!this.items.length) {
@@ -291,7 +313,7 @@ const Palette = {
       this.moved = true;
       this.mark(this.step(k));
     } else if (k === 'Enter') {
-      if (!e.isComposing) settle(this.run(this.sel));
+      if (!e.isComposing) settle(this.enter());
     } else return;
     e.preventDefault();
     e.stopPropagation();
