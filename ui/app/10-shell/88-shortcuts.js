@@ -52,7 +52,7 @@ const SHORTCUTS = [
     rows: [
       ['Select / Hand', 'V  H'],
       ['Sticky note / Shape / Text / Stamp', 'S  R  T  E'],
-      ['Arrow / Line', 'L  ⇧L'],
+      ['Arrow / Line', 'A  L'],
       ['Pan while held', 'Space'],
       ['Edit the selected note or text', '↵'],
       ['Undo / Redo', '⌘Z  ⌘⇧Z'],

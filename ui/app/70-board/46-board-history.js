@@ -6,17 +6,25 @@
 const HISTORY_MAX = 80;
 
 Object.assign(Board, {
+  redoHeld: null,
+
   snapshot() {
     return {
       nodes: JSON.stringify(this.nodes),
-      items: this.items.map((b) => ({ id: b.id, x: num(b.x), y: num(b.y), w: num(b.w), z: num(b.z), r: num(b.r) })),
+      items: this.items.map((b) => ({ id: b.id, save: b.item ? b.item.id : null, x: num(b.x), y: num(b.y), w: num(b.w), z: num(b.z), r: num(b.r) })),
       radii: JSON.stringify(this.radii),
     };
   },
 
-  // Called before each change that is one step.
+  // Called before each change that is one step. The redo steps it ends are
+  // held until the step is known to change something: a press that turns out
+  // to be a plain click (forget) gives them back. Two levels, as a note pulled
+  // off the pad is a step inside which its move is another.
   remember() {
-    this.undoStack.push(this.snapshot());
+    const snap = this.snapshot();
+    const outer = this.redoHeld;
+    this.redoHeld = { snap, redo: this.redoStack, outer: outer && { snap: outer.snap, redo: outer.redo } };
+    this.undoStack.push(snap);
     if (this.undoStack.length > HISTORY_MAX) this.undoStack.splice(0, this.undoStack.length - HISTORY_MAX);
     this.redoStack = [];
     this.syncHist();
@@ -24,7 +32,12 @@ Object.assign(Board, {
 
   // Takes back the step just remembered (a move or turn that did not move).
   forget() {
-    this.undoStack.pop();
+    const snap = this.undoStack.pop();
+    const held = this.redoHeld;
+    if (held && snap === held.snap) {
+      this.redoStack = held.redo;
+      this.redoHeld = held.outer;
+    }
     this.syncHist();
   },
 
@@ -58,10 +71,13 @@ Object.assign(Board, {
       }
       this.saveRadii();
     }
+    // A picture is the one of the step by its placement and its save: a
+    // placement id can come back for another save after a removal.
     const known = new Map(s.items.map((b) => [b.id, b]));
-    const gone = this.items.filter((b) => !known.has(b.id)).map((b) => b.id);
+    const kept = (b) => known.has(b.id) && known.get(b.id).save === (b.item ? b.item.id : null);
+    const gone = this.items.filter((b) => !kept(b)).map((b) => b.id);
     if (gone.length) {
-      this.items = this.items.filter((b) => known.has(b.id));
+      this.items = this.items.filter(kept);
       api.call('remove_board_items', { ids: gone }).then(() => refreshMeta(), () => {}).then(() => this.runHooks('libchecks'));
     }
     for (const b of this.items) {

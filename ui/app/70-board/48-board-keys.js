@@ -8,7 +8,9 @@ Object.assign(Board, {
   // Returns true when the key was handled.
   viewKey(e) {
     if (!isMod(e) || e.altKey) return false;
-    const k = e.key.length === 1 ? e.key.toLowerCase() : e.key;
+    // By the key's place, so a Cyrillic or Greek layout has them too.
+    const key = latinKey(e);
+    const k = key.length === 1 ? key.toLowerCase() : key;
     if (k === 'z' && !e.shiftKey) this.undo();
     else if ((k === 'z' && e.shiftKey) || k === 'y') this.redo();
     else if (k === '0' || e.code === 'Digit0') this.fit(true);

@@ -256,7 +256,8 @@ Object.assign(Board, {
   /* ---- what a press on the canvas makes (the input dispatches) ---- */
 
   // A primary press on the canvas with the note, text, stamp or shape tool.
-  // Answers the drag for the shape tool ({move(e), end(e)}), else null.
+  // Answers the drag for the shape tool ({move(e), end(e)}) and the press of
+  // the note and text tools, else null.
   toolPress(e) {
     const p = this.toCanvas(e.clientX, e.clientY);
     const t = this.tool;
@@ -265,12 +266,18 @@ Object.assign(Board, {
       this.renderAll();
       this.setSel([n.id]);
       this.saveDoc();
-      if (t === 'stamp') this.landStamp(n);
-      else {
-        this.setTool('select');
-        this.editText(n);
+      if (t === 'stamp') {
+        this.landStamp(n);
+        return null;
       }
-      return null;
+      this.setTool('select');
+      // The writing starts when the press ends: the press itself still moves
+      // the focus, which would end an edit started now.
+      return {
+        kind: 'place-text',
+        move: () => {},
+        end: () => this.editText(this.node(n.id)),
+      };
     }
     if (t !== 'shape') return null;
     this.hideGhost();

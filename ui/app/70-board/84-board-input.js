@@ -671,10 +671,20 @@ Object.assign(Board, {
 
 Board.hooks.mount.push(function inputOnMount() {
   this.bind();
+  // Space released in another window never reaches this one: leaving the
+  // window ends the hand, or every later press would pan.
+  this.onLeaveWindow = () => {
+    this.spaceHand = false;
+    if (this.root) this.root.classList.remove('space-hand');
+  };
+  window.addEventListener('blur', this.onLeaveWindow);
+  document.addEventListener('visibilitychange', this.onLeaveWindow);
 });
 Board.hooks.unmount.push(function inputOnUnmount() {
   if (this.op && this.op.tilt) this.endTilt(this.op);
   this.op = null;
   this.hoverPad = null;
   this.spaceHand = false;
+  window.removeEventListener('blur', this.onLeaveWindow);
+  document.removeEventListener('visibilitychange', this.onLeaveWindow);
 });
