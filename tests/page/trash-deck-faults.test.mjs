@@ -191,4 +191,39 @@ describe('Trash, collections, deck and settings under slow answers', () => {
       await context.close();
     });
   }
+
+  async function deck(page) {
+    await page.click('#btn-explore');
+    await page.waitForSelector('.rd .rd-card.top');
+    await page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished.catch(() => {}))));
+  }
+  const idle = (page) => page.waitForFunction(() => !Rediscover.busy);
+  const saved = (page, id) => page.evaluate((i) => JorvaMock.call('get_item', { id: i }), id);
+
+  test('Ctrl+Z during a card drag takes nothing back, and the release decides the dragged save', async () => {
+    const { page, context, errors } = await gallery();
+    await deck(page);
+    const a = await page.evaluate(() => Rediscover.top().id);
+    await page.keyboard.press('ArrowRight');
+    await idle(page);
+    const b = await page.evaluate(() => Rediscover.top().id);
+    const box = await (await page.$('.rd-card.top')).boundingBox();
+    const x = box.x + box.width / 2;
+    const y = box.y + box.height / 2;
+    await page.mouse.move(x, y);
+    await page.mouse.down();
+    await page.mouse.move(x - 30, y, { steps: 3 });
+    await page.keyboard.press('Control+z');
+    await idle(page);
+    await page.mouse.move(x - 220, y, { steps: 6 });
+    await page.mouse.up();
+    await idle(page);
+    await page.waitForFunction(() => window.__count('trash_items') === 1);
+    assert.equal((await saved(page, a)).deletedAt, null, 'the kept save is not trashed');
+    assert.ok((await saved(page, b)).deletedAt, 'the dragged save is');
+    assert.deepEqual(await page.evaluate(() => Rediscover.log.map((e) => [e.it.id, e.act])), [[a, 'keep'], [b, 'trash']]);
+    assert.equal(await page.textContent('.rd-count'), '3 of 30');
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
 });

@@ -341,7 +341,8 @@ const Rediscover = {
     const span = Math.max(16, b.t - a.t);
     const v = { x: (b.x - a.x) / span, y: (b.y - a.y) / span };
     const { dir, p } = rdIntent(d.dx, d.dy, v.x, v.y);
-    if (dir && p >= 1) this.commit(dir, v, d);
+    // Only the top card decides: a decision is always about the save on top.
+    if (dir && p >= 1 && d.card === this.topCard()) this.commit(dir, v, d);
     else this.settle(d);
   },
 
@@ -530,7 +531,8 @@ const Rediscover = {
   },
 
   async undo() {
-    if (this.busy || !this.log.length || this.screen) return;
+    // A held card stays the top one until it is let go.
+    if (this.busy || this.drag || !this.log.length || this.screen) return;
     const entry = this.log.pop();
     const el = this.el;
     this.busy = true;
