@@ -226,4 +226,27 @@ describe('Trash, collections, deck and settings under slow answers', () => {
     assert.deepEqual(errors, []);
     await context.close();
   });
+
+  test('a workspace opened from Settings over the deck\'s summary closes the deck', async () => {
+    const { page, context, errors } = await gallery();
+    await deck(page);
+    for (const key of ['ArrowLeft', 'ArrowLeft']) {
+      await page.keyboard.press(key);
+      await idle(page);
+    }
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('.rd-summary [data-do="empty"]');
+    await page.keyboard.press('Control+,');
+    await page.waitForSelector('.set-page[data-page="general"] .set-lib:not(.current) [data-act="open"]');
+    await page.click('.set-lib:not(.current) [data-act="open"]');
+    await page.waitForFunction(() => S.libraries.find((l) => l.current).id === 'photos');
+    await page.waitForFunction(() => !document.querySelector('.set-lib.current') || document.querySelector('.set-lib.current').dataset.id === 'photos');
+    assert.equal(await page.evaluate(() => Rediscover.isOpen), false);
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => !document.querySelector('.set-backdrop'));
+    assert.equal(await page.$('.rd'), null);
+    assert.equal(await page.evaluate(() => window.__count('delete_forever')), 0);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
 });

@@ -147,13 +147,17 @@ const Rediscover = {
     this.listeners = { onKey, onResize };
   },
 
-  // Takes the overlay away at once (no fade), listeners and all.
+  // Takes the overlay away at once (no fade), listeners, saves and decisions
+  // all.
   remove() {
     if (!this.el) return;
     this.unlisten();
     this.closePicker();
     this.el.remove();
     this.el = null;
+    this.drag = null;
+    this.items = [];
+    this.log = [];
   },
 
   unlisten() {

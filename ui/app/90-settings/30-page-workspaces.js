@@ -22,9 +22,9 @@ Settings.pages.general = {
 
   wire(page) {
     const libOf = (el) => S.libraries.find((l) => String(l.id) === el.closest('.set-lib').dataset.id);
-    $('[data-act="create"]', page).addEventListener('click', () => settle(createLibrary().then(() => this.refreshLibs())));
+    $('[data-act="create"]', page).addEventListener('click', () => settle(this.changeLib(createLibrary)));
     for (const b of $$('[data-act="open"]', page)) {
-      b.addEventListener('click', () => { const l = libOf(b); if (l) settle(switchLibrary(l).then(() => this.refreshLibs())); });
+      b.addEventListener('click', () => { const l = libOf(b); if (l) settle(this.changeLib(() => switchLibrary(l))); });
     }
     for (const b of $$('[data-act="delete"]', page)) {
       b.addEventListener('click', () => { const l = libOf(b); if (l) settle(this.deleteLib(l)); });
@@ -35,7 +35,19 @@ Settings.pages.general = {
   },
 };
 
+const currentLibId = () => { const l = S.libraries.find((x) => x.current); return l ? l.id : null; };
+
 Object.assign(Settings, {
+  // Opening or creating a workspace from here. A deck under the sheet holds
+  // the saves and decisions of the workspace it was opened in: when another
+  // one opens, it closes.
+  async changeLib(change) {
+    const was = currentLibId();
+    await change();
+    if (currentLibId() !== was) Rediscover.remove();
+    await this.refreshLibs();
+  },
+
   // After a change: the shared lists, then the workspace list and the page.
   async refreshLibs() {
     await refreshMeta();
