@@ -249,4 +249,24 @@ describe('Trash, collections, deck and settings under slow answers', () => {
     assert.deepEqual(errors, []);
     await context.close();
   });
+
+  test('a new pass started over the summary does not bring back saves decided in the last one', async () => {
+    const { page, context, errors } = await gallery();
+    await deck(page);
+    const trashed = await page.evaluate(() => Rediscover.top().id);
+    await page.keyboard.press('ArrowLeft');
+    await idle(page);
+    const kept = await page.evaluate(() => Rediscover.top().id);
+    await page.keyboard.press('ArrowRight');
+    await idle(page);
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('.rd-summary');
+    await page.keyboard.press('Control+Shift+R');
+    await page.waitForFunction(() => !Rediscover.screen && Rediscover.log.length === 0);
+    const ids = await page.evaluate(() => Rediscover.items.map((it) => it.id));
+    assert.equal(ids.includes(trashed), false, 'the trashed save is not dealt again');
+    assert.equal(ids.includes(kept), false, 'nor the one just kept');
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
 });
