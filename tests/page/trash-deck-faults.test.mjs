@@ -269,4 +269,31 @@ describe('Trash, collections, deck and settings under slow answers', () => {
     assert.deepEqual(errors, []);
     await context.close();
   });
+
+  test('after the summary empties the Trash, Keep going and Undo bring back the save before, not a deleted one', async () => {
+    const { page, context, errors } = await gallery();
+    await deck(page);
+    const kept = await page.evaluate(() => Rediscover.top().id);
+    await page.keyboard.press('ArrowRight');
+    await idle(page);
+    const trashed = await page.evaluate(() => Rediscover.top().id);
+    await page.keyboard.press('ArrowLeft');
+    await idle(page);
+    const next = await page.evaluate(() => Rediscover.top().id);
+    await page.keyboard.press('Escape');
+    await page.click('.rd-summary [data-do="empty"]');
+    await page.click('#modal .dialog-btn.confirm');
+    await page.waitForSelector('.rd-summary [data-do="empty"]', { state: 'detached' });
+    await page.waitForFunction(() => document.querySelector('#modal').hidden);
+    await page.click('.rd-summary [data-do="more"]');
+    await page.waitForSelector('.rd-card.top');
+    assert.equal(await page.evaluate(() => Rediscover.top().id), next);
+    assert.equal(await page.textContent('.rd-count'), '2 of 29');
+    await page.keyboard.press('Control+z');
+    await page.waitForFunction((id) => !Rediscover.busy && Rediscover.top().id === id, kept);
+    assert.equal(await page.evaluate((id) => Rediscover.items.some((it) => it.id === id), trashed), false);
+    assert.equal(await page.textContent('.rd-count'), '1 of 29');
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
 });

@@ -65,7 +65,8 @@ Object.assign(Rediscover, {
       message: (n === 1 ? 'It’ll' : 'They’ll') + ' be removed from your computer and can’t be recovered.',
       confirm: 'Delete forever',
     });
-    if (!ok) return;
+    if (!ok || !this.el) return;
+    const el = this.el;
     // Deletions must not race the trash calls they follow.
     await Promise.allSettled(trashed.flatMap((e) => e.calls));
     try {
@@ -76,7 +77,14 @@ Object.assign(Rediscover, {
     }
     Sound.play('empty');
     notify({ title: 'Deleted forever', sub: plural(n, 'save'), art: 'binEmpty' });
+    if (this.el !== el) return;
     this.log = this.log.filter((e) => e.act !== 'trash');
+    // The deleted saves leave the deck, and the place in it moves back by
+    // those before it: Undo after "Keep going" then returns to the save
+    // decided before them.
+    const gone = new Set(trashed.map((e) => e.it.id));
+    this.i -= this.items.slice(0, this.i).filter((it) => gone.has(it.id)).length;
+    this.items = this.items.filter((it) => !gone.has(it.id));
     btn.remove();
     const label = this.el && $('.rd-pile[data-act="trash"] .rd-pile-name', this.el);
     if (label) label.textContent = 'Deleted';
