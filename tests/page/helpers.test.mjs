@@ -348,6 +348,11 @@ describe('menus and pickers without a page', () => {
     assert.deepEqual([right.left, right.top, right.originX], [570, 58, 0]);
     // Never past the left margin.
     assert.equal(place(-50, 10, 210, 200, W, H).left, 8);
+    // Too tall for either side of an anchor: inside the window, as low as it fits,
+    // or at the top margin when taller than the window (it scrolls there).
+    const high = { left: 20, right: 110, top: 30, bottom: 62 };
+    assert.equal(place(0, 0, 210, 660, W, H, { anchorRect: high }).top, 32);
+    assert.equal(place(0, 0, 210, 900, W, H, { anchorRect: high }).top, 8);
   });
   test('group picker rows', () => {
     const rows = get('pickRows');

@@ -8,7 +8,9 @@ function menuPlace(x, y, w, h, W, H, { anchorRect = null, align = 'left', above 
   if (anchorRect) {
     x = align === 'right' ? anchorRect.right - w : anchorRect.left;
     y = anchorRect.bottom + 6;
-    if (y + h > H - 8) y = anchorRect.top - h - 6;
+    // Above the anchor only where it fits; otherwise as low as the window
+    // lets it start (the menu scrolls when it is taller than the window).
+    if (y + h > H - 8) y = anchorRect.top - h - 6 >= 8 ? anchorRect.top - h - 6 : Math.max(8, H - h - 8);
   }
   let left = x + w > W - 8 ? x - w : x;
   left = clamp(left, 8, W - w - 8);
@@ -76,7 +78,9 @@ const Menu = {
       });
       el.append(b);
     }
+    el.style.maxHeight = Math.max(0, window.innerHeight - 16) + 'px';
     el.hidden = false;
+    el.scrollTop = 0;
     const w = el.offsetWidth;
     const h = el.offsetHeight;
     const pos = menuPlace(x, y, w, h, window.innerWidth, window.innerHeight, {

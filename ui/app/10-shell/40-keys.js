@@ -8,9 +8,10 @@
 
 // The key as a Latin keyboard names it. A Cyrillic or Greek layout gives its
 // own letter in e.key for Ctrl+K, so the key's position (e.code) stands in.
+// Caps Lock gives a capital without Shift; the shortcut is the same letter.
 function latinKey(e) {
   const k = e.key || '';
-  if (k.length === 1 && k.charCodeAt(0) < 128) return k;
+  if (k.length === 1 && k.charCodeAt(0) < 128) return e.shiftKey ? k : k.toLowerCase();
   const m = /^(?:Key([A-Z])|Digit([0-9]))$/.exec(e.code || '');
   if (!m) return k;
   if (m[2]) return m[2];

@@ -77,8 +77,17 @@ sizeSlider.addEventListener('input', () => {
   if (n !== S.cols) setColumns(n);
 });
 sizeSlider.addEventListener('pointerdown', () => $('#size-slider').classList.add('dragging'));
-window.addEventListener('pointerup', () => $('#size-slider').classList.remove('dragging'));
-window.addEventListener('pointercancel', () => $('#size-slider').classList.remove('dragging'));
+// A drag leaves the focus on the slider, where the grid's keys would count as
+// typing; the page gets it back when the drag ends. Keys on a slider reached
+// by Tab keep it.
+function endSliderDrag() {
+  const box = $('#size-slider');
+  if (!box.classList.contains('dragging')) return;
+  box.classList.remove('dragging');
+  if (document.activeElement === sizeSlider) sizeSlider.blur();
+}
+window.addEventListener('pointerup', endSliderDrag);
+window.addEventListener('pointercancel', endSliderDrag);
 new ResizeObserver(updateSliderTip).observe(sizeSlider);
 updateSliderTip();
 

@@ -1,0 +1,113 @@
+// The shell in Chromium, on the mock: the workspace menu in a short window,
+// cards over an open dialog, letter shortcuts with Caps Lock on, and the
+// grid's keys after the column slider.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { openGallery, startPage } from './lib/browser.mjs';
+
+let h;
+before(async () => { h = await startPage(); });
+after(async () => { await h.close(); });
+
+describe('shell', () => {
+  test('a tall workspace menu in the smallest window stays inside it and scrolls to its last row', async () => {
+    const { page, errors } = await openGallery(h);
+    await page.setViewportSize({ width: 820, height: 540 });
+    await page.evaluate(() => {
+      const libs = Array.from({ length: 12 }, (_, i) => ({ id: 'w' + i, name: 'Workspace ' + (i + 1), count: 3, covers: [], current: i === 0 }));
+      JorvaMock.override('list_libraries', () => libs);
+      window.__created = 0;
+      JorvaMock.override('create_library', () => { window.__created++; return 'new'; });
+    });
+    await page.click('#btn-settings');
+    await page.waitForSelector('#menu.ws-menu:not([hidden])');
+    const box = await page.evaluate(() => {
+      const r = document.querySelector('#menu').getBoundingClientRect();
+      return { top: r.top, bottom: r.bottom, rows: document.querySelectorAll('#menu .ws-row').length };
+    });
+    assert.equal(box.rows, 12);
+    assert.ok(box.top >= 0, `the menu starts ${box.top}px above the window`);
+    assert.ok(box.bottom <= 540, `the menu ends at ${box.bottom}px, below the window`);
+    // The head row and Settings are under the pointer where they are drawn.
+    for (const sel of ['#menu .ws-head', '#menu .menu-item:has-text("Settings")']) {
+      const r = await page.locator(sel).first().boundingBox();
+      const hit = await page.evaluate(([x, y, s]) => document.querySelector(s).contains(document.elementFromPoint(x, y)),
+        [r.x + r.width / 2, r.y + r.height / 2, sel.replace(':has-text("Settings")', '')]);
+      assert.ok(hit, sel + ' is not reachable');
+    }
+    // The wheel brings the last row into the window, and it takes a click.
+    const m = await page.locator('#menu').boundingBox();
+    await page.mouse.move(m.x + m.width / 2, m.y + m.height / 2);
+    await page.mouse.wheel(0, 2000);
+    await page.waitForFunction(() => {
+      const r = [...document.querySelectorAll('#menu .menu-item')].pop().getBoundingClientRect();
+      return r.bottom <= innerHeight && r.top >= 0;
+    });
+    await page.locator('#menu .menu-item:has-text("Create workspace")').click();
+    await page.waitForSelector('#modal .dialog-field');
+    assert.deepEqual(errors, []);
+  });
+
+  test('an error card shown over an open dialog is on top and takes the click', async () => {
+    const { page, errors } = await openGallery(h);
+    await page.keyboard.press('Control+n');
+    await page.waitForSelector('#modal:not([hidden]) .dialog-field');
+    await page.evaluate(() => {
+      window.__retried = 0;
+      showError('disk full', 'Couldn’t save', { retry: () => { window.__retried++; } });
+    });
+    const btn = page.locator('.note:has-text("Couldn’t save") button:has-text("Try again")');
+    await btn.waitFor();
+    // The card slides in; measure it where it comes to rest.
+    await page.waitForFunction(() => document.querySelector('.note').getAnimations().length === 0);
+    const r = await btn.boundingBox();
+    const top = await page.evaluate(([x, y]) => {
+      const el = document.elementFromPoint(x, y);
+      return el && el.closest('.note-btn') ? 'button' : el && el.id || (el && el.className) || null;
+    }, [r.x + r.width / 2, r.y + r.height / 2]);
+    assert.equal(top, 'button');
+    await page.mouse.click(r.x + r.width / 2, r.y + r.height / 2);
+    assert.equal(await page.evaluate(() => window.__retried), 1);
+    assert.deepEqual(errors, []);
+  });
+
+  test('letter shortcuts work with Caps Lock on', async () => {
+    const { page, errors } = await openGallery(h);
+    // With Caps Lock on and no Shift, the browser names the letter in capitals.
+    const caps = (letter) => page.evaluate((l) => {
+      document.body.dispatchEvent(new KeyboardEvent('keydown', {
+        key: l, code: 'Key' + l, ctrlKey: true, bubbles: true, cancelable: true,
+        modifierCapsLock: true,
+      }));
+    }, letter);
+    await caps('K');
+    await page.waitForFunction(() => Palette.isOpen);
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => !Palette.isOpen);
+    await caps('N');
+    await page.waitForSelector('#modal:not([hidden]) .dialog-field');
+    assert.match(await page.textContent('#modal .dialog-title'), /collection/i);
+    assert.deepEqual(errors, []);
+  });
+
+  test('after a drag of the column slider the grid takes its keys again', async () => {
+    const { page, errors } = await openGallery(h);
+    const slider = await page.locator('#tile-size').boundingBox();
+    const y = slider.y + slider.height / 2;
+    await page.mouse.move(slider.x + slider.width * 0.3, y);
+    await page.mouse.down();
+    await page.mouse.move(slider.x + slider.width * 0.7, y, { steps: 5 });
+    await page.mouse.up();
+    const cols = await page.evaluate(() => S.cols);
+    // A grid key: Ctrl+A selects every tile of the view.
+    await page.keyboard.press('Control+a');
+    const sel = await page.evaluate(() => ({ n: S.selected.size, all: S.items.length }));
+    assert.ok(sel.all > 0);
+    assert.equal(sel.n, sel.all);
+    // The slider still takes its own arrow keys when the user tabs to it.
+    await page.focus('#tile-size');
+    await page.keyboard.press('ArrowLeft');
+    assert.notEqual(await page.evaluate(() => S.cols), cols);
+    assert.deepEqual(errors, []);
+  });
+});
