@@ -45,6 +45,18 @@ async function openBoard(opts = {}) {
 }
 
 const calls = (page, cmd) => page.evaluate((c) => window.__calls.filter((x) => x[0] === c), cmd);
+
+// The page's clock made to stand still, moving only as the test moves it, so
+// a busy machine cannot stretch a quiet time or an answer's delay.
+async function pauseClock(page) {
+  await page.clock.install();
+  for (let ahead = 1000; ; ahead *= 2) {
+    const at = await page.evaluate((ms) => Date.now() + ms, ahead);
+    try { await page.clock.pauseAt(at); break; } catch (e) {
+      if (!/past/.test(String(e)) || ahead > 16000) throw e;
+    }
+  }
+}
 const linePath = (page, k) => page.evaluate((key) => document.querySelector(`.bline[data-k="${key}"] .bl-hit`).getAttribute('d'), k);
 
 describe('whiteboard drawing', () => {
@@ -195,11 +207,11 @@ describe('view', () => {
     // The view is stored on a timer of the page's: its firing is waited for,
     // not a fixed time a busy machine can overrun.
     await page.waitForFunction(() => !Board.viewTimer);
-    const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('board:1')));
+    const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('board:default:1')));
     assert.equal(stored.zoom, fitted);
     // A board opened again takes its stored view as it is.
     await page.evaluate(async () => {
-      localStorage.setItem('board:1', JSON.stringify({ pan: { x: 11, y: 22 }, zoom: 0.5 }));
+      localStorage.setItem('board:default:1', JSON.stringify({ pan: { x: 11, y: 22 }, zoom: 0.5 }));
       await setView({ kind: 'boards' });
       await setView({ kind: 'board', id: 1, name: 'Spring campaign' });
     });
@@ -285,15 +297,7 @@ describe('undo and redo', () => {
 describe('saving', () => {
   test('three moved pictures go in one update 250 ms after the last change', async () => {
     const { page, context } = await openBoard();
-    // The page's clock stands still and moves only as the test moves it, so
-    // a busy machine cannot stretch the quiet time.
-    await page.clock.install();
-    for (let ahead = 1000; ; ahead *= 2) {
-      const at = await page.evaluate((ms) => Date.now() + ms, ahead);
-      try { await page.clock.pauseAt(at); break; } catch (e) {
-        if (!/past/.test(String(e)) || ahead > 16000) throw e;
-      }
-    }
+    await pauseClock(page);
     await page.evaluate(() => {
       for (const b of Board.items.slice(0, 3)) {
         b.x += 10;
@@ -328,30 +332,32 @@ describe('saving', () => {
 
   test('one document save per board in flight; edits made meanwhile land in the next, newest last', async () => {
     const { page, context } = await openBoard();
-    const r = await page.evaluate(async () => {
-      const log = [];
+    await pauseClock(page);
+    await page.evaluate(() => {
+      window.__saved = { log: [], most: 0 };
       let inFlight = 0;
-      let most = 0;
-      JorvaMock.override('save_board_doc', async ({ id, doc }) => {
+      JorvaMock.override('save_board_doc', async ({ doc }) => {
         inFlight++;
-        most = Math.max(most, inFlight);
+        window.__saved.most = Math.max(window.__saved.most, inFlight);
         await new Promise((res) => setTimeout(res, 600));
-        log.push(JSON.parse(doc).find((n) => n.id === 'nnote').text);
+        window.__saved.log.push(JSON.parse(doc).find((n) => n.id === 'nnote').text);
         inFlight--;
       });
-      const wait = (ms) => new Promise((res) => setTimeout(res, ms));
-      const edit = (t) => { Board.node('nnote').text = t; Board.saveDoc(); };
-      edit('one');
-      await wait(450); // the first save is on its way
-      edit('two');
-      await wait(450); // a second save is due while the first is in flight
-      edit('three');
+      window.__edit = (t) => { Board.node('nnote').text = t; Board.saveDoc(); };
+      window.__edit('one');
+    });
+    await page.clock.runFor(450); // the first save is on its way
+    await page.evaluate(() => window.__edit('two'));
+    await page.clock.runFor(450); // a second save is due while the first is in flight
+    const done = page.evaluate(async () => {
+      window.__edit('three');
       Board.saveDocNow();
       await Board.teardown();
-      return { log, most };
+      return window.__saved;
     });
+    await page.clock.runFor(3000);
     // teardown waited for the last save: "three" was written after "one".
-    assert.deepEqual(r, { log: ['one', 'three'], most: 1 });
+    assert.deepEqual(await done, { log: ['one', 'three'], most: 1 });
     await context.close();
   });
 
