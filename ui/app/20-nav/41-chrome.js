@@ -138,6 +138,12 @@ const crumbBtn = (act, title, ico) =>
   `<button type="button" class="crumb-btn" data-crumb="${act}" title="${esc(title)}">${icon(ico)}</button>`;
 const crumbSep = '<span class="crumb-sep">/</span>';
 
+// A library tab's tooltip: how many saves (or tags) it holds.
+function libTabTip(kind) {
+  if (kind === 'tags') return plural(S.tags.length, 'tag');
+  return S.counts[kind] != null ? plural(S.counts[kind], 'save') : '';
+}
+
 function tabsHtml() {
   const v = S.view;
   if (section() === 'library' && S.search) {
@@ -153,8 +159,7 @@ function tabsHtml() {
   }
   if (section() === 'library') {
     return LIB_TABS.map((t) => {
-      const n = t.kind === 'tags' ? plural(S.tags.length, 'tag')
-        : (S.counts[t.kind] != null ? plural(S.counts[t.kind], 'save') : '');
+      const n = libTabTip(t.kind);
       return `<button type="button" class="tab${t.kind === v.kind ? ' active' : ''}" data-tab="${t.kind}"`
         + (n ? ` title="${esc(n)}"` : '') + `>${esc(t.label)}</button>`;
     }).join('') + '<i class="tab-ink"></i>';
@@ -188,11 +193,18 @@ function renderTabs() {
   const key = tabsKey();
   const kind = S.view.kind;
   $('.subbar').classList.toggle('bare', kind === 'collections' || kind === 'boards');
-  if (tabs.dataset.key !== key) {
+  // A title being renamed is never rebuilt under the typing; its blur draws
+  // the tabs again.
+  const typing = tabs.contains(document.activeElement) && document.activeElement.isContentEditable;
+  if (tabs.dataset.key !== key && !typing) {
     tabs.innerHTML = tabsHtml();
     tabs.dataset.key = key;
   } else {
-    for (const t of $$('.tab', tabs)) t.classList.toggle('active', t.dataset.tab === kind);
+    for (const t of $$('.tab', tabs)) {
+      t.classList.toggle('active', t.dataset.tab === kind);
+      // The tooltip may already have been taken over by the tip (data-tip).
+      t.setAttribute(t.hasAttribute('data-tip') ? 'data-tip' : 'title', libTabTip(t.dataset.tab));
+    }
   }
   moveInk();
 }

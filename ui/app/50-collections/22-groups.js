@@ -73,6 +73,7 @@ async function deleteGroup(kind, g) {
   });
   if (ok !== true) return;
   await guard(api.call(w.del, { id: g.id }), 'Couldn’t delete the ' + w.noun);
+  if (kind === 'board') Board.forgetLocal(g.id);
   Sound.play('delete');
   toast(`Deleted “${g.name}”`, { sub: 'Your saves stay in your gallery.', art: 'binEmpty' });
   if (viewIsIn(kind, g.id)) {
@@ -95,6 +96,7 @@ async function createSubCollection(parent) {
   if (!name) return;
   await guard(api.call('create_collection', { name, parent: parent.id }), 'Couldn’t create the collection', { sub: SAVE_FAIL });
   await refreshMeta();
+  Coverflow.refresh();
   if (Grid.el) {
     Grid.shelfHtml = null;
     Grid.renderShelf();

@@ -43,7 +43,10 @@ function wireCrumbTitle() {
   }
   el.addEventListener('blur', () => {
     window.getSelection().removeAllRanges();
-    settle(commitCrumbTitle(el, at, putBack));
+    // The tabs held back while it was being typed in are drawn once it is settled.
+    settle(commitCrumbTitle(el, at, putBack).finally(() => {
+      if (document.activeElement !== el) renderChrome();
+    }));
   });
 }
 

@@ -68,6 +68,7 @@ async function chooseCover(g) {
     for (const c of cells) c.classList.toggle('chosen', c === cell);
     await guard(api.call('set_collection_cover', { id: g.id, itemId: id }), 'Couldn’t change the cover');
     await refreshMeta();
+    Coverflow.refresh();
     notify({ title: 'Cover updated', sub: g.name, art: 'none', timeout: 2200 });
     setTimeout(() => s.close(), 180);
   }

@@ -55,6 +55,7 @@ const Coverflow = {
   W: 360,
   amb: [],
   ambOn: -1,
+  flight: null,
 
   render() {
     const view = $('#view');
@@ -64,6 +65,8 @@ const Coverflow = {
     const prev = this.list[Math.round(this.target)];
     const keep = prev && this.el ? String(prev.id) : store.get('cf-at', null);
     this.stop();
+    // An opening that had not reached its grid is over: this page replaces it.
+    this.endFlight();
     this.list = list;
     this.sig = sig;
 
@@ -107,6 +110,12 @@ const Coverflow = {
     this.layout();
     this.measure();
     this.layout();
+  },
+
+  // Draws the covers again after the collections changed under them (a
+  // cover, a subcollection), when the cover flow is what is shown.
+  refresh() {
+    if (S.view.kind === 'collections' && this.el && this.el.isConnected) this.render();
   },
 
   measure() {
@@ -305,12 +314,33 @@ const Coverflow = {
     try {
       await this.fly(i, c, card, view);
     } finally {
-      this.opening = false;
+      // A newer opening may have started once this one was given up.
+      if (!this.flight) this.opening = false;
     }
+  },
+
+  // Drops the flight of an opening that will not land, and marks the page it
+  // left (covers and footer faded out) to be drawn anew by the next render.
+  endFlight(f = this.flight) {
+    if (!f || f !== this.flight) return;
+    this.flight = null;
+    this.opening = false;
+    CoverFlight.drop(f);
+    this.sig = '';
+    if (f.page) {
+      for (const el of f.page.querySelectorAll('.cf-card, .cf-foot')) {
+        for (const a of el.getAnimations()) a.cancel();
+      }
+    }
+    if (f.card) f.card.style.visibility = '';
   },
 
   async fly(i, c, card, view) {
     const f = CoverFlight.start(card, card.getBoundingClientRect());
+    Object.assign(f, { page: this.el, card });
+    this.flight = f;
+    // The page is left faded: any render from now on draws it anew.
+    this.sig = '';
     card.style.visibility = 'hidden';
     const vr = $('#view').getBoundingClientRect();
     const cols = S.cols;
@@ -330,11 +360,15 @@ const Coverflow = {
     if (foot) foot.animate([{ opacity: 1, transform: 'none' }, { opacity: 0, transform: 'translateY(16px)' }], { duration: 260, fill: 'forwards' });
 
     await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
-    await setView(view);
-    if (S.view.kind !== 'collection' || S.view.id !== c.id || !Grid.el) {
-      CoverFlight.drop(f);
-      return;
+    try {
+      await setView(view);
+    } finally {
+      // The grid of this collection is not shown (its list failed, or the
+      // user went elsewhere meanwhile): no flight stays on any view.
+      if (S.view.kind !== 'collection' || S.view.id !== c.id || !Grid.el) this.endFlight(f);
     }
+    if (this.flight !== f) return;
+    this.flight = null;
     const coverIt = c.cover ? S.items.find((it) => it.id + '.' + it.thumbExt === c.cover) : null;
     const first = coverIt || S.items[0];
     const tile = first ? Grid.tiles.get(first.id) : null;

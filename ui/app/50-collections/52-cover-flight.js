@@ -87,6 +87,8 @@ const CoverFlight = {
   },
 
   drop(f) {
+    if (f.dropped) return;
+    f.dropped = true;
     this.fade(f, 280);
   },
 
