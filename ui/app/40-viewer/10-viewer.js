@@ -217,6 +217,8 @@ const Viewer = {
   open(list, index, sourceOf) {
     if (!list || !list.length || !(index >= 0) || index >= list.length) return;
     Menu.close();
+    // Opened over itself (from the palette): the picker read the save before.
+    this.stopPicker();
     this.stopCloseAnims();
     this.seq++;
     this.list = list;
@@ -342,6 +344,9 @@ const Viewer = {
     const dir = Math.sign(delta);
     const now = this.img.style.transform || '';
     const seq = this.seq;
+    // The list may be replaced while the picture leaves (a removal's answer):
+    // the step still ends on the save it was going to.
+    const want = this.list[next];
     const out = this.img.animate([
       { transform: now || 'none', opacity: 1 },
       { transform: `translateX(${-dir * 36}px) ${now} scale(0.98)`, opacity: 0 },
@@ -354,7 +359,8 @@ const Viewer = {
     }
     const old = this.source();
     if (old) old.el.classList.remove('hidden-for-viewer');
-    this.index = next;
+    const at = this.list.findIndex((x) => x.id === want.id);
+    this.index = at >= 0 ? at : clamp(next, 0, this.list.length - 1);
     this.showCurrent();
     out.cancel();
     this.img.animate([
@@ -364,8 +370,11 @@ const Viewer = {
     this.busy = false;
   },
 
-  // Lays out, loads and describes the save at the current index.
+  // Lays out, loads and describes the save at the current index. The picker
+  // and a menu of the save before end with it.
   showCurrent() {
+    this.stopPicker();
+    Menu.close();
     this.zoom = { s: 1, x: 0, y: 0 };
     this.img.style.transition = 'none';
     this.place(this.fitRect());
@@ -436,15 +445,17 @@ const Viewer = {
   },
 
   // Runs an action that takes the current save out of the list (trash,
-  // restore, delete) and shows what takes its place.
+  // restore, delete) and shows what takes its place. Steps made while the
+  // action ran are kept: the save shown then stays when it is still listed.
   async removeCurrent(action) {
-    const it = this.item;
+    const seq = this.seq;
     try {
       await action();
     } catch (e) {
       return;
     }
-    if (!this.isOpen) return;
+    if (!this.isOpen || this.seq !== seq) return;
+    const it = this.item;
     const list = S.view.kind === 'board' && Array.isArray(Board.items)
       ? Board.items.map((b) => b.item) : S.items;
     if (!list.length) {

@@ -367,11 +367,12 @@ Object.assign(Viewer, {
     await this.syncItem(it);
     settle(refreshMeta());
     if (!(this.current() && this.current().id === it.id)) return;
-    // Text typed while the add ran stays in the field after the redraw.
+    // Text typed while the add ran stays in the field; one redrawn with the
+    // whole panel opens again with it.
     const rest = field.isConnected ? field.value : '';
     const wasOpen = reopen || (field.isConnected && document.activeElement === field);
-    await this.animateChips(() => this.renderPanel());
-    if (wasOpen || rest) {
+    await this.animateChips(() => this.renderChips(it));
+    if (!field.isConnected && (wasOpen || rest)) {
       const add = $('[data-chip="+t"]', this.panel);
       if (add) add.click();
       const next = $('.vp-tag-field', this.panel);
@@ -384,7 +385,7 @@ Object.assign(Viewer, {
     await guard(api.call('remove_tag', { itemId: it.id, name }), 'Couldn’t remove the tag').catch(() => {});
     await this.syncItem(it);
     settle(refreshMeta());
-    if (this.current() && this.current().id === it.id) await this.animateChips(() => this.renderPanel());
+    if (this.current() && this.current().id === it.id) await this.animateChips(() => this.renderChips(it));
   },
 
   /* ---- collections ---- */
@@ -400,18 +401,24 @@ Object.assign(Viewer, {
     this.inCols = new Set(ids);
     const add = $('[data-chip="+c"]', this.panel);
     if (!add) return;
+    // Chips drawn before stay until their replacements are known.
+    for (const c of $$('.vp-col', this.panel)) c.remove();
     const html = S.collections.filter((c) => this.inCols.has(c.id)).map(vpColChip).join('');
     add.insertAdjacentHTML('beforebegin', html);
   },
 
+  // Each choice is decided from the memberships the menu showed; a step
+  // closes the menu (showCurrent).
   collectionMenu(anchor) {
     const it = this.item;
+    const inCols = this.inCols;
     const cols = ColHistory.sort(S.collections);
     const entries = [];
     if (cols.length) {
       entries.push({ heading: 'Collections' });
       for (const c of cols) {
-        entries.push({ label: c.name, icon: 'folder', checked: this.inCols.has(c.id), action: () => settle(this.toggleCollection(it, c)) });
+        const had = inCols.has(c.id);
+        entries.push({ label: c.name, icon: 'folder', checked: had, action: () => settle(this.toggleCollection(it, c, had)) });
       }
       entries.push('-');
     }
@@ -419,8 +426,7 @@ Object.assign(Viewer, {
     Menu.open(0, 0, entries, { anchor, cls: 'vp-menu' });
   },
 
-  async toggleCollection(it, c) {
-    const had = this.inCols.has(c.id);
+  async toggleCollection(it, c, had) {
     try {
       if (had) {
         const chip = $(`[data-chip="c:${CSS.escape(String(c.id))}"]`, this.panel);
@@ -446,15 +452,30 @@ Object.assign(Viewer, {
     }
     try {
       await guard(api.call('add_to_collection', { id, itemIds: [it.id] }), addFail('collection', id));
+      // Recent only once the save is in it.
+      ColHistory.push(id);
+      Sound.play('add');
     } catch (err) { /* shown */ }
-    ColHistory.push(id);
-    Sound.play('add');
     await this.refreshAfterCollections(it);
   },
 
   async refreshAfterCollections(it) {
     await refreshMeta().catch((e) => console.error(e));
-    if (this.current() && this.current().id === it.id) await this.animateChips(() => this.renderPanel());
+    if (this.current() && this.current().id === it.id) await this.animateChips(() => this.renderChips(it));
+  },
+
+  // A change of the shown save's tags or collections redraws their chips
+  // only: a field being typed in keeps its focus, caret and text. A panel
+  // that shows another save, or none, is drawn whole.
+  renderChips(it) {
+    const cur = this.panelItem;
+    const row = $('.vp-tag-chips', this.panel);
+    if (!cur || cur.id !== it.id || cur !== this.item || !row) return this.renderPanel();
+    const trash = !!cur.deletedAt;
+    for (const c of $$('.vp-tag', row)) c.remove();
+    const tags = Array.isArray(cur.tags) ? cur.tags : [];
+    row.insertAdjacentHTML('afterbegin', tags.map((t) => vpTagChip(t, trash)).join(''));
+    return trash ? undefined : this.loadCollections(cur, ++this.panelSeq);
   },
 
   /* ---- chip motion ---- */

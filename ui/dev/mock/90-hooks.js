@@ -6,6 +6,9 @@
 // native side would send. Nothing in the page uses them.
 const overrides = new Map();
 const listeners = new Map();
+// Commands whose answers a test holds back until it lets them go: the waiting
+// calls, in the order they were made.
+const held = new Map();
 // Every answer is a fresh copy, as the native side's are. Plain objects and
 // arrays (what the commands answer) are copied by hand: structuredClone takes
 // about forty times as long on a list of many saves. Anything else, and what
@@ -34,6 +37,7 @@ const wait = (ms) => new Promise((r) => setTimeout(r, ms));
 const JorvaMock = {
   async call(cmd, args = {}) {
     await wait(20);
+    if (held.has(cmd)) await new Promise((go) => held.get(cmd).push(go));
     const fn = overrides.get(cmd) || COMMANDS[cmd];
     if (!fn) throw new Error('mock: unknown command ' + cmd);
     return copy(await fn(args || {}));
@@ -60,6 +64,18 @@ const JorvaMock = {
     if (fn) overrides.set(cmd, fn);
     else overrides.delete(cmd);
   },
+  // hold(cmd) keeps the command's answers back; release(cmd) lets them go
+  // (and answers at once from then on). A held call still runs when let go,
+  // so its answer is what the command says then.
+  hold(cmd) {
+    if (!held.has(cmd)) held.set(cmd, []);
+  },
+  release(cmd) {
+    const waiting = held.get(cmd) || [];
+    held.delete(cmd);
+    for (const go of waiting) go();
+  },
+  waiting: (cmd) => (held.get(cmd) || []).length,
   emit(event, payload) {
     for (const h of listeners.get(event) || []) h({ event, payload });
   },
