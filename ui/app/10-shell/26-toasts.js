@@ -76,62 +76,88 @@ function notify(opts) {
   let hovered = false;
   let gone = false;
 
+  // The card's parts, made once and kept: an update (progress comes every
+  // few ms) changes text and bar in place, so a press and its release land on
+  // the same button. Only what changed kind is made again.
+  const body = document.createElement('div');
+  body.className = 'note-body';
+  const head = document.createElement('div');
+  head.className = 'note-head';
+  const title = document.createElement('b');
+  title.className = 'note-title';
+  const time = document.createElement('span');
+  time.className = 'note-time';
+  head.append(title, time);
+  const x = document.createElement('button');
+  x.type = 'button';
+  x.className = 'note-x';
+  x.setAttribute('aria-label', 'Close');
+  x.innerHTML = icon('x');
+  x.addEventListener('click', dismiss);
+  let tile = null;
+  let tileKey = null;
+  let sub = null;
+  let bar = null;
+  let row = null;
+  let rowFor = null;
+
+  // Puts `want` into `box` in that order; nodes already there are not moved.
+  function arrange(box, want) {
+    for (const n of [...box.children]) if (!want.includes(n)) n.remove();
+    let at = box.firstChild;
+    for (const n of want) {
+      if (n === at) at = at.nextSibling;
+      else box.insertBefore(n, at);
+    }
+  }
+
   function draw() {
     const plain = o.art === 'none' && !(o.thumbs && o.thumbs.length);
     el.classList.toggle('plain', plain);
     el.classList.toggle('error', !!o.error);
-    el.textContent = '';
-    if (!plain) el.append(noteTile(o));
-    const body = document.createElement('div');
-    body.className = 'note-body';
-    const head = document.createElement('div');
-    head.className = 'note-head';
-    const title = document.createElement('b');
-    title.className = 'note-title';
+    const key = JSON.stringify([plain, o.thumbs || [], o.art || '', !!o.error, o.glyph || '']);
+    if (key !== tileKey) {
+      tileKey = key;
+      tile = plain ? null : noteTile(o);
+    }
     title.textContent = o.title == null ? '' : String(o.title);
-    const time = document.createElement('span');
-    time.className = 'note-time';
     time.textContent = noteTime(made, o);
-    head.append(title, time);
-    body.append(head);
     if (o.sub) {
-      const sub = document.createElement('div');
-      sub.className = 'note-sub';
-      sub.textContent = String(o.sub);
-      body.append(sub);
-    }
-    if (o.progress != null) {
-      const bar = document.createElement('div');
-      bar.className = 'note-bar';
-      const fill = document.createElement('i');
-      fill.style.width = clamp(Number(o.progress) || 0, 0, 1) * 100 + '%';
-      bar.append(fill);
-      body.append(bar);
-    }
-    if (o.actions && o.actions.length) {
-      const row = document.createElement('div');
-      row.className = 'note-actions';
-      for (const a of o.actions) {
-        const b = document.createElement('button');
-        b.type = 'button';
-        b.className = 'note-btn' + (a.primary ? ' primary' : '');
-        b.textContent = a.label;
-        b.addEventListener('click', () => {
-          a.fn();
-          dismiss();
-        });
-        row.append(b);
+      if (!sub) {
+        sub = document.createElement('div');
+        sub.className = 'note-sub';
       }
-      body.append(row);
+      sub.textContent = String(o.sub);
+    } else sub = null;
+    if (o.progress != null) {
+      if (!bar) {
+        bar = document.createElement('div');
+        bar.className = 'note-bar';
+        bar.append(document.createElement('i'));
+      }
+      bar.firstElementChild.style.width = clamp(Number(o.progress) || 0, 0, 1) * 100 + '%';
+    } else bar = null;
+    if (rowFor !== o.actions) {
+      rowFor = o.actions;
+      row = null;
+      if (o.actions && o.actions.length) {
+        row = document.createElement('div');
+        row.className = 'note-actions';
+        for (const a of o.actions) {
+          const b = document.createElement('button');
+          b.type = 'button';
+          b.className = 'note-btn' + (a.primary ? ' primary' : '');
+          b.textContent = a.label;
+          b.addEventListener('click', () => {
+            a.fn();
+            dismiss();
+          });
+          row.append(b);
+        }
+      }
     }
-    el.append(body);
-    const x = document.createElement('button');
-    x.type = 'button';
-    x.className = 'note-x';
-    x.setAttribute('aria-label', 'Close');
-    x.innerHTML = icon('x');
-    x.addEventListener('click', dismiss);
-    el.append(x);
+    arrange(body, [head, sub, bar, row].filter(Boolean));
+    arrange(el, [tile, body, x].filter(Boolean));
   }
 
   function start(ms) {
