@@ -5,55 +5,22 @@
 // that changes nothing keeping the redo steps, and the shortcuts table naming
 // the keys the board really takes.
 import assert from 'node:assert/strict';
-import { after, before, beforeEach, describe, test } from 'node:test';
-import { openGallery, startPage } from './lib/browser.mjs';
+import { beforeEach, describe, test } from 'node:test';
+import { boardPoint, galleryForFile, INPUT_DOC, openBoardDoc } from './lib/board-page.mjs';
 
-let h;
-let page;
-let context;
-let errors;
-before(async () => {
-  h = await startPage();
-  ({ page, context, errors } = await openGallery(h));
-});
-after(async () => {
-  await context.close();
-  await h.close();
-});
-
-const DOC = [
-  { id: 'nNote', t: 'note', x: 100, y: 500, w: 200, h: 200, z: 10, text: 'Hello', color: '#fff1a8', font: 'sans', fs: 18, align: 'left' },
-  { id: 'nPad', t: 'stack', x: 400, y: 500, w: 240, h: 275, z: 11, color: '#c9efc0' },
-  { id: 'nRect', t: 'shape', x: 800, y: 500, w: 160, h: 160, z: 12, text: '', color: '#ffffff', shape: 'rect', stroke: '#757575', sw: 4, radius: 0, font: 'sans', fs: 16, align: 'center' },
-];
-
-async function openBoard() {
-  await page.evaluate(async (doc) => {
-    await setView({ kind: 'boards' });
-    for (const k of Object.keys(localStorage)) if (k.startsWith('board')) localStorage.removeItem(k);
-    await JorvaMock.call('save_board_doc', { id: 1, doc: JSON.stringify(doc) });
-    await setView({ kind: 'board', id: 1, name: 'Spring campaign' });
-  }, DOC);
-  await page.waitForFunction(() => Board.root && Board.items.length && Board.nodes.length);
-  // A view with every node clear of the header and the toolbar.
-  await page.evaluate(() => { Board.pan = { x: 40, y: -150 }; Board.zoom = 0.6; Board.apply(false); });
-}
-
-const node = (id) => page.evaluate((i) => JSON.parse(JSON.stringify(Board.node(i) || null)), id);
-const tool = () => page.evaluate(() => Board.tool);
-// The window point of a board point.
-const at = (x, y) => page.evaluate(([bx, by]) => {
-  const r = Board.rect();
-  return { x: r.left + Board.pan.x + bx * Board.zoom, y: r.top + Board.pan.y + by * Board.zoom };
-}, [x, y]);
+const g = galleryForFile();
+const openBoard = () => openBoardDoc(g.page, INPUT_DOC);
+const at = (x, y) => boardPoint(g.page, x, y);
+const node = (id) => g.page.evaluate((i) => JSON.parse(JSON.stringify(Board.node(i) || null)), id);
+const tool = () => g.page.evaluate(() => Board.tool);
 // Ctrl held while it moves: a free move, no alignment guides.
 const drag = async (from, dx, dy) => {
-  await page.mouse.move(from.x, from.y);
-  await page.mouse.down();
-  await page.keyboard.down('Control');
-  await page.mouse.move(from.x + dx, from.y + dy, { steps: 4 });
-  await page.keyboard.up('Control');
-  await page.mouse.up();
+  await g.page.mouse.move(from.x, from.y);
+  await g.page.mouse.down();
+  await g.page.keyboard.down('Control');
+  await g.page.mouse.move(from.x + dx, from.y + dy, { steps: 4 });
+  await g.page.keyboard.up('Control');
+  await g.page.mouse.up();
 };
 // The note 100 to the right, from a point inside it.
 const dragNote = async () => drag(await at((await node('nNote')).x + 100, 600), 60, 0);
@@ -63,23 +30,23 @@ describe('the board\'s input', () => {
 
   test('the text and note tools: a click places the element and what is typed next is written in it', async () => {
     for (const [key, type, x] of [['t', 'text', 1300], ['s', 'note', 1700]]) {
-      const count = await page.evaluate(() => Board.nodes.length);
-      await page.keyboard.press(key);
+      const count = await g.page.evaluate(() => Board.nodes.length);
+      await g.page.keyboard.press(key);
       const p = await at(x, 1000);
-      await page.mouse.click(p.x, p.y);
-      await page.keyboard.type('Hello');
-      await page.keyboard.press('Escape');
-      const made = await page.evaluate(() => JSON.parse(JSON.stringify(Board.nodes.at(-1))));
-      assert.equal(await page.evaluate(() => Board.nodes.length), count + 1, type);
+      await g.page.mouse.click(p.x, p.y);
+      await g.page.keyboard.type('Hello');
+      await g.page.keyboard.press('Escape');
+      const made = await g.page.evaluate(() => JSON.parse(JSON.stringify(Board.nodes.at(-1))));
+      assert.equal(await g.page.evaluate(() => Board.nodes.length), count + 1, type);
       assert.deepEqual([made.t, made.text], [type, 'Hello'], type);
       // No letter reached the board's keys: h, e, l and o would have picked tools.
       assert.equal(await tool(), 'select', type);
-      assert.equal(await page.evaluate(() => !!Board.editingEl()), false, type);
+      assert.equal(await g.page.evaluate(() => !!Board.editingEl()), false, type);
     }
   });
 
   test('undo and redo typed on a Cyrillic and a Greek layout', async () => {
-    const cdp = await context.newCDPSession(page);
+    const cdp = await g.context.newCDPSession(g.page);
     // What the keyboard sends there: the layout's own letter in key, the key's
     // place in code. Modifiers: 2 is Ctrl, 8 is Shift.
     const press = async (key, code, vk, modifiers) => {
@@ -117,49 +84,49 @@ describe('the board\'s input', () => {
       },
     };
     for (const [how, fn] of Object.entries(hides)) {
-      await page.keyboard.down(' ');
-      assert.equal(await page.evaluate(() => Board.spaceHand && Board.root.classList.contains('space-hand')), true, how);
+      await g.page.keyboard.down(' ');
+      assert.equal(await g.page.evaluate(() => Board.spaceHand && Board.root.classList.contains('space-hand')), true, how);
       // Alt+Tab away: the release of Space goes to another window.
-      await page.evaluate(fn);
-      assert.equal(await page.evaluate(() => Board.spaceHand || Board.root.classList.contains('space-hand')), false, how);
-      const pan0 = await page.evaluate(() => ({ ...Board.pan }));
+      await g.page.evaluate(fn);
+      assert.equal(await g.page.evaluate(() => Board.spaceHand || Board.root.classList.contains('space-hand')), false, how);
+      const pan0 = await g.page.evaluate(() => ({ ...Board.pan }));
       await drag(p, 50, 30);
-      assert.deepEqual(await page.evaluate(() => ({ ...Board.pan })), pan0, how + ': a drag on empty canvas does not pan');
+      assert.deepEqual(await g.page.evaluate(() => ({ ...Board.pan })), pan0, how + ': a drag on empty canvas does not pan');
       // The keyboard's own state: Space let go (the page takes it as the end it already saw).
-      await page.keyboard.up(' ');
+      await g.page.keyboard.up(' ');
     }
   });
 
   test('a click that changes nothing keeps the redo steps: on an element and on the notes pad', async () => {
-    const pad = await page.$eval('[data-k="nPad"] .bpad-pad', (d) => { const r = d.getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; });
+    const pad = await g.page.$eval('[data-k="nPad"] .bpad-pad', (d) => { const r = d.getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; });
     const x = async () => (await node('nNote')).x;
     for (const [what, click] of [['the rectangle', await at(880, 580)], ['the pad', pad]]) {
       const x0 = await x();
       await dragNote();
       await dragNote();
-      await page.keyboard.press('Control+z');
-      await page.keyboard.press('Control+z');
+      await g.page.keyboard.press('Control+z');
+      await g.page.keyboard.press('Control+z');
       assert.equal(await x(), x0, what);
-      const count = await page.evaluate(() => Board.nodes.length);
-      await page.mouse.click(click.x, click.y);
-      assert.equal(await page.evaluate(() => Board.nodes.length), count, what);
-      assert.equal(await page.evaluate(() => Board.root.querySelector('[data-act="redo"]').disabled), false, what + ': Redo stays available');
-      await page.keyboard.press('Control+Shift+Z');
+      const count = await g.page.evaluate(() => Board.nodes.length);
+      await g.page.mouse.click(click.x, click.y);
+      assert.equal(await g.page.evaluate(() => Board.nodes.length), count, what);
+      assert.equal(await g.page.evaluate(() => Board.root.querySelector('[data-act="redo"]').disabled), false, what + ': Redo stays available');
+      await g.page.keyboard.press('Control+Shift+Z');
       assert.equal(await x(), x0 + 100, what + ': the first move is redone');
-      await page.keyboard.press('Control+Shift+Z');
+      await g.page.keyboard.press('Control+Shift+Z');
       assert.equal(await x(), x0 + 200, what + ': the second move is redone');
     }
     // A click that did change something (a move) still ends the redo steps.
     const x0 = await x();
     await dragNote();
-    await page.keyboard.press('Control+z');
+    await g.page.keyboard.press('Control+z');
     await drag(await at(880, 580), 30, 0);
-    await page.keyboard.press('Control+Shift+Z');
+    await g.page.keyboard.press('Control+Shift+Z');
     assert.equal(await x(), x0);
   });
 
   test('the shortcuts table names the keys the board takes for each tool it lists', async () => {
-    const rows = await page.evaluate(() => SHORTCUTS.find((g) => g.group === 'Whiteboard').rows);
+    const rows = await g.page.evaluate(() => SHORTCUTS.find((g) => g.group === 'Whiteboard').rows);
     // What each tool in the table's labels is on the board.
     const TOOLS = {
       Select: { tool: 'select' }, Hand: { tool: 'hand' }, 'Sticky note': { tool: 'note' }, Text: { tool: 'text' },
@@ -175,10 +142,10 @@ describe('the board\'s input', () => {
       for (let i = 0; i < names.length; i++) {
         const m = /^(⇧?)([A-Z])$/.exec(caps[i]);
         assert.ok(m, label + ': ' + caps[i]);
-        await page.keyboard.press('Escape');
-        await page.keyboard.press('v');
-        await page.keyboard.press((m[1] ? 'Shift+' : '') + m[2].toLowerCase());
-        const got = await page.evaluate(() => ({ tool: Board.tool, shape: Board.tool === 'shape' ? Board.opts.shape : undefined }));
+        await g.page.keyboard.press('Escape');
+        await g.page.keyboard.press('v');
+        await g.page.keyboard.press((m[1] ? 'Shift+' : '') + m[2].toLowerCase());
+        const got = await g.page.evaluate(() => ({ tool: Board.tool, shape: Board.tool === 'shape' ? Board.opts.shape : undefined }));
         assert.deepEqual(got, { shape: undefined, ...TOOLS[names[i]] }, `${label}: ${caps[i]}`);
         checked++;
       }
@@ -187,4 +154,4 @@ describe('the board\'s input', () => {
   });
 });
 
-test('no page errors', () => assert.deepEqual(errors, []));
+test('no page errors', () => assert.deepEqual(g.errors, []));

@@ -6,6 +6,7 @@
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, describe, test } from 'node:test';
 import { openGallery, startPage } from './lib/browser.mjs';
+import { boardPoint, INPUT_DOC, openBoardDoc } from './lib/board-page.mjs';
 
 let h;
 let page;
@@ -20,34 +21,13 @@ after(async () => {
   await h.close();
 });
 
-const DOC = [
-  { id: 'nNote', t: 'note', x: 100, y: 500, w: 200, h: 200, z: 10, text: 'Hello', color: '#fff1a8', font: 'sans', fs: 18, align: 'left' },
-  { id: 'nPad', t: 'stack', x: 400, y: 500, w: 240, h: 275, z: 11, color: '#c9efc0' },
-  { id: 'nRect', t: 'shape', x: 800, y: 500, w: 160, h: 160, z: 12, text: '', color: '#ffffff', shape: 'rect', stroke: '#757575', sw: 4, radius: 0, font: 'sans', fs: 16, align: 'center' },
-  { id: 'nText', t: 'text', x: 100, y: 900, w: 0, h: 0, z: 14, text: 'Words', fs: 24 },
-];
-
-async function openBoard() {
-  await page.evaluate(async (doc) => {
-    await setView({ kind: 'boards' });
-    for (const k of Object.keys(localStorage)) if (k.startsWith('board')) localStorage.removeItem(k);
-    await JorvaMock.call('save_board_doc', { id: 1, doc: JSON.stringify(doc) });
-    await setView({ kind: 'board', id: 1, name: 'Spring campaign' });
-  }, DOC);
-  await page.waitForFunction(() => Board.root && Board.items.length && Board.nodes.length);
-  // A view with every node clear of the header and the toolbar.
-  await page.evaluate(() => { Board.pan = { x: 40, y: -150 }; Board.zoom = 0.6; Board.apply(false); });
-}
-
+const openBoard = () => openBoardDoc(page, INPUT_DOC);
 const sel = (keys) => page.evaluate((k) => Board.setSel(k), keys);
 const selected = () => page.evaluate(() => [...Board.selected]);
 const node = (id) => page.evaluate((i) => JSON.parse(JSON.stringify(Board.node(i))), id);
 const tool = () => page.evaluate(() => Board.tool);
 // The window point of a board point.
-const at = (x, y) => page.evaluate(([bx, by]) => {
-  const r = Board.rect();
-  return { x: r.left + Board.pan.x + bx * Board.zoom, y: r.top + Board.pan.y + by * Board.zoom };
-}, [x, y]);
+const at = (x, y) => boardPoint(page, x, y);
 
 describe('keys', () => {
   beforeEach(openBoard);

@@ -9,6 +9,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { openGallery, startPage, SHOTS } from './lib/browser.mjs';
+import { openBoardDoc } from './lib/board-page.mjs';
 
 let h;
 let page;
@@ -36,16 +37,7 @@ const DOC = [
   { id: 'nTurned', t: 'note', x: 1000, y: 600, w: 200, h: 200, z: 14, text: 'Turned', color: '#c9efc0', rot: 20 },
 ];
 
-async function openBoard(p = page, doc = DOC) {
-  await p.evaluate(async (d) => {
-    await setView({ kind: 'boards' });
-    for (const k of Object.keys(localStorage)) if (k.startsWith('board')) localStorage.removeItem(k);
-    await JorvaMock.call('save_board_doc', { id: 1, doc: JSON.stringify(d) });
-    await setView({ kind: 'board', id: 1, name: 'Looks' });
-  }, doc);
-  await p.waitForFunction(() => Board.root && Board.items.length && Board.nodes.length);
-  await p.evaluate(() => { Board.pan = { x: 40, y: -400 }; Board.zoom = 0.8; Board.apply(false); });
-}
+const openBoard = (p = page, doc = DOC) => openBoardDoc(p, doc, { name: 'Looks', pan: { x: 40, y: -400 }, zoom: 0.8 });
 
 // The centre of an element on screen.
 const centre = (sel, p = page) => p.$eval(sel, (el) => {
