@@ -107,7 +107,7 @@ describe('context bar by selection', () => {
     const visible = await page.$$eval('.bsel > div', (ds) => ds.filter((d) => getComputedStyle(d).display !== 'none').length);
     assert.equal(visible, 0);
     assert.equal(await page.$eval(barBtn('Unlock'), (b) => b.getAttribute('aria-pressed')), 'true');
-    assert.deepEqual(await page.evaluate(() => JSON.parse(localStorage.getItem('board-locks:1'))), [p1]);
+    assert.deepEqual(await page.evaluate(() => JSON.parse(localStorage.getItem('board-locks:default:1'))), [p1]);
     assert.ok(await page.locator('.note-title', { hasText: 'Locked' }).count());
     await page.locator(barBtn('Unlock')).click();
     assert.equal(await selClasses(), 'bsel roundable single turnable');
@@ -237,7 +237,7 @@ describe('context bar actions and their undo steps', () => {
     await page.locator(barBtn('Border')).click();
     assert.ok(await page.evaluate((k) => Board.els.get(k).classList.contains('framed'), p1));
     assert.equal(await page.$eval('.bctx [data-c="frame"]', (b) => b.title || b.dataset.tip), 'Remove border');
-    assert.deepEqual(await page.evaluate(() => JSON.parse(localStorage.getItem('board-frames:1'))), [p1]);
+    assert.deepEqual(await page.evaluate(() => JSON.parse(localStorage.getItem('board-frames:default:1'))), [p1]);
     assert.equal(await undoDepth(), d0);
   });
 

@@ -32,7 +32,8 @@ async function openBoard({ id = 1, doc = [], storage = {}, keep = false } = {}) 
     await setView({ kind: 'boards' });
     for (const k of Object.keys(localStorage)) if (!keep && k.startsWith('board')) localStorage.removeItem(k);
     for (const [k, v] of Object.entries(storage)) localStorage.setItem(k, v);
-    for (const cmd of ['save_board_doc', 'update_board_items', 'remove_board_items', 'add_to_board', 'export_items', 'rename_board']) JorvaMock.override(cmd, null);
+    // Nothing fails or waits that an earlier test set so.
+    for (const m of [window.__fail, window.__hold]) for (const c of Object.keys(m || {})) m[c] = false;
     if (doc !== null) await JorvaMock.call('save_board_doc', { id, doc: JSON.stringify(doc) });
     await setView({ kind: 'board', id, name: 'Board' });
   }, { id, doc, storage, keep });
@@ -44,28 +45,38 @@ const screen = (p) => page.evaluate(({ x, y }) => {
   const r = Board.rect();
   return { x: r.left + Board.pan.x + x * Board.zoom, y: r.top + Board.pan.y + y * Board.zoom };
 }, p);
+// A view at `zoom` with picture `b` (earlier tests may have moved it anywhere) near the top left.
+const showPic = (b, zoom = 0.5) => view({ x: 100 - b.x * zoom, y: 150 - b.y * zoom }, zoom);
 const view = (pan, zoom = 0.5) => page.evaluate(({ pan, zoom }) => { Board.pan = pan; Board.zoom = zoom; Board.apply(false); }, { pan, zoom });
-const pics = () => page.evaluate(() => Board.items.map((b) => ({ k: 'i' + b.id, id: b.id, save: b.item.id, x: b.x, y: b.y, w: b.w })));
+const pics = () => page.evaluate(() => Board.items.map((b) => ({ k: 'i' + b.id, id: b.id, save: b.item.id, x: b.x, y: b.y, w: b.w, z: b.z })));
 const node = (id) => page.evaluate((i) => JSON.parse(JSON.stringify(Board.node(i))), id);
 const storedDoc = (id = 1) => page.evaluate(async (i) => JSON.parse(await JorvaMock.call('board_doc', { id: i })), id);
 // Every call of a command from now on, with its arguments; the command
-// answers with `fail` thrown while that is set.
+// fails with the message set by `failing`, and waits for the test while it is
+// `holding`.
 async function record(cmd) {
   await page.evaluate((c) => {
-    window.__calls = window.__calls || {};
-    window.__fail = window.__fail || {};
+    if (!window.__calls) {
+      Object.assign(window, { __calls: {}, __fail: {}, __hold: {}, __held: [] });
+      const real = api.call.bind(api);
+      api.call = (name, args) => {
+        if (window.__calls[name]) window.__calls[name].push(JSON.parse(JSON.stringify(args || {})));
+        if (window.__fail[name]) return Promise.reject(new Error(window.__fail[name]));
+        if (window.__hold[name]) return new Promise((res) => window.__held.push(() => res(real(name, args))));
+        return real(name, args);
+      };
+    }
     window.__calls[c] = [];
-    JorvaMock.override(c, (args) => {
-      window.__calls[c].push(JSON.parse(JSON.stringify(args)));
-      if (window.__fail[c]) throw new Error(window.__fail[c]);
-      return COMMANDS[c](args);
-    });
   }, cmd);
 }
 const calls = (cmd) => page.evaluate((c) => window.__calls[c], cmd);
 const failing = (cmd, msg) => page.evaluate(({ c, m }) => { window.__fail[c] = m; }, { c: cmd, m: msg });
-const clickPic = async (k, mods = []) => {
-  const c = await page.evaluate((key) => { const r = Board.els.get(key).getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; }, k);
+// A click on a picture, at its centre or at a fraction of its box.
+const clickPic = async (k, mods = [], at = [0.5, 0.5]) => {
+  const c = await page.evaluate(({ key, at }) => {
+    const r = Board.els.get(key).getBoundingClientRect();
+    return { x: r.left + r.width * at[0], y: r.top + r.height * at[1] };
+  }, { key: k, at });
   for (const m of mods) await page.keyboard.down(m);
   await page.mouse.click(c.x, c.y);
   for (const m of mods) await page.keyboard.up(m);
@@ -89,5 +100,318 @@ describe('writing', () => {
     assert.equal(await page.evaluate(() => Board.els.get('nYes').querySelector('.btext').textContent), 'Yes');
     await page.evaluate(() => Board.flushAll());
     assert.equal((await storedDoc()).find((n) => n.id === 'nYes').text, 'Yes');
+  });
+});
+
+describe('saves that fail', () => {
+  const NO_SPACE = 'No space left on device (os error 28)';
+  const notice = '.note:has-text("Couldn’t save your changes")';
+  // The notice under the pointer stays until it is answered, however slow the machine.
+  const holdNotice = async () => {
+    await page.locator(notice).last().waitFor();
+    await page.locator(notice).last().hover();
+  };
+  const tryAgain = () => page.locator(`${notice} button:has-text("Try again")`).last().click();
+
+  test('a picture moved while its save fails is sent again by "Try again" and stays where it was put', async () => {
+    await openBoard();
+    await record('update_board_items');
+    await failing('update_board_items', NO_SPACE);
+    const [p] = await pics();
+    await showPic(p);
+    const c = await clickPic(p.k);
+    await page.mouse.down();
+    await page.mouse.move(c.x + 40, c.y + 30, { steps: 4 });
+    await page.mouse.move(c.x + 80, c.y + 60, { steps: 4 });
+    await page.mouse.up();
+    await holdNotice();
+    const moved = (await pics())[0];
+    assert.ok(moved.x > p.x + 100);
+    await failing('update_board_items', '');
+    await page.evaluate(() => { window.__calls.update_board_items = []; });
+    await tryAgain();
+    await page.waitForFunction(({ id, x }) => window.__calls.update_board_items.some((c) => c.updates.some((u) => u.id === id && u.x === x)), moved);
+    const stored = await page.evaluate((id) => JorvaMock.call('board_items', { id: 1 }).then((l) => l.find((b) => b.id === id)), p.id);
+    assert.deepEqual([stored.x, stored.y], [moved.x, moved.y]);
+  });
+
+  test('a newer move of the same picture is not overwritten by the failed one', async () => {
+    await openBoard();
+    await record('update_board_items');
+    await failing('update_board_items', NO_SPACE);
+    const [p] = await pics();
+    // Two moves of one picture, the first failing while the second waits in the queue.
+    await page.evaluate(async (id) => {
+      const b = Board.items.find((x) => x.id === id);
+      b.x = 1000;
+      Board.queueSave(b);
+      const first = Board.flush();
+      b.x = 2000;
+      Board.queueSave(b);
+      await first;
+    }, p.id);
+    await holdNotice();
+    await failing('update_board_items', '');
+    await tryAgain();
+    await page.waitForFunction(async (id) => !Board.saveQueue.size && !Board.flushing.size
+      && (await JorvaMock.call('board_items', { id: 1 })).find((b) => b.id === id).x === 2000, p.id);
+    const sent = (await calls('update_board_items')).map((c) => c.updates.map((u) => [u.id, u.x]));
+    assert.deepEqual(sent[0], [[p.id, 1000]]);
+    assert.deepEqual(sent.slice(1).flat(), sent.slice(1).map(() => [p.id, 2000]));
+  });
+
+  test('a note edited just before leaving its board, whose save fails: "Try again" stores it on that board', async () => {
+    await openBoard({ doc: [{ id: 'nNote', ...NOTE, x: 100, y: 100, z: 20, text: 'Draft' }] });
+    await view({ x: 40, y: 40 }, 1);
+    await record('save_board_doc');
+    await failing('save_board_doc', NO_SPACE);
+    await page.locator('[data-node="nNote"], .bn-note').first().dblclick();
+    await page.waitForFunction(() => Board.editingEl());
+    await page.keyboard.press('Control+End');
+    await page.keyboard.type(' two');
+    await page.keyboard.press('Escape');
+    await page.click('.bback');
+    await holdNotice();
+    // Another board is open when the notice is answered.
+    const other = await page.evaluate(async () => {
+      const id = await api.call('create_board', { name: 'Other' });
+      await refreshMeta();
+      await setView({ kind: 'board', id, name: 'Other' });
+      return id;
+    });
+    await page.waitForFunction((i) => Board.loadedId === i, other);
+    await failing('save_board_doc', '');
+    await page.evaluate(() => { window.__calls.save_board_doc = []; });
+    await tryAgain();
+    await page.waitForFunction(() => window.__calls.save_board_doc.some((c) => c.id === 1 && c.doc.includes('Draft two')) && !Board.inflight().length);
+    assert.equal((await storedDoc(1)).find((n) => n.id === 'nNote').text, 'Draft two');
+    assert.equal(JSON.stringify(await storedDoc(other)).includes('Draft'), false);
+  });
+});
+
+describe('removing pictures', () => {
+  test('a picture whose removal fails keeps its connector attached, on the page and stored', async () => {
+    await openBoard({ doc: null });
+    const [p] = await pics();
+    const doc = [{ id: 'nLine', t: 'line', z: 30, a: { k: p.k, side: 'e' }, b: { x: 900, y: 900 }, route: 'straight', cap1: 'line' }];
+    await openBoard({ doc });
+    await showPic(p);
+    await record('remove_board_items');
+    await failing('remove_board_items', 'database is locked');
+    await clickPic(p.k);
+    await page.keyboard.press('Backspace');
+    await page.locator('.note-title', { hasText: 'Couldn’t remove from the whiteboard' }).waitFor();
+    assert.equal((await calls('remove_board_items')).length, 1);
+    const held = (a) => [a.k, a.side];
+    assert.deepEqual(held((await node('nLine')).a), [p.k, 'e']);
+    await page.evaluate(() => Board.flushAll());
+    assert.deepEqual(held((await storedDoc()).find((n) => n.id === 'nLine').a), [p.k, 'e']);
+    // Once the removal goes through, the end stays where the picture was.
+    await failing('remove_board_items', '');
+    await clickPic(p.k);
+    await page.keyboard.press('Backspace');
+    await page.locator('.note-title', { hasText: 'Removed 1 save from whiteboard' }).waitFor();
+    const a = (await node('nLine')).a;
+    assert.equal(a.k, undefined);
+    assert.ok(Number.isFinite(a.x) && Number.isFinite(a.y));
+  });
+});
+
+describe('closing the window', () => {
+  test('a board name being typed when the window closes is stored', async () => {
+    await openBoard();
+    await record('rename_board');
+    await page.click('.btitle');
+    await page.keyboard.type('Autumn plans');
+    // What the shell awaits before it lets the window close.
+    await page.evaluate(() => window.__zelvoBeforeClose());
+    assert.deepEqual(await calls('rename_board'), [{ id: 1, name: 'Autumn plans' }]);
+    assert.equal(await page.evaluate(() => S.boards.find((b) => b.id === 1).name), 'Autumn plans');
+    await page.evaluate(async () => { await api.call('rename_board', { id: 1, name: 'Spring campaign' }); await refreshMeta(); });
+  });
+});
+
+describe('the library panel', () => {
+  test('a save clicked twice while its placing is on its way is placed once', async () => {
+    await openBoard();
+    await record('add_to_board');
+    await page.evaluate(() => { window.__hold.add_to_board = true; });
+    const n0 = (await pics()).length;
+    await page.click('.tb-photos');
+    await page.waitForSelector('.blib-tile');
+    // The first save not yet on the board.
+    const onBoard = new Set((await pics()).map((b) => b.save));
+    const i = await page.$$eval('.blib-tile', (ts, placed) => ts.findIndex((t) => !placed.includes(t.dataset.id)), [...onBoard]);
+    const tile = page.locator('.blib-tile').nth(i);
+    await tile.click();
+    await tile.click();
+    await page.waitForFunction(() => window.__held.length >= 1);
+    const held = await page.evaluate(() => { const n = window.__held.length; for (const f of window.__held) f(); return n; });
+    await page.waitForFunction((n) => Board.items.length > n, n0);
+    await page.evaluate(() => Board.flushAll());
+    const after = await pics();
+    assert.equal(held, 1);
+    assert.equal(after.length, n0 + 1);
+    assert.equal(new Set(after.map((b) => b.id)).size, after.length);
+    assert.equal((await page.evaluate(() => JorvaMock.call('board_items', { id: 1 }))).length, n0 + 1);
+    await page.evaluate(() => { window.__hold.add_to_board = false; Board.closeLib(); });
+  });
+});
+
+describe('export and ⌘D', () => {
+  test('a save on the board twice is exported once, from the share popover and from the context bar', async () => {
+    await openBoard();
+    await record('export_items');
+    // The topmost picture: earlier tests may have laid others over the first.
+    const p = (await pics()).reduce((a, b) => (b.z > a.z ? b : a));
+    await showPic(p, 1);
+    await clickPic(p.k);
+    await page.keyboard.press('Control+D');
+    await page.waitForFunction((n) => Board.items.filter((b) => b.item.id === n).length === 2, p.save);
+    const saves = new Set((await pics()).map((b) => b.save));
+    await page.click('.bshare');
+    await page.click('[data-share="saves"]');
+    await page.waitForFunction(() => window.__calls.export_items.length === 1);
+    const [sent] = await calls('export_items');
+    assert.deepEqual([...sent.ids].sort(), [...saves].sort());
+    await page.locator('.note-title', { hasText: `Exported ${saves.size} saves` }).waitFor();
+    // The picture and its copy (selected, lying over it 24 lower right), selected together.
+    await clickPic(p.k, ['Shift'], [0.02, 0.5]);
+    assert.equal(await page.evaluate(() => Board.selected.size), 2);
+    await page.click('.bctx [data-c="export"]');
+    await page.waitForFunction(() => window.__calls.export_items.length === 2);
+    assert.deepEqual((await calls('export_items'))[1].ids, [p.save]);
+  });
+
+  test('⌘D of connectors alone steps from the first selected one: the second copy lands 24 on from the first', async () => {
+    const l = (id, x, y) => ({ id, t: 'line', z: 30, a: { x, y }, b: { x: x + 200, y }, route: 'straight', cap1: 'line' });
+    await openBoard({ doc: [l('nL1', 100, 700), l('nL2', 400, 900)] });
+    await view({ x: 40, y: -300 }, 0.8);
+    const at = (x, y) => screen({ x, y });
+    const c2 = await at(500, 900);
+    const c1 = await at(200, 700);
+    await page.mouse.click(c2.x, c2.y);
+    await page.keyboard.down('Shift');
+    await page.mouse.click(c1.x, c1.y);
+    await page.keyboard.up('Shift');
+    assert.deepEqual(await page.evaluate(() => [...Board.selected]), ['nL2', 'nL1']);
+    const firstA = async () => node(await page.evaluate(() => [...Board.selected][0])).then((n) => n.a);
+    await page.keyboard.press('Control+D');
+    await page.waitForFunction(() => !Board.selected.has('nL2'));
+    const one = await firstA();
+    await page.keyboard.press('Control+D');
+    await page.waitForFunction((k) => Board.selected.size === 2 && !Board.lastDup.keys.includes(k), 'nL2');
+    const two = await firstA();
+    assert.deepEqual([one.x, one.y], [424, 924]);
+    assert.deepEqual([two.x, two.y], [448, 948]);
+  });
+});
+
+describe('settings kept on this machine', () => {
+  const local = () => page.evaluate(() => Object.fromEntries(Object.keys(localStorage).filter((k) => k.startsWith('board')).map((k) => [k, JSON.parse(localStorage.getItem(k))])));
+  const switchTo = (id) => page.evaluate(async (i) => {
+    await switchLibrary(S.libraries.find((l) => l.id === i));
+  }, id);
+
+  test('board 1 of another workspace takes nothing of this one\'s: view and locks; those stored before workspaces go to the first one', async () => {
+    await openBoard();
+    const [p] = await pics();
+    const old = { 'board-locks:1': JSON.stringify([p.k]), 'board:1': JSON.stringify({ pan: { x: 11, y: 22 }, zoom: 0.5 }) };
+    await openBoard({ storage: old });
+    assert.deepEqual(await page.evaluate(() => [[...Board.locks], Board.pan, Board.zoom]), [[p.k], { x: 11, y: 22 }, 0.5]);
+    let s = await local();
+    assert.deepEqual([s['board-locks:1'], s['board:1'], s['board-locks:default:1']], [undefined, undefined, [p.k]]);
+    await switchTo('photos');
+    await openBoard({ keep: true, doc: null });
+    assert.deepEqual(await page.evaluate(() => [...Board.locks]), []);
+    assert.notDeepEqual(await page.evaluate(() => [Board.pan, Board.zoom]), [{ x: 11, y: 22 }, 0.5]);
+    // Locking here is this workspace's alone.
+    const q = (await pics()).reduce((a, b) => (b.z > a.z ? b : a));
+    await showPic(q, 1);
+    await clickPic(q.k);
+    await page.click('.bctx [data-c="lock"]');
+    s = await local();
+    assert.deepEqual([s['board-locks:photos:1'], s['board-locks:default:1']], [[q.k], [p.k]]);
+    await switchTo('default');
+    await openBoard({ keep: true, doc: null });
+    assert.deepEqual(await page.evaluate(() => [...Board.locks]), [p.k]);
+  });
+
+  test('a picture placed with the id of one just removed arrives unlocked, unframed and square; undo leaves it where it was put', async () => {
+    await openBoard();
+    const a = (await pics()).reduce((x, y) => (y.id > x.id ? y : x));
+    await showPic(a, 1);
+    await page.evaluate((k) => {
+      Board.radii[k] = 40;
+      Board.saveRadii();
+      Board.frames.add(k);
+      Board.saveFrames();
+      Board.locks.add(k);
+      Board.saveLocks();
+      Board.setSel([k]);
+    }, a.k);
+    await page.keyboard.press('Backspace');
+    await page.locator('.note-title', { hasText: 'Removed 1 save from whiteboard' }).waitFor();
+    await page.waitForFunction((id) => !Board.items.some((b) => b.id === id), a.id);
+    // The store gives the next placement the removed one's id, as SQLite does:
+    // the mock's new id is shown to the page as the old one.
+    await page.evaluate((pid) => {
+      const inner = api.call;
+      const known = new Set(Board.items.map((b) => b.id));
+      let alias = null;
+      api.call = async (name, args) => {
+        let out = args;
+        if (alias !== null && name === 'update_board_items') out = { updates: args.updates.map((u) => (u.id === pid ? { ...u, id: alias } : u)) };
+        if (alias !== null && name === 'remove_board_items') out = { ids: args.ids.map((i) => (i === pid ? alias : i)) };
+        const answer = await inner(name, out);
+        if (name === 'board_items' && Array.isArray(answer)) {
+          for (const b of answer) {
+            if (alias === null && !known.has(b.id)) alias = b.id;
+            if (b.id === alias) b.id = pid;
+          }
+        }
+        return answer;
+      };
+    }, a.id);
+    await page.click('.tb-photos');
+    await page.waitForSelector('.blib-tile');
+    // Another save than the removed one.
+    const placed = (await pics()).map((b) => b.save).concat(a.save);
+    const i = await page.$$eval('.blib-tile', (ts, on) => ts.findIndex((t) => !on.includes(t.dataset.id)), placed);
+    const save = await page.locator('.blib-tile').nth(i).getAttribute('data-id');
+    await page.locator('.blib-tile').nth(i).click();
+    await page.waitForFunction((s) => Board.items.some((b) => b.item.id === s), save);
+    const b = (await pics()).find((x) => x.save === save);
+    assert.equal(b.id, a.id);
+    assert.deepEqual(await page.evaluate((k) => [Board.isLocked(k), Board.frames.has(k), Board.radiusOf(k), Board.els.get(k).classList.contains('framed')], b.k),
+      [false, false, 12, false]);
+    const s = await local();
+    assert.deepEqual([s['board-locks:default:1'].includes(b.k), s['board-frames:default:1'].includes(b.k), b.k in s['board-radius:default:1']], [false, false, false]);
+    await page.evaluate(() => Board.closeLib());
+    // The last step is the removal: taking it back does not put the new picture at the old one's place.
+    await page.mouse.click(5, 400);
+    await page.keyboard.press('Control+Z');
+    await page.evaluate(() => Board.flushAll());
+    assert.equal(await page.evaluate(({ save, x, y }) => Board.items.some((e) => e.item.id === save && e.x === x && e.y === y), { save, x: a.x, y: a.y }), false);
+  });
+
+  test('a deleted board\'s settings go with it; the same id in another workspace keeps its own', async () => {
+    await openBoard();
+    const id = await page.evaluate(async () => {
+      const i = await api.call('create_board', { name: 'Short-lived' });
+      await refreshMeta();
+      return i;
+    });
+    const mine = [`board-locks:default:${id}`, `board:default:${id}`, `board-frames:${id}`];
+    const theirs = `board-locks:photos:${id}`;
+    await page.evaluate(({ keys, other }) => {
+      for (const k of [...keys, other]) localStorage.setItem(k, '[]');
+    }, { keys: mine, other: theirs });
+    await page.evaluate((i) => { settle(deleteGroup('board', S.boards.find((b) => b.id === i))); }, id);
+    await page.click('.dialog button:has-text("Delete whiteboard"), [role="dialog"] button:has-text("Delete whiteboard")');
+    await page.locator('.note-title', { hasText: 'Deleted “Short-lived”' }).waitFor();
+    const s = await local();
+    assert.deepEqual(mine.filter((k) => k in s), []);
+    assert.ok(theirs in s);
   });
 });

@@ -66,6 +66,7 @@ async function switchLibrary(lib) {
     if (S.view.kind === 'board') settle(loadView());
     throw err;
   }
+  Board.dropFailedSaves();
   Grid.teardown();
   setSearchText('');
   toast(`Switched to “${lib.name}”`, { art: 'none' });

@@ -73,38 +73,112 @@ const Board = {
   },
 };
 
-function readJson(key, fallback, test) {
+function parseJson(text, fallback, test) {
   try {
-    const v = JSON.parse(store.get(key, 'null'));
+    const v = JSON.parse(text === null ? 'null' : text);
     return test(v) ? v : fallback;
   } catch (e) {
     return fallback;
   }
 }
 
+const readJson = (key, fallback, test) => parseJson(store.get(key, null), fallback, test);
+
+// The settings a board keeps on this machine, each under "<kind>:<workspace>:<board>".
+const BOARD_LOCAL = ['board', 'board-locks', 'board-radius', 'board-frames'];
+// The workspace whose settings were once stored under "<kind>:<board>" alone.
+const FIRST_LIBRARY = 'default';
+
+function currentLibraryId() {
+  const cur = (S.libraries || []).find((l) => l.current);
+  return cur ? cur.id : null;
+}
+
 const isPlainObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 
 Object.assign(Board, {
+  // The workspace of the open board's settings. Board and picture ids start
+  // again in every workspace, and a deleted board's or picture's id is given
+  // out again: settings are kept per workspace and dropped with what they
+  // belong to. null (the workspaces unknown): nothing is read or stored.
+  workspace: null,
+
+  localKey(kind, id = this.id, lib = this.workspace) {
+    return id == null || lib == null ? null : `${kind}:${lib}:${id}`;
+  },
+  readSetting(kind, id) {
+    const key = this.localKey(kind, id);
+    if (!key) return null;
+    let v = store.get(key, null);
+    if (v === null && this.workspace === FIRST_LIBRARY) {
+      const old = `${kind}:${id}`;
+      v = store.get(old, null);
+      if (v !== null) {
+        store.set(key, v);
+        store.del(old);
+      }
+    }
+    return v;
+  },
+  writeSetting(kind, value) {
+    const key = this.localKey(kind);
+    if (key) store.set(key, value);
+  },
+  // A deleted board's settings, of the current workspace, and its document
+  // kept for "Try again".
+  forgetLocal(id) {
+    this.docFailed.delete(id);
+    const lib = currentLibraryId();
+    for (const kind of BOARD_LOCAL) {
+      const key = this.localKey(kind, id, lib);
+      if (key) store.del(key);
+      if (lib === FIRST_LIBRARY) store.del(`${kind}:${id}`);
+    }
+    if (this.id === id && this.workspace === lib) {
+      clearTimeout(this.viewTimer);
+      this.viewTimer = 0;
+    }
+  },
+
   readLocal(id) {
-    this.locks = new Set(readJson(`board-locks:${id}`, [], Array.isArray).filter((k) => typeof k === 'string'));
-    const radii = readJson(`board-radius:${id}`, {}, isPlainObject);
+    this.workspace = currentLibraryId();
+    this.locks = new Set(parseJson(this.readSetting('board-locks', id), [], Array.isArray).filter((k) => typeof k === 'string'));
+    const radii = parseJson(this.readSetting('board-radius', id), {}, isPlainObject);
     this.radii = {};
     for (const [k, v] of Object.entries(radii)) if (Number.isFinite(v)) this.radii[k] = v;
-    this.frames = new Set(readJson(`board-frames:${id}`, [], Array.isArray).filter((k) => typeof k === 'string'));
+    this.frames = new Set(parseJson(this.readSetting('board-frames', id), [], Array.isArray).filter((k) => typeof k === 'string'));
   },
   storedView(id) {
-    const v = readJson(`board:${id}`, null, (x) => isPlainObject(x) && isPlainObject(x.pan)
+    const v = parseJson(this.readSetting('board', id), null, (x) => isPlainObject(x) && isPlainObject(x.pan)
       && Number.isFinite(x.pan.x) && Number.isFinite(x.pan.y) && Number.isFinite(x.zoom) && x.zoom > 0);
     return v ? { pan: { x: v.pan.x, y: v.pan.y }, zoom: v.zoom } : null;
   },
   saveLocks() {
-    if (this.id != null) store.set(`board-locks:${this.id}`, JSON.stringify([...this.locks]));
+    this.writeSetting('board-locks', JSON.stringify([...this.locks]));
   },
   saveRadii() {
-    if (this.id != null) store.set(`board-radius:${this.id}`, JSON.stringify(this.radii));
+    this.writeSetting('board-radius', JSON.stringify(this.radii));
   },
   saveFrames() {
-    if (this.id != null) store.set(`board-frames:${this.id}`, JSON.stringify([...this.frames]));
+    this.writeSetting('board-frames', JSON.stringify([...this.frames]));
+  },
+  // Pictures that left the board, or whose placement id is new to it, keep
+  // no lock, corner radius or frame.
+  dropPicLocal(keys) {
+    let locks = false;
+    let radii = false;
+    let frames = false;
+    for (const k of keys) {
+      locks = this.locks.delete(k) || locks;
+      frames = this.frames.delete(k) || frames;
+      if (Object.prototype.hasOwnProperty.call(this.radii, k)) {
+        delete this.radii[k];
+        radii = true;
+      }
+    }
+    if (locks) this.saveLocks();
+    if (radii) this.saveRadii();
+    if (frames) this.saveFrames();
   },
   isLocked(k) {
     return this.locks.has(k);

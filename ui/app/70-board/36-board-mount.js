@@ -122,6 +122,9 @@ Object.assign(Board, {
 
   /* ---- the name in the header ---- */
 
+  // The storing of the name last typed, while it is under way.
+  titleCommit: null,
+
   summary() {
     return S.boards.find((b) => b.id === this.id) || null;
   },
@@ -156,7 +159,19 @@ Object.assign(Board, {
         el.blur();
       }
     });
-    el.addEventListener('blur', () => this.commitTitle(el));
+    el.addEventListener('blur', () => {
+      this.titleCommit = this.commitTitle(el);
+    });
+  },
+
+  // Ends a name being typed (the window is closing); resolves once it is stored.
+  endTitle() {
+    const el = this.root && $('.btitle', this.root);
+    if (!el || document.activeElement !== el) return null;
+    this.titleCommit = null;
+    el.blur();
+    // A window without the focus may take it away without a blur event.
+    return this.titleCommit || this.commitTitle(el);
   },
 
   async commitTitle(el) {

@@ -75,12 +75,15 @@ Object.assign(Board, {
       this.setReadOnly(true);
       return;
     }
-    const text = typeof doc.v === 'string' ? doc.v : 'null';
+    // Text whose save failed after the board was left is newer than the
+    // stored one: the board shows it and saves it again.
+    const kept = this.docFailed.get(id);
+    const text = kept !== undefined ? kept : typeof doc.v === 'string' ? doc.v : 'null';
     const parsed = parseBoardDoc(text);
     if (!parsed.ok && text.trim() !== 'null') keepDocAside(id, text);
     this.nodes = parsed.nodes;
     this.docLoaded = true;
-    this.docDirty = false;
+    this.docDirty = kept !== undefined;
     this.setReadOnly(false);
   },
 

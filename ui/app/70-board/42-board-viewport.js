@@ -27,7 +27,7 @@ Object.assign(Board, {
 
   storeView() {
     this.viewTimer = 0;
-    if (this.id != null && this.root) store.set(`board:${this.id}`, JSON.stringify({ pan: this.pan, zoom: this.zoom }));
+    if (this.id != null && this.root) this.writeSetting('board', JSON.stringify({ pan: this.pan, zoom: this.zoom }));
   },
 
   rect() {

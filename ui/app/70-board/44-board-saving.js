@@ -10,6 +10,9 @@ Object.assign(Board, {
   docTimer: 0,
   // Per board id: {busy: the running save loop, next: the newest text not sent}.
   docSlots: new Map(),
+  // Per board id: the document text whose save failed, kept until a save of
+  // that board lands, so "Try again" can send it after the board was left.
+  docFailed: new Map(),
   flushing: new Set(),
 
   queueSave(b) {
@@ -25,7 +28,11 @@ Object.assign(Board, {
     this.saveQueue.clear();
     const p = api.call('update_board_items', { updates }).then(() => {
       this.saveErr = false;
-    }, (e) => this.saveFailed(e));
+    }, (e) => {
+      // Back in the queue for "Try again", unless the picture moved again meanwhile.
+      for (const u of updates) if (!this.saveQueue.has(u.id)) this.saveQueue.set(u.id, u);
+      this.saveFailed(e);
+    });
     this.flushing.add(p);
     p.finally(() => this.flushing.delete(p));
     return p;
@@ -75,9 +82,13 @@ Object.assign(Board, {
       slot.next = null;
       try {
         await api.call('save_board_doc', { id, doc: text });
+        this.docFailed.delete(id);
         this.saveErr = false;
       } catch (e) {
-        if (slot.next === null && this.id === id && this.docLoaded) this.docDirty = true;
+        if (slot.next === null) {
+          this.docFailed.set(id, text);
+          if (this.id === id && this.docLoaded) this.docDirty = true;
+        }
         this.saveFailed(e);
       }
     }
@@ -95,7 +106,7 @@ Object.assign(Board, {
   // key takes no focus from the page, so the edit would never end.
   flushAll() {
     if (this.editEnd) this.editEnd();
-    const pending = [this.flush(), this.saveDocNow(), ...this.inflight()];
+    const pending = [this.endTitle(), this.flush(), this.saveDocNow(), ...this.inflight()];
     if (this.viewTimer) {
       clearTimeout(this.viewTimer);
       this.storeView();
@@ -115,10 +126,27 @@ Object.assign(Board, {
         label: 'Try again',
         fn: () => {
           this.saveErr = false;
-          this.saveDocNow();
+          this.retrySaves();
         },
       },
     });
+  },
+
+  // Sends again what failed: the pictures' queue, and each board's document
+  // to the board it belongs to. The open board sends its newest text.
+  retrySaves() {
+    this.flush();
+    for (const [id, text] of this.docFailed) {
+      if (id === this.id && this.docLoaded) this.docDirty = true;
+      else this.sendDoc(id, text);
+    }
+    this.saveDocNow();
+  },
+
+  // Another workspace is open: ids of boards and pictures mean other ones there.
+  dropFailedSaves() {
+    this.saveQueue.clear();
+    this.docFailed.clear();
   },
 });
 

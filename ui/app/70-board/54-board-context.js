@@ -274,8 +274,7 @@ Object.assign(Board, {
       const n = this.lines().find((l) => this.selected.has(l.id));
       if (n) this.editLabel(n);
     } else if (c === 'export') {
-      const ids = [...this.selected].map((k) => this.item(k)).filter(Boolean).map((b) => b.item && b.item.id).filter(Boolean);
-      settle(exportItems(ids));
+      settle(exportItems(this.savesOf([...this.selected].map((k) => this.item(k)))));
     } else if (c === 'copy') settle(this.copyPicture());
     else if (c === 'frame') this.toggleFrame();
     else if (c === 'front') this.toFront();

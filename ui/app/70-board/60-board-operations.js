@@ -24,18 +24,11 @@ Object.assign(Board, {
   async removeSelected() {
     if (!this.selected.size) return;
     this.remember();
+    const id = this.id;
     const gone = new Set(this.selected);
-    for (const n of this.lines()) {
-      for (const end of [n.a, n.b]) {
-        if (!end || typeof end.k !== 'string' || !gone.has(end.k)) continue;
-        const box = this.boxOf(end.k);
-        const c = box ? boxCenter(box) : { x: 0, y: 0 };
-        for (const f of Object.keys(end)) delete end[f];
-        end.x = c.x;
-        end.y = c.y;
-      }
-    }
     const placements = [...gone].filter(isPicKey).map((k) => this.item(k)).filter(Boolean);
+    const nodes = new Set([...gone].filter((k) => this.node(k)));
+    this.freeEnds(nodes);
     this.nodes = this.nodes.filter((n) => !gone.has(n.id));
     this.selected = new Set();
     this.renderAll();
@@ -46,17 +39,43 @@ Object.assign(Board, {
     } catch (e) {
       return;
     }
+    // The pictures are gone only now: their connectors keep a free end where they were.
+    const keys = placements.map(picKey);
+    if (this.id === id && this.freeEnds(new Set(keys))) {
+      this.drawLines();
+      this.saveDoc();
+    }
+    if (this.id === id) this.dropPicLocal(keys);
     toast(`Removed ${plural(placements.length, 'save')} from whiteboard`);
     await refreshAll();
     this.runHooks('libchecks');
   },
 
+  // Connector ends held by the elements of `keys` become free ends at their
+  // centres; true when there was one.
+  freeEnds(keys) {
+    let freed = false;
+    for (const n of this.lines()) {
+      for (const end of [n.a, n.b]) {
+        if (!end || typeof end.k !== 'string' || !keys.has(end.k)) continue;
+        const box = this.boxOf(end.k);
+        const c = box ? boxCenter(box) : { x: 0, y: 0 };
+        for (const f of Object.keys(end)) delete end[f];
+        end.x = c.x;
+        end.y = c.y;
+        freed = true;
+      }
+    }
+    return freed;
+  },
+
   // The top-left corner of the selection box; with only connectors, the
-  // first one's first drawn end.
+  // first selected one's first drawn end (copies are selected in the same
+  // order, so ⌘D measures its step between matching connectors).
   selOrigin() {
     const box = this.selBox();
     if (box) return { x: box.x, y: box.y };
-    const n = this.lines().find((l) => this.selected.has(l.id));
+    const n = [...this.selected].map((k) => this.node(k)).find((l) => l && l.t === 'line');
     if (!n) return null;
     const [a] = this.ends(n);
     return a ? { x: a.x, y: a.y } : null;
@@ -77,7 +96,7 @@ Object.assign(Board, {
       return null;
     }
     if (this.id !== id) return null;
-    const added = (Array.isArray(fresh) ? fresh : []).filter((b) => !before.has(b.id));
+    const added = this.newPlacements(fresh, before);
     for (const e of list) {
       const i = added.findIndex((b) => b.item && b.item.id === e.b.item.id);
       if (i < 0) continue;

@@ -376,21 +376,38 @@ Object.assign(Board, {
 
   /* ---- placing saves ---- */
 
+  // Saves whose placing is on its way: a second click on one is not a second placing.
+  placing: new Set(),
+
+  // The placements of a board list read after placing that are new: not there
+  // before, and not already taken in by a placing that ended meanwhile. A
+  // reused id is new: the settings of the picture that had it are dropped.
+  newPlacements(fresh, before) {
+    const have = new Set(this.items.map((b) => b.id));
+    const added = (Array.isArray(fresh) ? fresh : []).filter((b) => !before.has(b.id) && !have.has(b.id));
+    this.dropPicLocal(added.map(picKey));
+    return added;
+  },
+
   async addImages(ids, at = null) {
     const id = this.id;
-    if (id == null || !ids.length) return;
+    const want = ids.filter((s) => !this.placing.has(s));
+    if (id == null || !want.length) return;
     const before = new Set(this.items.map((b) => b.id));
+    for (const s of want) this.placing.add(s);
     let fresh;
     try {
-      await guard(api.call('add_to_board', { id, itemIds: ids }), addFail('board', id));
+      await guard(api.call('add_to_board', { id, itemIds: want }), addFail('board', id));
       // The saves are on the board now: a list that cannot be read says so.
       fresh = await guard(api.call('board_items', { id }), 'Couldn’t show the added saves', { sub: 'They are on the whiteboard. Close it and open it again.' });
     } catch (e) {
       return;
+    } finally {
+      for (const s of want) this.placing.delete(s);
     }
     if (this.id !== id || !this.root) return;
     const list = Array.isArray(fresh) ? fresh : [];
-    const added = list.filter((b) => !before.has(b.id));
+    const added = this.newPlacements(list, before);
     const c = at || this.viewCenter();
     const widths = added.map((b) => num(b.w) || 300);
     const total = widths.reduce((a, w) => a + w, 0) + ADD_GAP * Math.max(0, added.length - 1);

@@ -52,8 +52,13 @@ Object.assign(Board, {
     s.btn.classList.remove('open');
   },
 
+  // The saves of pictures, each once: a save may lie on the board many times.
+  savesOf(placements) {
+    return [...new Set(placements.filter((b) => b && b.item).map((b) => b.item.id))];
+  },
+
   exportSaves() {
-    const ids = this.items.filter((b) => b.item).map((b) => b.item.id);
+    const ids = this.savesOf(this.items);
     if (!ids.length) {
       toast('This whiteboard has no saves yet', { art: 'none' });
       return;
