@@ -6,19 +6,13 @@
 // in the input path; the mock's answers failed or held back where that is
 // the trigger.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
-import { openGallery, startPage } from './lib/browser.mjs';
+import { beforeEach, describe, test } from 'node:test';
+import { boardPoint, galleryForFile } from './lib/board-page.mjs';
 
-let h;
+const gallery = galleryForFile();
 let page;
-let context;
-before(async () => {
-  h = await startPage();
-  ({ page, context } = await openGallery(h));
-});
-after(async () => {
-  await context.close();
-  await h.close();
+beforeEach(() => {
+  ({ page } = gallery);
 });
 
 const SHAPE = { t: 'shape', w: 160, h: 160, color: '#ffffff', shape: 'rect', stroke: '#757575', sw: 4, radius: 0, font: 'sans', fs: 16, align: 'center' };
@@ -40,11 +34,7 @@ async function openBoard({ id = 1, doc = [], storage = {}, keep = false } = {}) 
   await page.waitForFunction((i) => Board.root && Board.loadedId === i, id);
 }
 
-// Screen point of a board point.
-const screen = (p) => page.evaluate(({ x, y }) => {
-  const r = Board.rect();
-  return { x: r.left + Board.pan.x + x * Board.zoom, y: r.top + Board.pan.y + y * Board.zoom };
-}, p);
+const screen = (p) => boardPoint(page, p.x, p.y);
 // A view at `zoom` with picture `b` (earlier tests may have moved it anywhere) near the top left.
 const showPic = (b, zoom = 0.5) => view({ x: 100 - b.x * zoom, y: 150 - b.y * zoom }, zoom);
 const view = (pan, zoom = 0.5) => page.evaluate(({ pan, zoom }) => { Board.pan = pan; Board.zoom = zoom; Board.apply(false); }, { pan, zoom });
