@@ -150,6 +150,21 @@ describe('the details panel', () => {
     assert.deepEqual(errors, []);
   });
 
+  test('Ctrl+Backspace pressed again before the answer moves the save to Trash once', async () => {
+    const { page, errors } = await viewer(0);
+    const id = await shownId(page);
+    await page.evaluate(() => JorvaMock.hold('trash_items'));
+    await page.keyboard.press('Control+Backspace');
+    await page.waitForFunction(() => JorvaMock.waiting('trash_items') === 1);
+    await page.keyboard.press('Control+Backspace');
+    await page.evaluate(() => JorvaMock.release('trash_items'));
+    await page.waitForFunction((i) => Viewer.list === S.items && !S.items.some((it) => it.id === i), id);
+    assert.deepEqual(await calls(page, 'trash_items'), [{ ids: [id] }]);
+    assert.equal(await page.evaluate(() => [...document.querySelectorAll('#toasts .note-title')]
+      .filter((n) => n.textContent === 'Moved 1 save to Trash').length), 1);
+    assert.deepEqual(errors, []);
+  });
+
   test('a tag chip opens the tag’s own view without the gallery’s search', async () => {
     const { page, errors } = await openGallery(h);
     // The gallery searches for "e": "View all" of the palette.

@@ -53,6 +53,8 @@ const Viewer = {
   loadSeq: 0,
   closing: null,
   timers: new Set(),
+  // Saves whose removal (trash, restore, delete) is on its way.
+  removing: new Set(),
 
   get item() {
     return this.list[this.index];
@@ -449,10 +451,16 @@ const Viewer = {
   // action ran are kept: the save shown then stays when it is still listed.
   async removeCurrent(action) {
     const seq = this.seq;
+    // A second press while the first is on its way would act on it twice.
+    const id = this.item && this.item.id;
+    if (this.removing.has(id)) return;
+    this.removing.add(id);
     try {
       await action();
     } catch (e) {
       return;
+    } finally {
+      this.removing.delete(id);
     }
     if (!this.isOpen || this.seq !== seq) return;
     const it = this.item;
