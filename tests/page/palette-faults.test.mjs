@@ -27,6 +27,18 @@ async function until(page, fn) {
 }
 const dialogs = () => document.querySelectorAll('.dialog:not(.out)').length > 0;
 
+// Ctrl+K, the text typed, and a click on the first tag row found.
+async function pickTag(page, text) {
+  await page.keyboard.press('Control+k');
+  await page.waitForSelector('.pal-wrap:not(.out) .pal-input:focus');
+  await page.keyboard.type(text);
+  await page.waitForFunction(() => Palette.el && Palette.drawn === Palette.seq && !Palette.timer
+    && Palette.items.some((x) => x.kind === 'tag'));
+  const at = await page.evaluate(() => Palette.items.findIndex((x) => x.kind === 'tag'));
+  const box = await page.locator(`.pal-wrap:not(.out) .pal-row[data-i="${at}"]`).boundingBox();
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+}
+
 const drawn = () => !!Palette.el && !Palette.timer && Palette.drawn === Palette.seq;
 
 describe('palette: Enter before the newest search is drawn', () => {
@@ -106,14 +118,7 @@ describe('a tag picked while the gallery shows a search', () => {
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => S.search === 'e' && !Palette.isOpen);
     // The palette's tag row of "street art" (a name with a blank: its own view).
-    await page.keyboard.press('Control+k');
-    await page.waitForSelector('.pal-wrap:not(.out) .pal-input:focus');
-    await page.keyboard.type('street');
-    await page.waitForFunction(() => Palette.el && Palette.drawn === Palette.seq && !Palette.timer
-      && Palette.items.some((x) => x.kind === 'tag'));
-    const at = await page.evaluate(() => Palette.items.findIndex((x) => x.kind === 'tag'));
-    const box = await page.locator(`.pal-wrap:not(.out) .pal-row[data-i="${at}"]`).boundingBox();
-    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+    await pickTag(page, 'street');
     await page.waitForFunction(() => S.view.kind === 'tag' && !Palette.isOpen);
     await page.waitForFunction(() => S.items.length && S.items.every((it) => it.tags.includes('street art')));
     assert.deepEqual(await page.evaluate(() => ({
@@ -144,14 +149,7 @@ describe('the header after a search started on a scrolled Tags page', () => {
     await page.waitForFunction(() => document.body.classList.contains('compact'));
     // The palette's row of a tag on one save: a search for "#tag00", whose
     // one result is far too short to scroll.
-    await page.keyboard.press('Control+k');
-    await page.waitForSelector('.pal-wrap:not(.out) .pal-input:focus');
-    await page.keyboard.type('tag00');
-    await page.waitForFunction(() => Palette.el && Palette.drawn === Palette.seq && !Palette.timer
-      && Palette.items.some((x) => x.kind === 'tag'));
-    const at = await page.evaluate(() => Palette.items.findIndex((x) => x.kind === 'tag'));
-    const box = await page.locator(`.pal-wrap:not(.out) .pal-row[data-i="${at}"]`).boundingBox();
-    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+    await pickTag(page, 'tag00');
     await page.waitForFunction(() => S.search === '#tag00' && S.items.length === 1 && document.querySelector('#view .grid-scroller .tile'));
     const state = await page.evaluate(() => {
       const sub = document.querySelector('.subbar');
