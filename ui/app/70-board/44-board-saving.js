@@ -133,12 +133,13 @@ Object.assign(Board, {
   },
 
   // Sends again what failed: the pictures' queue, and each board's document
-  // to the board it belongs to. The open board sends its newest text.
+  // to the board it belongs to. The open board sends its newest text, or
+  // nothing while its stored document could not be read.
   retrySaves() {
     this.flush();
     for (const [id, text] of this.docFailed) {
-      if (id === this.id && this.docLoaded) this.docDirty = true;
-      else this.sendDoc(id, text);
+      if (id !== this.id) this.sendDoc(id, text);
+      else if (this.docLoaded) this.docDirty = true;
     }
     this.saveDocNow();
   },
