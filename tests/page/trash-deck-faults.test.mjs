@@ -296,4 +296,43 @@ describe('Trash, collections, deck and settings under slow answers', () => {
     assert.deepEqual(errors, []);
     await context.close();
   });
+
+  const tagNamed = (name) => `.set-tag:has(.set-tag-label:text-is("${name}"))`;
+
+  test('a tag renamed in Settings and the sheet closed on its backdrop: the rename lands before the tag view is read again', async () => {
+    const { page, context, errors } = await gallery();
+    await page.evaluate(() => setView({ kind: 'tag', name: 'ui' }));
+    await page.waitForFunction(() => S.view.kind === 'tag' && S.items.length > 0);
+    await page.evaluate(() => { window.__hold('rename_tag'); return Settings.open('tags'); });
+    await page.waitForSelector(tagNamed('ui'));
+    await page.hover(tagNamed('ui'));
+    await page.click(`${tagNamed('ui')} [data-act="rename"]`);
+    await page.keyboard.press('Control+a');
+    await page.keyboard.type('bar');
+    await page.mouse.click(10, 10);
+    await page.waitForFunction(() => window.__waiting('rename_tag'));
+    await page.waitForFunction(() => !document.querySelector('.set-backdrop'));
+    await page.evaluate(() => window.__open('rename_tag'));
+    // #ui is no more: the page goes to the Tags view, which offers #bar.
+    await page.waitForFunction(() => S.view.kind === 'tags');
+    assert.equal(await page.evaluate(() => S.tags.some((t) => t.name === 'bar') && !S.tags.some((t) => t.name === 'ui')), true);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('a tag deleted in Settings is no longer offered after the sheet closes over another view', async () => {
+    const { page, context, errors } = await gallery();
+    assert.equal(await page.evaluate(() => S.view.kind === 'all' && S.tags.some((t) => t.name === 'print')), true);
+    await page.evaluate(() => Settings.open('tags'));
+    await page.waitForSelector(tagNamed('print'));
+    await page.hover(tagNamed('print'));
+    await page.click(`${tagNamed('print')} [data-act="delete"]`);
+    await page.click('#modal .dialog-btn.confirm');
+    await page.waitForSelector(tagNamed('print'), { state: 'detached' });
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => !document.querySelector('.set-backdrop'));
+    await page.waitForFunction(() => !S.tags.some((t) => t.name === 'print'));
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
 });

@@ -67,6 +67,16 @@ const Settings = {
   rdItems: [],
   customOpen: false,
   pages: {},
+  // Changes sent from the sheet and not answered yet: its close waits for
+  // them before the page reads the library again.
+  pending: new Set(),
+
+  track(promise) {
+    const done = Promise.resolve(promise).catch(() => {});
+    this.pending.add(done);
+    done.then(() => this.pending.delete(done));
+    return promise;
+  },
 
   async open(page) {
     Menu.close();
@@ -122,6 +132,10 @@ const Settings = {
 
   close() {
     if (!this.el) return;
+    // A name being edited is ended as a move away would end it, so that its
+    // change is sent (and waited for) before the page is read again.
+    const f = document.activeElement;
+    if (f && this.el.contains(f)) f.blur();
     Menu.close();
     window.removeEventListener('keydown', this.onKey, true);
     const el = this.el;
@@ -135,8 +149,10 @@ const Settings = {
     settle(this.afterClose());
   },
 
-  // Tags may have been renamed, deleted or ordered differently meanwhile.
+  // Tags may have been renamed, deleted or ordered differently meanwhile;
+  // every view offers them (pickers, the palette), not only the tag views.
   async afterClose() {
+    await Promise.all([...this.pending]);
     const v = S.view;
     if (v.kind === 'tags') {
       await refreshAll();
@@ -144,6 +160,8 @@ const Settings = {
       await refreshMeta();
       if (S.tags.some((t) => t.name === v.name)) await loadView();
       else await setView({ kind: 'tags' });
+    } else {
+      await refreshMeta();
     }
   },
 

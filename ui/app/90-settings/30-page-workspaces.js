@@ -97,7 +97,7 @@ Object.assign(Settings, {
         restore();
         return;
       }
-      settle(guard(api.call('rename_library', { id: lib.id, name: v }), 'Couldn’t rename the workspace')
+      settle(this.track(guard(api.call('rename_library', { id: lib.id, name: v }), 'Couldn’t rename the workspace'))
         .then(() => this.refreshLibs(), (err) => { restore(); throw err; }));
     };
     field.addEventListener('keydown', (e) => {

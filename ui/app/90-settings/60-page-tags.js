@@ -392,13 +392,13 @@ Settings.pages.tags = {
           draw();
           return;
         }
-        guard(api.call('rename_tag', { id: t.id, name: v }), 'Couldn’t rename the tag').then(
+        st.track(guard(api.call('rename_tag', { id: t.id, name: v }), 'Couldn’t rename the tag').then(
           () => {
             toast(`Renamed to #${v}`, { art: 'none' });
             return reload();
           },
           () => { if (page.isConnected) draw(); },
-        );
+        ));
       };
 
       field.addEventListener('input', () => { err.hidden = true; });
