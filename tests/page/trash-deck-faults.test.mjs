@@ -335,4 +335,61 @@ describe('Trash, collections, deck and settings under slow answers', () => {
     assert.deepEqual(errors, []);
     await context.close();
   });
+
+  const shownCards = (page) => page.$$eval('#toasts .note:not(.out)', (l) => l.map((n) => ({
+    title: n.querySelector('.note-title').textContent,
+    actions: [...n.querySelectorAll('.note-btn')].map((b) => b.textContent),
+  })));
+
+  test('a closed "Adding N saves…" card stays closed, and the result comes on a card of its own', async () => {
+    const { page, context, errors } = await gallery();
+    await page.evaluate(() => JorvaMock.override('import_paths', ({ paths }) => new Promise((resolve) => {
+      window.__step = (done) => JorvaMock.emit('import-progress', { done, total: paths.length });
+      window.__finish = async () => {
+        const r = await JorvaMock.call('pick_and_import', {});
+        resolve({ added: r.added.slice(0, 3), duplicates: [], failed: ['notes.pdf: unsupported type'] });
+      };
+    })));
+    await page.evaluate(() => JorvaMock.emit('drag-drop', { paths: ['/p/a.jpg', '/p/b.jpg', '/p/c.jpg', '/p/notes.pdf'], position: { x: 400, y: 300 } }));
+    await page.waitForFunction(() => window.__step);
+    await page.evaluate(() => window.__step(1));
+    await page.waitForSelector('#toasts .note:not(.out) .note-x');
+    assert.deepEqual(await shownCards(page), [{ title: 'Adding 4 saves…', actions: [] }]);
+    await page.click('#toasts .note:not(.out) .note-x');
+    await page.waitForFunction(() => !document.querySelector('#toasts .note:not(.out)'));
+    // Progress after the close does not bring the card back.
+    await page.evaluate(() => window.__step(2));
+    assert.deepEqual(await shownCards(page), []);
+    await page.evaluate(() => { window.__step(4); return window.__finish(); });
+    await page.waitForFunction(() => document.querySelector('#toasts .note:not(.out)'));
+    assert.deepEqual(await shownCards(page), [{ title: 'Couldn’t add 1 of 4 files', actions: ['Undo'] }]);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  // An import ends where it started: the view at its start decides the
+  // board its saves are placed on and the collection its card names.
+  for (const [start, meanwhile, want] of [
+    [{ kind: 'all' }, { kind: 'board', id: 1, name: 'Spring campaign' }, { board: [], title: 'Added 3 saves' }],
+    [{ kind: 'board', id: 1, name: 'Spring campaign' }, { kind: 'all' }, { board: [1], title: 'Added 3 saves' }],
+    [{ kind: 'collection', id: 2, name: 'Web' }, { kind: 'collection', id: 1, name: 'Concepts' }, { board: [], title: 'Added 3 saves to “Web”' }],
+  ]) {
+    test(`an import started in ${start.name || start.kind} and ending in ${meanwhile.name || meanwhile.kind} keeps its target`, async () => {
+      const { page, context, errors } = await gallery();
+      await page.evaluate((v) => setView(v), start);
+      await page.waitForFunction((k) => S.view.kind === k && !document.querySelector('.loading'), start.kind);
+      await page.evaluate(() => window.__hold('pick_and_import'));
+      await page.keyboard.press('Control+o');
+      await page.waitForFunction(() => window.__waiting('pick_and_import'));
+      await page.evaluate((v) => setView(v), meanwhile);
+      await page.waitForFunction((v) => S.view.kind === v.kind && S.view.id === v.id, meanwhile);
+      await page.evaluate(() => window.__open('pick_and_import'));
+      await page.waitForFunction(() => document.querySelector('#toasts .note:not(.out)'));
+      const boards = await page.evaluate(() => window.__calls.filter((c) => c[0] === 'add_to_board').map((c) => c[1].id));
+      assert.deepEqual({ board: boards, title: (await shownCards(page))[0].title }, want);
+      assert.deepEqual(await page.evaluate(() => [S.view.kind, S.view.id]), [meanwhile.kind, meanwhile.id]);
+      assert.deepEqual(errors, []);
+      await context.close();
+    });
+  }
 });

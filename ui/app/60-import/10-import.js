@@ -54,18 +54,20 @@ async function importCall(promise, title, cases) {
 }
 
 async function importFromDialog() {
+  const at = S.view;
   const res = await importCall(api.call('pick_and_import', { collectionId: importTarget() }),
     'Couldn’t add these saves', IMPORT_CASES);
-  await afterImport(res);
+  await afterImport(res, at);
 }
 
 async function importPaths(paths) {
+  const at = S.view;
   const res = await importCall(api.call('import_paths', { paths, collectionId: importTarget() }),
     'Couldn’t add these saves', IMPORT_CASES);
   if (res && !(res.added || []).length && !(res.duplicates || []).length && !(res.failed || []).length) {
     toast(NOTHING_TO_ADD[0], { sub: NOTHING_TO_ADD[1], art: 'none' });
   }
-  await afterImport(res);
+  await afterImport(res, at);
 }
 
 /* ---- titles and link names ---- */
@@ -131,6 +133,7 @@ function linkProgress(done, total) {
 }
 
 async function downloadLink(link) {
+  const at = S.view;
   let cancelled = false;
   const card = notify({
     title: 'Downloading from link…',
@@ -172,12 +175,13 @@ async function downloadLink(link) {
     return;
   }
   card.dismiss();
-  await afterImport(res);
+  await afterImport(res, at);
 }
 
 /* ---- the clipboard, through the native side ---- */
 
 async function pasteFromClipboard() {
+  const at = S.view;
   let res;
   try {
     res = await ownedImport(api.call('paste_clipboard', { collectionId: importTarget() }));
@@ -191,7 +195,7 @@ async function pasteFromClipboard() {
     }
     return;
   }
-  await afterImport(res);
+  await afterImport(res, at);
 }
 
 /* ---- the ending of every import ---- */
@@ -242,8 +246,13 @@ function failureCard(fails, added, dup) {
   return { title: 'Couldn’t add this save', sub: TRY_AGAIN };
 }
 
-async function afterImport(res) {
-  const batch = importNote;
+// True while a card is on screen: one the user closed is gone for good.
+const noteShown = (note) => !!note && note.el.isConnected && !note.el.classList.contains('out');
+
+// `at`: the view the import started in. Its board gets the pictures and its
+// collection is named, whatever view is open when the import ends.
+async function afterImport(res, at = S.view) {
+  const batch = noteShown(importNote) ? importNote : null;
   importNote = null;
   hideImportProgress();
   if (!res) {
@@ -261,12 +270,12 @@ async function afterImport(res) {
     return;
   }
 
-  const v = S.view;
+  const v = at;
   if (v.kind === 'board' && ids.length) {
     // A board that refuses the pictures must not keep the result from showing.
     await guard(api.call('add_to_board', { id: v.id, itemIds: ids }), addFail('board', v.id)).catch(() => {});
   }
-  if (['collections', 'boards', 'trash'].includes(S.view.kind)) S.view = { kind: 'all' };
+  if (S.view === v && ['collections', 'boards', 'trash'].includes(v.kind)) S.view = { kind: 'all' };
 
   let card;
   if (!fails.length) {

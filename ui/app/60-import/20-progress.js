@@ -15,8 +15,10 @@ function onImportProgress({ payload }) {
     return;
   }
   const fields = { title: `Adding ${plural(total, 'save')}…`, sub: `${done} of ${total}`, progress: done / total };
-  if (importNote) importNote.update(fields);
-  else importNote = notify({ ...fields, timeout: 0, glyph: 'download' });
+  // A card the user closed stays closed for the rest of the batch; the line
+  // above still moves, and the result comes on a card of its own.
+  if (!importNote) importNote = notify({ ...fields, timeout: 0, glyph: 'download' });
+  else if (noteShown(importNote)) importNote.update(fields);
   line.classList.add('on');
   line.firstElementChild.style.width = (done / total) * 100 + '%';
 }

@@ -102,6 +102,7 @@ function onDragDrop({ payload }) {
 }
 
 async function importDragged() {
+  const at = S.view;
   const src = await api.call('drag_source').catch(() => null);
   if (src && src.url) {
     await downloadLink(src.url);
@@ -110,7 +111,7 @@ async function importDragged() {
   if (src && src.data) {
     const res = await importCall(api.call('import_drag_image', { collectionId: importTarget() }),
       'Couldn’t add these saves', IMPORT_CASES);
-    await afterImport(res);
+    await afterImport(res, at);
     return;
   }
   toast(NOTHING_TO_ADD[0], { sub: NOTHING_TO_ADD[1], art: 'none', error: true });

@@ -29,6 +29,7 @@ function pasteHeaders(file) {
 }
 
 async function pasteFiles(files) {
+  const at = S.view;
   for (const file of files) {
     let res;
     try {
@@ -37,7 +38,7 @@ async function pasteFiles(files) {
     } catch (err) {
       continue;
     }
-    await afterImport(res);
+    await afterImport(res, at);
   }
 }
 
