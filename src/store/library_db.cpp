@@ -93,11 +93,15 @@ CREATE INDEX IF NOT EXISTS idx_items_covers ON items(id, created_at, deleted_at,
 -- A board's layout tiles read from the indexes alone, without the rows.
 CREATE INDEX IF NOT EXISTS idx_items_tiles ON items(id, deleted_at, thumb_ext, width, height);
 CREATE INDEX IF NOT EXISTS idx_board_items_tiles ON board_items(board_id, z, item_id, x, y, w);
+-- A save's pictures on boards: deleting the save (the cascade) finds them here,
+-- not by reading every picture of every board once per save.
+CREATE INDEX IF NOT EXISTS idx_board_items_item ON board_items(item_id);
 )SQL";
 const char* const EXTRA_INDEX_NAMES[] = {"idx_collection_items_item", "idx_collection_items_added",
                                          "idx_collections_parent",    "idx_item_tags_tag",
                                          "idx_items_covers",          "idx_items_tiles",
-                                         "idx_board_items_tiles",     nullptr};
+                                         "idx_board_items_tiles",     "idx_board_items_item",
+                                         nullptr};
 
 namespace {
 

@@ -149,4 +149,17 @@ std::optional<std::int64_t> Statement::get_opt_int(int col) const {
 }
 int Statement::column_count() const { return sqlite3_column_count(m_stmt); }
 
+Status write_as_one(Connection& conn, const std::function<Status()>& fn) {
+  ZELVO_TRY(conn.exec("BEGIN"));
+  Status done = fn();
+  // SQLite may have ended the transaction itself (a full disk, an I/O error).
+  if (sqlite3_get_autocommit(conn.raw())) return done;
+  Status committed = conn.exec("COMMIT");
+  if (!committed.ok()) {
+    (void)conn.exec("ROLLBACK");
+    return done.ok() ? committed : done;
+  }
+  return done;
+}
+
 }  // namespace zelvo::db

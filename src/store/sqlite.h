@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -91,5 +92,11 @@ class Statement {
 
 // The error of the last failed call on db with result code rc.
 Error db_error(sqlite3* db, int rc);
+
+// Runs a command's statements as one write: one flush to disk, and a run
+// killed midway leaves all of them or none. A failing statement still ends
+// the command with its error and keeps what ran before it, as without the
+// transaction (unless SQLite itself undid the write: a full disk, an I/O error).
+Status write_as_one(Connection& conn, const std::function<Status()>& fn);
 
 }  // namespace zelvo::db

@@ -59,22 +59,6 @@ Status read_field(BoardItemUpdate& u, int field, const Json& v) {
   return ok_status();
 }
 
-// Runs a command's statements as one write, so a run killed midway leaves all
-// of them or none. A failing statement still ends the command with its error
-// and keeps what ran before it, as without the transaction.
-Status write_as_one(db::Connection& conn, const std::function<Status()>& fn) {
-  ZELVO_TRY(conn.exec("BEGIN"));
-  Status done = fn();
-  // SQLite may have ended the transaction itself (a full disk, an I/O error).
-  if (sqlite3_get_autocommit(conn.raw())) return done;
-  Status committed = conn.exec("COMMIT");
-  if (!committed.ok()) {
-    (void)conn.exec("ROLLBACK");
-    return done.ok() ? committed : done;
-  }
-  return done;
-}
-
 }  // namespace
 
 Json serialize_board_item(const BoardItem& b) {
@@ -181,7 +165,7 @@ Answer add_to_board(CommandContext& ctx) {
   auto id = ZELVO_TRY(ctx.args.integer("id"));
   auto item_ids = ZELVO_TRY(ctx.args.strings("itemIds"));
   auto db = ZELVO_TRY(lock_db(*ctx.state));
-  ZELVO_TRY(write_as_one(db.conn(), [&] { return place_on_board(db.conn(), id, item_ids); }));
+  ZELVO_TRY(db::write_as_one(db.conn(), [&] { return place_on_board(db.conn(), id, item_ids); }));
   return Json(nullptr);
 }
 
@@ -199,7 +183,7 @@ Answer update_board_items(CommandContext& ctx) {
   auto db = ZELVO_TRY(lock_db(*ctx.state));
   auto stmt = ZELVO_TRY(db.conn().prepare(UPDATE_BOARD_ITEM_SQL));
   auto& order = BoardWriteOrder::shared();
-  ZELVO_TRY(write_as_one(db.conn(), [&]() -> Status {
+  ZELVO_TRY(db::write_as_one(db.conn(), [&]() -> Status {
     for (const auto& u : updates) {
       // Geometry sent before what is stored already would move the picture back.
       if (!order.admit(BoardWriteOrder::Target::Placement, db.generation(), u.id, ctx.call.seq)) continue;
@@ -215,7 +199,7 @@ Answer update_board_items(CommandContext& ctx) {
 Answer remove_board_items(CommandContext& ctx) {
   auto ids = ZELVO_TRY(ctx.args.integers("ids"));
   auto db = ZELVO_TRY(lock_db(*ctx.state));
-  ZELVO_TRY(write_as_one(db.conn(), [&]() -> Status {
+  ZELVO_TRY(db::write_as_one(db.conn(), [&]() -> Status {
     for (auto id : ids) {
       auto stmt = ZELVO_TRY(db.conn().prepare(REMOVE_BOARD_ITEM_SQL));
       stmt.bind(1, id);
@@ -223,6 +207,7 @@ Answer remove_board_items(CommandContext& ctx) {
     }
     return ok_status();
   }));
+  BoardWriteOrder::shared().forget(BoardWriteOrder::Target::Placement, db.generation(), ids);
   return Json(nullptr);
 }
 

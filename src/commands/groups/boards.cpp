@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
+#include "commands/groups/boards_write_order.h"
 #include "commands/saves/item_record.h"
 #include "media/palette_text.h"
 #include "store/app_state.h"
@@ -15,6 +17,7 @@ namespace {
 constexpr const char* CREATE_BOARD_SQL = "INSERT INTO boards (name, created_at) VALUES (?1, ?2)";
 constexpr const char* RENAME_BOARD_SQL = "UPDATE boards SET name = ?1 WHERE id = ?2";
 constexpr const char* DELETE_BOARD_SQL = "DELETE FROM boards WHERE id = ?1";
+constexpr const char* BOARD_PLACEMENTS_SQL = "SELECT id FROM board_items WHERE board_id = ?1";
 
 constexpr const char* BOARD_SUMMARY_SQL =
     "SELECT b.id, b.name,\n"
@@ -77,9 +80,18 @@ Answer rename_board(CommandContext& ctx) {
 Answer delete_board(CommandContext& ctx) {
   auto id = ZELVO_TRY(ctx.args.integer("id"));
   auto db = ZELVO_TRY(lock_db(*ctx.state));
+  // Its pictures go with it (cascade): the write order lets go of them too.
+  auto placed = ZELVO_TRY(db.conn().prepare(BOARD_PLACEMENTS_SQL));
+  placed.bind(1, id);
+  std::vector<std::int64_t> placements;
+  while (ZELVO_TRY(placed.step())) placements.push_back(placed.get_int(0));
+  ZELVO_TRY(placed.reset());
   auto stmt = ZELVO_TRY(db.conn().prepare(DELETE_BOARD_SQL));
   stmt.bind(1, id);
   ZELVO_TRY(stmt.execute());
+  auto& order = BoardWriteOrder::shared();
+  order.forget(BoardWriteOrder::Target::Placement, db.generation(), placements);
+  order.forget(BoardWriteOrder::Target::BoardDoc, db.generation(), std::span(&id, 1));
   return Json(nullptr);
 }
 

@@ -5,12 +5,28 @@ namespace zelvo {
 bool BoardWriteOrder::admit(Target target, std::uint64_t generation, std::int64_t id, std::uint64_t seq) {
   if (seq == 0) return true;
   std::lock_guard lock(m_mutex);
-  auto [it, inserted] = m_last.try_emplace(Key{target, generation, id}, seq);
+  if (generation != m_generation) {
+    // Ids start again in every library: what was kept for another is of no use.
+    m_last.clear();
+    m_generation = generation;
+  }
+  auto [it, inserted] = m_last.try_emplace(Key{target, id}, seq);
   if (inserted) return true;
   // Equal numbers are one call writing the same placement twice.
   if (seq < it->second) return false;
   it->second = seq;
   return true;
+}
+
+void BoardWriteOrder::forget(Target target, std::uint64_t generation, std::span<const std::int64_t> ids) {
+  std::lock_guard lock(m_mutex);
+  if (generation != m_generation) return;
+  for (auto id : ids) m_last.erase(Key{target, id});
+}
+
+std::size_t BoardWriteOrder::size() {
+  std::lock_guard lock(m_mutex);
+  return m_last.size();
 }
 
 BoardWriteOrder& BoardWriteOrder::shared() {

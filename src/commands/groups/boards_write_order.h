@@ -5,11 +5,15 @@
 // was sent before one already applied would bring old state back. Each write
 // carries its dispatch sequence number (stamped on the main thread in call
 // order); under the db lock, a write older than the last one applied to the
-// same target is skipped.
+// same target is skipped. The table holds the targets of the library that is
+// open and only those that still exist, so it grows with the library, not
+// with the time the program runs.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <mutex>
-#include <tuple>
+#include <span>
+#include <utility>
 
 namespace zelvo {
 
@@ -20,15 +24,23 @@ class BoardWriteOrder {
   // True when the write may go ahead (and is then remembered as the latest);
   // false when a later write to the same target was applied already.
   // Sequence 0 means "not stamped": such a write always goes ahead and
-  // leaves no mark.
+  // leaves no mark. A write to another library (`generation`) than the last
+  // one starts the table afresh.
   bool admit(Target target, std::uint64_t generation, std::int64_t id, std::uint64_t seq);
+
+  // Lets go of targets that are gone: removed pictures, a deleted board.
+  void forget(Target target, std::uint64_t generation, std::span<const std::int64_t> ids);
+
+  // How many targets are remembered.
+  std::size_t size();
 
   // The one instance the board commands share.
   static BoardWriteOrder& shared();
 
  private:
-  using Key = std::tuple<Target, std::uint64_t, std::int64_t>;
+  using Key = std::pair<Target, std::int64_t>;
   std::mutex m_mutex;
+  std::uint64_t m_generation = 0;
   std::map<Key, std::uint64_t> m_last;
 };
 

@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include <array>
+#include <span>
 
 #include "commands/saves/item_record.h"
 #include "commands/saves/tags.h"
@@ -18,17 +19,25 @@ constexpr const char* TRASH_SQL = "UPDATE items SET deleted_at = ?1 WHERE id = ?
 constexpr const char* ITEM_EXTS_SQL = "SELECT ext, thumb_ext FROM items WHERE id = ?1";
 constexpr const char* DELETE_ITEM_SQL = "DELETE FROM items WHERE id = ?1";
 constexpr const char* TRASHED_IDS_SQL = "SELECT id FROM items WHERE deleted_at IS NOT NULL";
+constexpr const char* ROW_EXISTS_SQL = "SELECT 1 FROM items WHERE id = ?1";
+
+// The loops below run as one transaction: one flush to disk for the whole
+// list instead of one per id, which held the lock for minutes on a big Trash.
+// A failing statement still ends the command with the ids before it changed.
 
 Answer trash_items(CommandContext& ctx) {
   auto ids = ZELVO_TRY(ctx.args.strings("ids"));
   auto db = ZELVO_TRY(lock_db(*ctx.state));
   const std::int64_t now = now_millis();
   auto stmt = ZELVO_TRY(db.conn().prepare(TRASH_SQL));
-  for (const auto& id : ids) {
-    ZELVO_TRY(stmt.reset());
-    stmt.bind(1, now).bind(2, id);
-    ZELVO_TRY(stmt.execute());
-  }
+  ZELVO_TRY(db::write_as_one(db.conn(), [&]() -> Status {
+    for (const auto& id : ids) {
+      ZELVO_TRY(stmt.reset());
+      stmt.bind(1, now).bind(2, id);
+      ZELVO_TRY(stmt.execute());
+    }
+    return ok_status();
+  }));
   return Json(nullptr);
 }
 
@@ -36,11 +45,14 @@ Answer restore_items(CommandContext& ctx) {
   auto ids = ZELVO_TRY(ctx.args.strings("ids"));
   auto db = ZELVO_TRY(lock_db(*ctx.state));
   auto stmt = ZELVO_TRY(db.conn().prepare(RESTORE_ITEM_SQL));
-  for (const auto& id : ids) {
-    ZELVO_TRY(stmt.reset());
-    stmt.bind(1, id);
-    ZELVO_TRY(stmt.execute());
-  }
+  ZELVO_TRY(db::write_as_one(db.conn(), [&]() -> Status {
+    for (const auto& id : ids) {
+      ZELVO_TRY(stmt.reset());
+      stmt.bind(1, id);
+      ZELVO_TRY(stmt.execute());
+    }
+    return ok_status();
+  }));
   return Json(nullptr);
 }
 
@@ -91,6 +103,21 @@ void put_files_back(const std::filesystem::path& library_dir, const DeletedRow& 
   for (const auto& file : item_files(library_dir, row)) ::rename(deleting_name(file).c_str(), file.c_str());
 }
 
+// After a failed delete: the saves whose rows are still there (a statement
+// failed, or SQLite undid the whole write) get their files back.
+void put_back_files_of_kept_rows(db::Connection& conn, const std::filesystem::path& library_dir,
+                                 std::span<const DeletedRow> rows) {
+  auto exists = conn.prepare(ROW_EXISTS_SQL);
+  if (!exists.ok()) return;
+  for (const auto& row : rows) {
+    if (!exists->reset().ok()) return;
+    exists->bind(1, row.id);
+    auto found = exists->step();
+    if (found.ok() && *found) put_files_back(library_dir, row);
+  }
+  (void)exists->reset();
+}
+
 }  // namespace
 
 Result<std::vector<DeletedRow>> delete_item_rows(db::Connection& conn, const std::filesystem::path& library_dir,
@@ -98,22 +125,28 @@ Result<std::vector<DeletedRow>> delete_item_rows(db::Connection& conn, const std
   std::vector<DeletedRow> rows;
   auto exts = ZELVO_TRY(conn.prepare(ITEM_EXTS_SQL));
   auto del = ZELVO_TRY(conn.prepare(DELETE_ITEM_SQL));
-  for (const auto& id : ids) {
-    ZELVO_TRY(exts.reset());
-    exts.bind(1, id);
-    if (!ZELVO_TRY(exts.step())) continue;
-    DeletedRow row{id, exts.get_text(0), exts.get_text(1)};
-    ZELVO_TRY(exts.reset());  // let go of the read before deleting the row
-    set_files_aside(library_dir, row);
-    ZELVO_TRY(del.reset());
-    del.bind(1, id);
-    if (auto deleted = del.execute(); !deleted.ok()) {
-      put_files_back(library_dir, row);
-      return deleted.take_error();
+  Status done = db::write_as_one(conn, [&]() -> Status {
+    for (const auto& id : ids) {
+      ZELVO_TRY(exts.reset());
+      exts.bind(1, id);
+      if (!ZELVO_TRY(exts.step())) continue;
+      DeletedRow row{id, exts.get_text(0), exts.get_text(1)};
+      ZELVO_TRY(exts.reset());  // let go of the read before deleting the row
+      set_files_aside(library_dir, row);
+      ZELVO_TRY(del.reset());
+      del.bind(1, id);
+      if (auto deleted = del.execute(); !deleted.ok()) {
+        put_files_back(library_dir, row);
+        return deleted.take_error();
+      }
+      rows.push_back(std::move(row));
     }
-    rows.push_back(std::move(row));
+    return prune_tags(conn);
+  });
+  if (!done.ok()) {
+    put_back_files_of_kept_rows(conn, library_dir, rows);
+    return done.take_error();
   }
-  ZELVO_TRY(prune_tags(conn));
   return rows;
 }
 

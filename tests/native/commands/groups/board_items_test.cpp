@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "commands/groups/boards_write_order.h"
 #include "group_fixture.h"
 
 namespace zelvo::testing {
@@ -214,6 +215,41 @@ TEST_F(Placement, AnOlderGeometryWriteArrivingLateIsSkipped) {
   // The same placement twice in one call: both are applied in list order.
   ok("update_board_items", {{"updates", {Json::array({pa, 10, 0, 300, 1}), Json::array({pa, 20, 0, 300, 1})}}});
   EXPECT_EQ(scalar("SELECT x FROM board_items WHERE id = " + std::to_string(pa)), 20);
+}
+
+// The order of writes is kept per picture and per board: what is removed, and
+// everything of another library, is let go, so the table does not grow with
+// every picture ever moved.
+TEST_F(Placement, TheWriteOrderLetsGoOfRemovedPicturesDeletedBoardsAndOtherLibraries) {
+  auto& order = BoardWriteOrder::shared();
+  auto a = item(), b = item(), c = item();
+  ok("add_to_board", {{"id", board}, {"itemIds", {a, b, c}}});
+  auto pa = scalar("SELECT id FROM board_items WHERE item_id = '" + a + "'");
+  auto pb = scalar("SELECT id FROM board_items WHERE item_id = '" + b + "'");
+  auto pc = scalar("SELECT id FROM board_items WHERE item_id = '" + c + "'");
+  ok("update_board_items", {{"updates", {Json::array({pa, 1, 1, 300, 1}), Json::array({pb, 2, 2, 300, 2}),
+                                         Json::array({pc, 3, 3, 300, 3})}}});
+  ok("save_board_doc", {{"id", board}, {"doc", "[]"}});
+  const std::size_t held = order.size();
+  ASSERT_GE(held, 4u);
+  ok("remove_board_items", {{"ids", {pa}}});
+  EXPECT_EQ(order.size(), held - 1);
+  ok("delete_board", {{"id", board}});
+  EXPECT_EQ(order.size(), held - 4);
+
+  // Another library (a switch bumps the generation) starts afresh, and what
+  // the old one removes later is no concern of the new one's.
+  BoardWriteOrder local;
+  for (std::int64_t id = 1; id <= 50; ++id) EXPECT_TRUE(local.admit(BoardWriteOrder::Target::Placement, 1, id, 10));
+  EXPECT_FALSE(local.admit(BoardWriteOrder::Target::Placement, 1, 7, 9));
+  EXPECT_EQ(local.size(), 50u);
+  EXPECT_TRUE(local.admit(BoardWriteOrder::Target::Placement, 2, 7, 9));
+  EXPECT_TRUE(local.admit(BoardWriteOrder::Target::BoardDoc, 2, 7, 9));
+  EXPECT_EQ(local.size(), 2u);
+  const std::int64_t seven = 7;
+  local.forget(BoardWriteOrder::Target::Placement, 1, std::span(&seven, 1));
+  EXPECT_EQ(local.size(), 2u);
+  EXPECT_FALSE(local.admit(BoardWriteOrder::Target::Placement, 2, 7, 8));
 }
 
 // Each command's statements go as one write (a run killed midway leaves all

@@ -90,6 +90,60 @@ TEST_F(TrashTest, EmptyTrashDeletesOnlyTrashedSaves) {
   EXPECT_EQ(ok("list_tags"), Json::array());
 }
 
+// A whole list goes to disk as one write: one commit however many saves, where
+// each id used to commit (and flush) on its own and held the lock meanwhile.
+TEST_F(TrashTest, EachCommandCommitsItsWholeListOnce) {
+  std::vector<std::string> ids;
+  for (int i = 0; i < 6; ++i) ids.push_back(save_with_files());
+  tag(ids[0], "t");
+  int commits = 0;
+  auto hook = [&](void* count) {
+    auto db = lock_db(*lib.state);
+    ASSERT_TRUE(db.ok());
+    using Hook = int (*)(void*);
+    Hook counting = [](void* n) { return ++*static_cast<int*>(n), 0; };
+    sqlite3_commit_hook(db->conn().raw(), count ? counting : nullptr, count);
+  };
+  hook(&commits);
+  const std::pair<const char*, Json> calls[] = {
+      {"trash_items", {{"ids", ids}}},
+      {"restore_items", {{"ids", ids}}},
+      {"delete_forever", {{"ids", {ids[0], ids[1], ids[2]}}}},
+      {"trash_items", {{"ids", {ids[3], ids[4], ids[5]}}}},
+      {"empty_trash", Json::object()},
+  };
+  for (const auto& [cmd, args] : calls) {
+    commits = 0;
+    ok(cmd, args);
+    EXPECT_EQ(commits, 1) << cmd;
+  }
+  hook(nullptr);
+  EXPECT_EQ(scalar("SELECT count(*) FROM items"), 0);
+  EXPECT_EQ(scalar("SELECT count(*) FROM tags"), 0);
+  // Deleting a save removes its pictures from boards through an index, not a
+  // scan of every picture of every board per save.
+  EXPECT_EQ(scalar("SELECT count(*) FROM pragma_index_list('board_items') l, pragma_index_info(l.name) i "
+                   "WHERE i.seqno = 0 AND i.name = 'item_id'"),
+            1);
+}
+
+TEST_F(TrashTest, AFailingStatementKeepsTheIdsBeforeItChangedAndLeavesNoWriteOpen) {
+  std::string a = save(), b = save(), c = save();
+  exec("CREATE TRIGGER refuse_b BEFORE UPDATE ON items WHEN old.id = " + quoted(b) +
+       " BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  EXPECT_EQ(failure("trash_items", {{"ids", {a, b, c}}}), "refused");
+  EXPECT_GT(scalar("SELECT count(*) FROM items WHERE deleted_at IS NOT NULL AND id = " + quoted(a)), 0);
+  EXPECT_EQ(scalar("SELECT count(*) FROM items WHERE deleted_at IS NOT NULL"), 1);
+  exec("UPDATE items SET deleted_at = 7 WHERE id = " + quoted(c));
+  EXPECT_EQ(failure("restore_items", {{"ids", {a, b, c}}}), "refused");
+  EXPECT_EQ(scalar("SELECT count(*) FROM items WHERE deleted_at IS NOT NULL"), 1);
+  EXPECT_EQ(scalar("SELECT deleted_at FROM items WHERE id = " + quoted(c)), 7);
+  // The next command is not caught in a write left open.
+  exec("DROP TRIGGER refuse_b");
+  ok("restore_items", {{"ids", {c}}});
+  EXPECT_EQ(scalar("SELECT count(*) FROM items WHERE deleted_at IS NOT NULL"), 0);
+}
+
 // Files are set aside under hidden names before their row goes: a delete
 // that fails puts them back, one that succeeds leaves nothing hidden behind.
 TEST_F(TrashTest, ADeleteThatFailsPutsTheFilesBackAndOneThatWorksLeavesNoHiddenFile) {
