@@ -36,7 +36,16 @@ Result<std::int64_t> json_to_i64(const Json& v) {
   return err(json_type_message(v, "i64"));
 }
 
-Args::Args(std::string cmd, const Json& args, bool raw_body) : m_cmd(std::move(cmd)), m_args(args), m_raw(raw_body) {}
+Args::Args(std::string cmd, const Json& args, bool raw_body,
+           const std::vector<std::pair<std::string, std::string>>* repeated)
+    : m_cmd(std::move(cmd)), m_args(args), m_raw(raw_body), m_repeated(repeated) {}
+
+std::optional<std::string> Args::repeated_field(const char* key) const {
+  if (!m_repeated) return std::nullopt;
+  for (const auto& [arg, field] : *m_repeated)
+    if (arg == key) return field;
+  return std::nullopt;
+}
 
 Error Args::invalid(const char* key, const std::string& reason) const {
   return err("invalid args `" + std::string(key) + "` for command `" + m_cmd + "`: " + reason);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/json.h"
@@ -15,7 +16,9 @@ class Args {
  public:
   // `args` is the call's JSON arguments; `raw_body` says the call carried a
   // raw byte body instead, which no JSON key can be read from.
-  Args(std::string cmd, const Json& args, bool raw_body);
+  // `repeated` lists arguments whose object gave a key twice (Call::repeated_fields).
+  Args(std::string cmd, const Json& args, bool raw_body,
+       const std::vector<std::pair<std::string, std::string>>* repeated = nullptr);
 
   Result<std::string> string(const char* key) const;
   Result<std::int64_t> integer(const char* key) const;
@@ -29,6 +32,9 @@ class Args {
   // The value of a key that a record reader (ListQuery, ItemPatch, ...) reads;
   // the reader reports its own failures through invalid().
   Result<Json> value(const char* key) const;
+  // The first key given twice in the object under `key`, for readers of records
+  // that refuse one; none when each key came once.
+  std::optional<std::string> repeated_field(const char* key) const;
 
   // "invalid args `key` for command `cmd`: reason"
   Error invalid(const char* key, const std::string& reason) const;
@@ -41,6 +47,7 @@ class Args {
   std::string m_cmd;
   const Json& m_args;
   bool m_raw;
+  const std::vector<std::pair<std::string, std::string>>* m_repeated;
 };
 
 // The JSON reader's message for a value of the wrong type ("invalid type:

@@ -52,7 +52,7 @@ Answer run_command(const CommandSpec& spec, Services& services, const Call& call
       state = services.state ? services.state->get() : nullptr;
       if (!state) return err(state_not_managed_text(spec.name));
     }
-    CommandContext ctx{call, Args(call.cmd, call.args, call.raw), std::move(state), services};
+    CommandContext ctx{call, Args(call.cmd, call.args, call.raw, &call.repeated_fields), std::move(state), services};
     return spec.handler(ctx);
   } catch (const std::bad_alloc&) {
     return err("out of memory while running " + spec.name);

@@ -35,6 +35,10 @@ struct Call {
   std::string body;   // the raw bytes
   std::vector<std::pair<std::string, std::string>> headers;  // raw calls only, names lower case
   std::uint64_t seq = 0;  // stamped in call order on the main thread
+  // Arguments whose value is an object that gave a key more than once, each
+  // with the first such key: the JSON reader keeps only the last value, and
+  // some records refuse a repeated key. Filled in by the bridge's reader.
+  std::vector<std::pair<std::string, std::string>> repeated_fields;
   bool takes_written = false;  // the caller takes a value written as JSON text (core/json_text.h)
   // Set by a caller that can carry a long array ahead of its answer: a command
   // that writes one may call it after each element with all the text written

@@ -74,6 +74,7 @@ Answer counts(CommandContext& ctx) {
 Result<ItemPatch> read_item_patch(const Args& args, const char* key) {
   Json obj = ZELVO_TRY(args.value(key));
   if (!obj.is_object()) return args.invalid(key, json_type_message(obj, "struct ItemPatch"));
+  if (auto repeated = args.repeated_field(key)) return args.invalid(key, "duplicate field `" + *repeated + "`");
   ItemPatch patch;
   auto field = [&](const char* name, std::optional<std::string>& slot) -> Status {
     auto it = obj.find(name);

@@ -77,6 +77,7 @@ Result<std::optional<T>> member(const Args& args, const char* key, const Json& o
 Result<ListQuery> read_list_query(const Args& args, const char* key) {
   Json obj = ZELVO_TRY(args.value(key));
   if (!obj.is_object()) return args.invalid(key, json_type_message(obj, "struct ListQuery"));
+  if (auto repeated = args.repeated_field(key)) return args.invalid(key, "duplicate field `" + *repeated + "`");
   ListQuery q;
   auto view = obj.find("view");
   if (view == obj.end()) return args.invalid(key, "missing field `view`");

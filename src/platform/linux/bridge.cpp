@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <set>
 #include <string_view>
 
 #include "core/json_text.h"
@@ -17,20 +19,23 @@ constexpr int NESTING_MAX = 512;
 constexpr const char* PAGE_ORIGIN = "zelvo://localhost";
 
 // Answers exactly once. A resolver that is dropped without being called (a
-// handler that lost it) still answers, so the page never waits forever.
+// handler that lost it) still answers, so the page never waits forever. The
+// answer's callback goes to the main thread with the only reference to what it
+// holds (a WebKit request, the reply), so that is released there too: this
+// object itself dies on whichever thread drops the resolver last.
 class OnceAnswer {
  public:
   explicit OnceAnswer(Bridge::Done done) : m_done(std::move(done)) {}
   ~OnceAnswer() {
     if (!m_answered.exchange(true))
-      deliver(m_done, encode_answer(err("the command ended without answering")));
+      deliver(std::move(m_done), encode_answer(err("the command ended without answering")));
   }
   void answer(const Answer& a) {
-    if (!m_answered.exchange(true)) deliver(m_done, encode_answer(a));
+    if (!m_answered.exchange(true)) deliver(std::move(m_done), encode_answer(a));
   }
   // An answer already handed over another way (EarlyRuns::answered).
   void answer_kept() {
-    if (!m_answered.exchange(true)) deliver(m_done, std::string());
+    if (!m_answered.exchange(true)) deliver(std::move(m_done), std::string());
   }
 
  private:
@@ -62,9 +67,49 @@ bool nesting_within_limit(const std::string& text) {
   return true;
 }
 
+// Notes, while the call is read, each argument whose object value gives a key
+// twice: {"args": {"patch": {"title": 1, "title": 2}}} notes ("patch", "title").
+class RepeatWatch {
+ public:
+  bool operator()(int, Json::parse_event_t event, Json& parsed) {
+    using E = Json::parse_event_t;
+    if (event == E::object_start || event == E::array_start) {
+      m_levels.push_back({event == E::object_start, {}, {}});
+    } else if (event == E::object_end || event == E::array_end) {
+      if (!m_levels.empty()) m_levels.pop_back();
+    } else if (event == E::key && !m_levels.empty()) {
+      Level& level = m_levels.back();
+      level.key = parsed.get<std::string>();
+      if (!level.keys.insert(level.key).second && in_an_argument()) note(m_levels[1].key, level.key);
+    }
+    return true;
+  }
+  std::vector<std::pair<std::string, std::string>> take() { return std::move(m_repeated); }
+
+ private:
+  struct Level {
+    bool object;
+    std::set<std::string> keys;
+    std::string key;  // the key being read
+  };
+  // The object being read is the value of one of the call's arguments.
+  bool in_an_argument() const {
+    return m_levels.size() == 3 && m_levels[0].object && m_levels[0].key == "args" && m_levels[1].object &&
+           m_levels[2].object;
+  }
+  void note(const std::string& arg, const std::string& field) {
+    for (const auto& seen : m_repeated)
+      if (seen.first == arg) return;
+    m_repeated.emplace_back(arg, field);
+  }
+  std::vector<Level> m_levels;
+  std::vector<std::pair<std::string, std::string>> m_repeated;
+};
+
 Result<Call> parse_call(const std::string& text) {
   if (!nesting_within_limit(text)) return err("malformed call: the arguments are nested too deeply");
-  Json message = Json::parse(text, nullptr, false);
+  RepeatWatch watch;
+  Json message = Json::parse(text, std::ref(watch), false);
   if (message.is_discarded() || !message.is_object()) return err("malformed call: not a JSON object");
   auto cmd = message.find("cmd");
   if (cmd == message.end() || !cmd->is_string()) return err("malformed call: no command name");
@@ -72,6 +117,7 @@ Result<Call> parse_call(const std::string& text) {
   call.cmd = cmd->get<std::string>();
   auto args = message.find("args");
   call.args = args == message.end() ? Json::object() : std::move(*args);
+  call.repeated_fields = watch.take();
   return call;
 }
 

@@ -22,7 +22,9 @@ void HandlerScheme::on_request(WebKitURISchemeRequest* request, gpointer data) {
   std::shared_ptr<WebKitURISchemeRequest> held(ref_object(request).release(), GObjectUnref());
   std::string uri = webkit_uri_scheme_request_get_uri(request);
   try {
-    std::thread([self, held, uri = std::move(uri)] {
+    // The thread hands its reference on to the main thread: WebKit's request
+    // must not be released here.
+    std::thread([self, held = std::move(held), uri = std::move(uri)]() mutable {
       SchemeResponse response;
       try {
         response = self->m_handler(self->m_state, uri);
@@ -31,7 +33,7 @@ void HandlerScheme::on_request(WebKitURISchemeRequest* request, gpointer data) {
         response = SchemeResponse{500, {}, {}, {}};
       }
       auto shared = std::make_shared<SchemeResponse>(std::move(response));
-      Runtime::post_main([held, shared] {
+      Runtime::post_main([held = std::move(held), shared] {
         finish_request(held.get(), shared->status,
                        shared->content_type.empty() ? nullptr : shared->content_type.c_str(), shared->headers,
                        std::move(shared->body));

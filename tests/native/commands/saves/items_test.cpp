@@ -45,6 +45,32 @@ TEST_F(ItemsTest, UpdateItemWritesOnlyTheStringsGiven) {
   EXPECT_NE(failure("update_item", {{"id", id}, {"patch", "x"}}).find("struct ItemPatch"), std::string::npos);
 }
 
+// The JSON reader keeps the last of a repeated key; the bridge notes it
+// (Call::repeated_fields) and these records refuse it.
+TEST_F(ItemsTest, AKeyGivenTwiceInAPatchOrAQueryFailsWithTheArgumentError) {
+  ItemRow r;
+  r.title = "kept";
+  const std::string id = save(r);
+  Call patch{"update_item", {{"id", id}, {"patch", {{"title", "second"}}}}};
+  patch.repeated_fields = {{"patch", "title"}};
+  auto answer = call(std::move(patch));
+  ASSERT_FALSE(answer.ok());
+  EXPECT_EQ(answer.error().text, "invalid args `patch` for command `update_item`: duplicate field `title`");
+  EXPECT_EQ(ok("get_item", {{"id", id}})["title"], "kept");
+
+  Call query{"list_items", {{"query", {{"view", "all"}}}}};
+  query.repeated_fields = {{"query", "view"}};
+  answer = call(std::move(query));
+  ASSERT_FALSE(answer.ok());
+  EXPECT_EQ(answer.error().text, "invalid args `query` for command `list_items`: duplicate field `view`");
+
+  // A repeat noted in another argument leaves these records alone.
+  Call other{"update_item", {{"id", id}, {"patch", {{"title", "new"}}}}};
+  other.repeated_fields = {{"elsewhere", "title"}};
+  EXPECT_TRUE(call(std::move(other)).ok());
+  EXPECT_EQ(ok("get_item", {{"id", id}})["title"], "new");
+}
+
 TEST_F(ItemsTest, SetFavoriteAndCounts) {
   EXPECT_EQ(ok("counts").dump(), R"({"all":0,"favorites":0,"untagged":0,"unsorted":0,"trash":0})");
   std::string a = save();

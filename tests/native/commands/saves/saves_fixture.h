@@ -120,6 +120,10 @@ class SavesTest : public ::testing::Test {
   Answer call(const std::string& cmd, Json args = Json::object(), bool written = false) {
     Call c{cmd, std::move(args)};
     c.takes_written = written;
+    return call(std::move(c));
+  }
+  Answer call(Call c) {
+    const std::string cmd = c.cmd;
     auto done = std::make_shared<std::promise<Answer>>();
     auto answer = done->get_future();
     bool known = invoke_handler(table, lib.services, std::move(c), [done](Answer a) { done->set_value(std::move(a)); });
