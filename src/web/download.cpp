@@ -14,8 +14,9 @@ Result<DownloadedLink> download_link(const std::string& link, const ProgressFn& 
     if (outcome.failure.stage == HttpFailure::Stage::Body) return err(outcome.failure.text);
     return err("could not download the link (" + outcome.failure.text + ")");
   }
-  return DownloadedLink{std::move(outcome.response->content_type), std::move(outcome.response->body),
-                        outcome.response->body_cut};
+  HttpResponse& answer = *outcome.response;
+  return DownloadedLink{std::move(answer.content_type), std::move(answer.body), answer.body_cut,
+                        std::move(answer.charset), std::move(answer.url)};
 }
 
 }  // namespace zelvo::web

@@ -16,6 +16,8 @@ struct DownloadedLink {
   std::string content_type;  // lower-cased media type; "text/plain" without the header
   Bytes body;                // at most the limit; a longer body is cut there
   bool cut = false;          // the body went on past the limit
+  std::string charset;       // the content type's charset, lower case; empty without one
+  std::string url;           // the address reached after redirects: relative links on the page are to it
 };
 
 // The limits of a download; tests shorten them.

@@ -1,7 +1,6 @@
 #include "web/html.h"
 
 #include <array>
-#include <utility>
 
 #include "core/unicode.h"
 #include "web/text.h"
@@ -13,13 +12,18 @@ constexpr auto npos = std::string_view::npos;
 
 bool is_quote(char c) { return c == '"' || c == '\''; }
 
-std::string replace_all(std::string text, std::string_view from, std::string_view to) {
-  std::size_t at = 0;
-  while ((at = text.find(from, at)) != std::string::npos) {
-    text.replace(at, from.size(), to);
-    at += to.size();
+// Built anew rather than replaced in place: each replacement in place moves
+// the rest of the text.
+std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t done = 0;
+  for (std::size_t at = text.find(from); at != npos; at = text.find(from, done)) {
+    out.append(text.substr(done, at - done)).append(to);
+    done = at + from.size();
   }
-  return text;
+  out.append(text.substr(done));
+  return out;
 }
 
 // Only ASCII white space can sit between attribute parts in the readers'
@@ -60,12 +64,11 @@ std::size_t skip_space(std::string_view text, std::size_t i) {
 }  // namespace
 
 std::string decode_entities(std::string_view text) {
-  std::string out(text);
-  out = replace_all(std::move(out), "&amp;", "&");
-  out = replace_all(std::move(out), "&quot;", "\"");
-  out = replace_all(std::move(out), "&#39;", "'");
-  out = replace_all(std::move(out), "&lt;", "<");
-  out = replace_all(std::move(out), "&gt;", ">");
+  std::string out = replace_all(text, "&amp;", "&");
+  out = replace_all(out, "&quot;", "\"");
+  out = replace_all(out, "&#39;", "'");
+  out = replace_all(out, "&lt;", "<");
+  out = replace_all(out, "&gt;", ">");
   return out;
 }
 
@@ -86,26 +89,59 @@ std::optional<std::string> meta_content(std::string_view page, std::string_view 
   if (key.empty()) return std::nullopt;
   const std::string lower = ascii_lower(page);
   const std::string_view low(lower);
+  // Each place of the key is judged by its tag: from the last "<" before it to
+  // the first ">" after it, and by the tag's first "content=". Places in one
+  // tag share all of these, so a tag and a value are each judged once.
+  ForwardFind next_gt(low, ">");
+  ForwardFind next_content(low, "content=");
+  std::size_t lt = npos;
+  std::size_t scanned = 0;  // the last "<" in low[0, scanned) is lt
+  std::size_t judged_lt = npos;
+  std::size_t judged_gt = npos;
+  std::size_t value_content = npos;  // the "content=" whose value's end is value_end
+  std::size_t value_end = npos;
+  std::size_t decoded_content = npos;  // the "content=" whose value was read, and was empty
   for (std::size_t at = low.find(key); at != npos; at = low.find(key, at + 1)) {
     const std::size_t after = at + key.size();
     if (at == 0 || !is_quote(low[at - 1]) || after >= low.size() || !is_quote(low[after])) continue;
-    const std::size_t lt = low.rfind('<', at);
-    const std::size_t gt = low.find('>', after);
+    for (; scanned <= at; ++scanned) {
+      if (low[scanned] == '<') lt = scanned;
+    }
+    const std::size_t gt = next_gt.at_or_after(after);
     if (lt == npos || gt == npos) return std::nullopt;
-    const std::string_view tag = low.substr(lt, gt - lt + 1);
-    if (!starts_with(tag, "<meta")) continue;
-    const std::size_t content = tag.find("content=");
-    if (content == npos) continue;
+    if (lt == judged_lt && gt == judged_gt) continue;
+    judged_lt = lt;
+    judged_gt = gt;
+    if (gt - lt + 1 < 5 || low.compare(lt, 5, "<meta") != 0) continue;
+    const std::size_t content = next_content.at_or_after(lt);
+    if (content == npos || content + 8 > gt + 1) continue;
     const std::size_t value_at = content + 8;
-    if (value_at >= tag.size() - 1) return std::nullopt;  // "content=" ends right at the ">"
-    const char quote = tag[value_at];
+    if (value_at >= gt) return std::nullopt;  // "content=" ends right at the ">"
+    const char quote = low[value_at];
     if (!is_quote(quote)) continue;
-    const std::size_t end = tag.find(quote, value_at + 1);
-    if (end == npos) continue;
-    std::string value = decode_entities(trim_white_space(page.substr(lt + value_at + 1, end - value_at - 1)));
+    if (content != value_content) {
+      value_content = content;
+      value_end = low.find(quote, value_at + 1);
+    }
+    const std::size_t end = value_end;
+    if (end == npos || end > gt || content == decoded_content) continue;
+    decoded_content = content;
+    std::string value = decode_entities(trim_white_space(page.substr(value_at + 1, end - value_at - 1)));
     if (!value.empty()) return value;
   }
   return std::nullopt;
+}
+
+std::optional<std::string> page_title(std::string_view page) {
+  std::optional<std::string> title = meta_content(page, "og:title");
+  if (!title) title = html_title(page);
+  if (!title) return std::nullopt;
+  std::size_t at = 0;
+  for (std::size_t chars = 0; at < title->size() && chars < PAGE_TITLE_MAX_CHARS; ++chars) {
+    at += decode_utf8(*title, at).step();
+  }
+  title->resize(at);
+  return title;
 }
 
 std::optional<std::string> tag_attribute(std::string_view tag, std::string_view name) {
@@ -126,7 +162,7 @@ std::optional<std::string> tag_attribute(std::string_view tag, std::string_view 
       while (end < tag.size() && tag[end] != '>' && space_length_at(tag, end) == 0) ++end;
       value = tag.substr(i, end - i);
     }
-    return replace_all(std::string(value), "&amp;", "&");
+    return replace_all(value, "&amp;", "&");
   }
   return std::nullopt;
 }

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "core/unicode.h"
+#include "web/page_text.h"
 #include "web/text.h"
 
 namespace zelvo::web {
@@ -214,6 +215,8 @@ HttpOutcome http_get(const HttpGet& request) {
     if (t.final_answer && !t.skip_body) t.report(done, true, t.content_length.value_or(done));
     HttpResponse response;
     response.content_type = media_type(t.content_type.value_or("text/plain"));
+    response.charset = content_type_charset(t.content_type.value_or(""));
+    response.url = effective_url(c, request.url);
     response.content_length = t.content_length;
     response.body = std::move(t.body);
     response.body_cut = t.cut;

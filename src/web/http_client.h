@@ -38,6 +38,8 @@ struct HttpGet {
 
 struct HttpResponse {
   std::string content_type;  // media type before any ";", ASCII lower case; "text/plain" when absent
+  std::string charset;       // the content type's charset parameter, lower case; empty when absent
+  std::string url;           // the address answered, after any redirects
   // When the header is a plain decimal number and the answer is not
   // content-encoded (its length would count the encoded bytes).
   std::optional<std::uint64_t> content_length;

@@ -1,6 +1,7 @@
 #include "commands/links/import_url.h"
 
 #include <string>
+#include <utility>
 
 #include "commands/imports/import_image.h"
 #include "commands/links/link_title.h"
@@ -8,6 +9,7 @@
 #include "media/sniff.h"
 #include "web/html.h"
 #include "web/links.h"
+#include "web/page_text.h"
 #include "web/text.h"
 
 namespace zelvo {
@@ -50,10 +52,8 @@ void import_from_link(AppState& state, std::string_view text, std::optional<std:
     return;
   }
 
-  const std::string page =
-      utf8_lossy(std::string_view(reinterpret_cast<const char*>(first->body.data()), first->body.size()));
-  std::optional<std::string> title = web::meta_content(page, "og:title");
-  if (!title) title = web::html_title(page);
+  const std::string page = web::page_text(first->body, first->charset);
+  std::optional<std::string> title = web::page_title(page);
   std::optional<std::string> picture = web::meta_content(page, "og:image");
   if (!picture) picture = web::meta_content(page, "twitter:image");
   if (!picture) {
@@ -61,7 +61,7 @@ void import_from_link(AppState& state, std::string_view text, std::optional<std:
     return;
   }
 
-  auto second = web::download_link(web::resolve_link(*picture, link), progress, limits);
+  auto second = web::download_link(web::resolve_link(*picture, first->url), progress, limits);
   if (!second.ok()) {
     result.failed.push_back(second.error().text);
     return;
@@ -74,12 +74,13 @@ void import_from_link(AppState& state, std::string_view text, std::optional<std:
   import_picture(state, *second, *format, title ? *title : title_from_url(link), link, collection_id, result);
 }
 
-web::ProgressFn emit_link_progress(EventSink* events) {
-  return [events](std::uint64_t done, bool known, std::uint64_t total) {
+web::ProgressFn emit_link_progress(EventSink* events, std::optional<std::string> token) {
+  return [events, token = std::move(token)](std::uint64_t done, bool known, std::uint64_t total) {
     if (!events) return;
     Json payload = Json::object();
     payload["done"] = done;
     payload["total"] = known ? Json(total) : Json(nullptr);
+    payload["token"] = token ? Json(*token) : Json(nullptr);
     events->emit(LINK_PROGRESS_EVENT, payload);
   };
 }

@@ -4,6 +4,7 @@
 // the ImportResult; "link-progress" tells the page how far a download is.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "commands/imports/import_result.h"
@@ -28,9 +29,11 @@ inline constexpr const char* CUT_PICTURE_TEXT = "the picture is larger than the 
 void import_from_link(AppState& state, std::string_view link, std::optional<std::int64_t> collection_id,
                       ImportResult& result, const web::ProgressFn& progress, const web::DownloadLimits& limits = {});
 
-// The progress callback of import_url: one "link-progress" {done, total} per
-// report, total null while no length is known.
-web::ProgressFn emit_link_progress(EventSink* events);
+// The progress callback of import_url: one "link-progress" {done, total, token}
+// per report, total null while no length is known. The token is the one the
+// page gave with the call (null without one): each download card of the page
+// takes only its own download's events.
+web::ProgressFn emit_link_progress(EventSink* events, std::optional<std::string> token = std::nullopt);
 
 // A pasted link sends no events.
 void ignore_progress(std::uint64_t done, bool known, std::uint64_t total);

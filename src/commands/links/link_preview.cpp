@@ -10,6 +10,7 @@
 #include "web/html.h"
 #include "web/http_client.h"
 #include "web/links.h"
+#include "web/page_text.h"
 #include "web/text.h"
 
 namespace zelvo {
@@ -68,35 +69,51 @@ bool is_safe_image_mime(std::string_view mime) {
 
 std::optional<std::string> page_icon(std::string_view page, std::string_view link) {
   const std::string lower = web::ascii_lower(page);
+  const std::string_view low(lower);
+  // Tags that start inside one another end at the same ">": the markers in a
+  // tag are the first ones at or after its start, found going forward once.
+  web::ForwardFind next_gt(low, ">");
+  web::ForwardFind next_icon(low, "icon");
+  web::ForwardFind next_mask(low, "mask-icon");
+  web::ForwardFind next_href(low, "href=");
+  web::ForwardFind next_touch(low, "apple-touch-icon");
+  const auto in_tag = [](std::size_t found, std::size_t size, std::size_t gt) {
+    return found != std::string_view::npos && found + size <= gt;
+  };
   std::optional<std::string> kept;
   int kept_priority = 0;
-  for (std::size_t at = lower.find("<link"); at != std::string::npos; at = lower.find("<link", at + 1)) {
-    const std::size_t gt = lower.find('>', at);
-    if (gt == std::string::npos) return std::nullopt;  // an unfinished tag ends the scan and drops any find
-    const std::string_view tag = std::string_view(lower).substr(at, gt - at);  // without the ">"
-    if (tag.find("icon") == std::string_view::npos || tag.find("mask-icon") != std::string_view::npos) continue;
-    const std::size_t href = tag.find("href=");
-    if (href == std::string_view::npos) continue;
-    std::size_t begin = href + 5;
-    std::size_t end;
-    if (begin < tag.size() && is_quote(tag[begin])) {
-      const char quote = tag[begin++];
-      end = tag.find(quote, begin);
-      if (end == std::string_view::npos) end = tag.size();
-    } else {
-      // Up to the first white space or the tag's end: blanks before the ">" end it too.
-      end = begin;
-      while (end < tag.size()) {
-        const Utf8Char c = decode_utf8(tag, end);
-        if (c.size != 0 && is_white_space(c.code_point)) break;
-        end += c.step();
+  std::size_t read_href = std::string_view::npos;  // the "href=" whose value is [begin, end)
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  for (std::size_t at = low.find("<link"); at != std::string_view::npos; at = low.find("<link", at + 1)) {
+    const std::size_t gt = next_gt.at_or_after(at);
+    if (gt == std::string_view::npos) return std::nullopt;  // an unfinished tag ends the scan and drops any find
+    if (!in_tag(next_icon.at_or_after(at), 4, gt) || in_tag(next_mask.at_or_after(at), 9, gt)) continue;
+    const std::size_t href = next_href.at_or_after(at);
+    if (!in_tag(href, 5, gt)) continue;
+    if (href != read_href) {  // tags holding the same "href=" end at the same ">"
+      read_href = href;
+      const std::string_view tag = low.substr(0, gt);  // without the ">"
+      begin = href + 5;
+      if (begin < tag.size() && is_quote(tag[begin])) {
+        const char quote = tag[begin++];
+        end = tag.find(quote, begin);
+        if (end == std::string_view::npos) end = tag.size();
+      } else {
+        // Up to the first white space or the tag's end: blanks before the ">" end it too.
+        end = begin;
+        while (end < tag.size()) {
+          const Utf8Char c = decode_utf8(tag, end);
+          if (c.size != 0 && is_white_space(c.code_point)) break;
+          end += c.step();
+        }
       }
     }
-    const std::string_view value_lower = tag.substr(begin, end - begin);
+    const std::string_view value_lower = low.substr(begin, end - begin);
     if (value_lower.empty() || web::starts_with(value_lower, "data:")) continue;
-    const int priority = tag.find("apple-touch-icon") != std::string_view::npos ? 2 : 1;
+    const int priority = in_tag(next_touch.at_or_after(at), 16, gt) ? 2 : 1;
     if (!kept || priority > kept_priority) {
-      kept = web::decode_entities(page.substr(at + begin, end - begin));
+      kept = web::decode_entities(page.substr(begin, end - begin));
       kept_priority = priority;
     }
   }
@@ -141,22 +158,17 @@ Result<LinkPreview> link_preview_task(std::string_view text, std::chrono::millis
     return preview;
   }
 
-  const std::string page =
-      utf8_lossy(std::string_view(reinterpret_cast<const char*>(answer.body.data()), answer.body.size()));
-  std::optional<std::string> picture = preview_picture_link(page, link);
-  if (auto t = web::meta_content(page, "og:title")) {
-    preview.title = *t;
-  } else if (auto t2 = web::html_title(page)) {
-    preview.title = *t2;
-  } else {
-    preview.title = title_from_url(link);
-  }
+  // Links on the page are relative to the page reached, which redirects may have moved.
+  const std::string& page_link = answer.url;
+  const std::string page = web::page_text(answer.body, answer.charset);
+  std::optional<std::string> picture = preview_picture_link(page, page_link);
+  preview.title = web::page_title(page).value_or(title_from_url(link));
   if (auto name = web::meta_content(page, "og:site_name")) preview.site = *name;
   if (picture) {
-    auto data_url = fetch_as_data_url(*picture, link, time_limit);
+    auto data_url = fetch_as_data_url(*picture, page_link, time_limit);
     preview.image = data_url ? *data_url : *picture;
   }
-  preview.icon = page_icon(page, link).value_or(fallback_icon);
+  preview.icon = page_icon(page, page_link).value_or(fallback_icon);
   return preview;
 }
 

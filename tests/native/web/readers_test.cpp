@@ -1,18 +1,55 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
 #include <utility>
 
 #include "web/html.h"
 #include "web/image_link.h"
 #include "web/links.h"
+#include "web/page_text.h"
 #include "web/text.h"
+#include "web/slow_readers.h"
 
 namespace zelvo::web {
 namespace {
 
 using Opt = std::optional<std::string>;
+using test::slow_decode_entities;
+
+// meta_content as it was before it was made linear.
+std::optional<std::string> slow_meta_content(std::string_view page, std::string_view key) {
+  const std::string lower = ascii_lower(page);
+  const std::string_view low(lower);
+  const auto quote_at = [&](std::size_t i) { return low[i] == '"' || low[i] == '\''; };
+  for (std::size_t at = low.find(key); at != std::string_view::npos; at = low.find(key, at + 1)) {
+    const std::size_t after = at + key.size();
+    if (at == 0 || !quote_at(at - 1) || after >= low.size() || !quote_at(after)) continue;
+    const std::size_t lt = low.rfind('<', at);
+    const std::size_t gt = low.find('>', after);
+    if (lt == std::string_view::npos || gt == std::string_view::npos) return std::nullopt;
+    const std::string_view tag = low.substr(lt, gt - lt + 1);
+    if (!starts_with(tag, "<meta")) continue;
+    const std::size_t content = tag.find("content=");
+    if (content == std::string_view::npos) continue;
+    const std::size_t value_at = content + 8;
+    if (value_at >= tag.size() - 1) return std::nullopt;
+    const char quote = tag[value_at];
+    if (quote != '"' && quote != '\'') continue;
+    const std::size_t end = tag.find(quote, value_at + 1);
+    if (end == std::string_view::npos) continue;
+    std::string value = slow_decode_entities(trim_white_space(page.substr(lt + value_at + 1, end - value_at - 1)));
+    if (!value.empty()) return value;
+  }
+  return std::nullopt;
+}
+
+std::string repeated(std::string_view unit, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += unit;
+  return out;
+}
 
 TEST(WebLinks, IsWebLinkAcceptsOnlyLowerCaseHttpSchemesWithoutSpaces) {
   struct Case {
@@ -126,6 +163,78 @@ TEST(Html, TagAttribute) {
       {"src=/first.jpg", "src", "/first.jpg"},
   };
   for (const Case& c : cases) EXPECT_EQ(tag_attribute(c.tag, c.name), c.want) << c.tag;
+}
+
+// Small versions of the pages that took the readers a time growing with the
+// square of the page (the bench has them at full size).
+TEST(Html, HostilePagesGiveTheirAnswers) {
+  const std::string words = repeated("'og:title' ", 2000);
+  EXPECT_EQ(html_title("<title>" + repeated("&amp;", 3000) + "</title>"), std::string(3000, '&'));
+  EXPECT_EQ(html_title("<title>" + repeated("&amp;lt;&amp;amp;", 1000) + "</title>"), repeated("<&amp;", 1000));
+  EXPECT_EQ(meta_content("<meta name=x " + words + ">", "og:title"), std::nullopt);
+  EXPECT_EQ(meta_content("<meta name=x " + words + "content='Late'>", "og:title"), "Late");
+  EXPECT_EQ(meta_content("<div " + words + "><meta property='og:title' content='Real'>", "og:title"), "Real");
+  // One "<" before many ">": each place of the key is judged by a longer tag.
+  EXPECT_EQ(meta_content("<meta " + repeated("'og:title'> ", 2000) + "'og:title' content=\"Last\">", "og:title"), "Last");
+  EXPECT_EQ(meta_content("<meta " + repeated("'og:title'> ", 2000) + "content=\"Later\">", "og:title"), std::nullopt);
+  // A value whose closing quote lies past the first place's ">", but inside a later one's tag.
+  EXPECT_EQ(meta_content("<meta content='x \"og:title\"> y' \"og:title\">", "og:title"), "x \"og:title\"> y");
+  EXPECT_EQ(meta_content("<meta content='" + std::string(5000, ' ') + "' " + words + ">", "og:title"), std::nullopt);
+  EXPECT_EQ(tag_attribute("<img src='" + repeated("&amp;", 3000) + "'>", "src"), std::string(3000, '&'));
+}
+
+// Pages drawn at random from the markup the readers look for: the linear
+// readers answer as the old ones did.
+TEST(Html, ReadersAnswerAsTheOldOnes) {
+  std::mt19937 random(40);
+  for (int i = 0; i < 30000; ++i) {
+    const std::string page = test::random_page(random, 1 + i % 40);
+    ASSERT_EQ(decode_entities(page), slow_decode_entities(page)) << page;
+    ASSERT_EQ(meta_content(page, "og:title"), slow_meta_content(page, "og:title")) << page;
+  }
+}
+
+TEST(PageText, CharsetFromTheContentTypeOrAnEarlyMeta) {
+  EXPECT_EQ(content_type_charset("text/html; charset=ISO-8859-1"), "iso-8859-1");
+  EXPECT_EQ(content_type_charset("text/html;foo=bar; Charset = \"Shift_JIS\""), "shift_jis");
+  EXPECT_EQ(content_type_charset("text/html; charsetx=koi8-r"), "");
+  EXPECT_EQ(content_type_charset("text/html"), "");
+  EXPECT_EQ(meta_charset("<head><META CharSet='KOI8-R'>"), "koi8-r");
+  EXPECT_EQ(meta_charset(R"(<meta http-equiv="content-type" content="text/html; charset=windows-1251">)"),
+            "windows-1251");
+  EXPECT_EQ(meta_charset(std::string(1100, ' ') + "<meta charset=koi8-r>"), "");  // too late to count
+
+  const auto text = [](std::string bytes, std::string_view charset) {
+    return page_text(Bytes(bytes.begin(), bytes.end()), charset);
+  };
+  struct Case {
+    std::string bytes;
+    const char* charset;
+    std::string want;
+  } cases[] = {
+      {"caf\xE9", "windows-1252", "caf\xC3\xA9"},
+      {"\x93q\x94", "iso-8859-1", "\xE2\x80\x9Cq\xE2\x80\x9D"},  // read as Windows-1252, as browsers do
+      {"<meta charset=koi8-r>\xD4", "", "<meta charset=koi8-r>\xD1\x82"},
+      {"<meta charset=koi8-r>\xC3\xA9", "utf-8", "<meta charset=koi8-r>\xC3\xA9"},  // the header wins
+      {"\xEF\xBB\xBF\xC3\xA9", "windows-1252", "\xC3\xA9"},                    // so does a byte order mark
+      {"<meta charset=utf-16le>\xC3\xA9", "", "<meta charset=utf-16le>\xC3\xA9"},
+      {"a\xFF" "b", "utf-8", "a\xEF\xBF\xBD" "b"},
+      {"a\xE9" "b", "no-such-charset", "a\xEF\xBF\xBD" "b"},
+      {"\x93\xFA\x80\x96\x7B\x93", "shift_jis", "\xE6\x97\xA5\xEF\xBF\xBD\xE6\x9C\xAC\xEF\xBF\xBD"},
+      {"\x1B$B", "iso-2022-jp", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(text(c.bytes, c.charset), c.want) << c.bytes << " as " << c.charset;
+}
+
+TEST(Html, PageTitleIsCutAtAThousandCharacters) {
+  std::string e1500;
+  for (int i = 0; i < 1500; ++i) e1500 += "\xC3\xA9";
+  EXPECT_EQ(page_title("<title>" + e1500 + "</title>"), e1500.substr(0, 2000));
+  EXPECT_EQ(page_title("<meta name='og:title' content='" + std::string(999, 'a') + "\xF0\x9F\x98\x80" + "b'>"),
+            std::string(999, 'a') + "\xF0\x9F\x98\x80");
+  EXPECT_EQ(page_title("<meta name='og:title' content='Og'><title>Plain</title>"), "Og");
+  EXPECT_EQ(page_title("<title>" + std::string(1000, 'z') + "</title>"), std::string(1000, 'z'));
+  EXPECT_EQ(page_title("<p>none</p>"), std::nullopt);
 }
 
 TEST(DraggedHtml, ImageLinkFromSrcsetOrSrc) {

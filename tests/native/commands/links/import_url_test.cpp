@@ -101,6 +101,51 @@ TEST_F(ImportFromLink, APageGivesItsPreviewPicture) {
   EXPECT_EQ(u.duplicates[0], t.added[0].id);
 }
 
+TEST_F(ImportFromLink, ARedirectedPageNamesItsPictureRelativeToThePageReached) {
+  server.route("/s/abc", HttpTestServer::redirect(server.url("/articles/2024/post.html")));
+  server.route("/articles/2024/post.html",
+               served(R"(<title>Post</title><meta property="og:image" content="img/cover.png">)", "text/html"));
+  server.route("/articles/2024/img/cover.png", served(test::make_png(9, 7), "image/png"));
+  ImportResult r = import(server.url("/s/abc"));
+  ASSERT_EQ(r.added.size(), 1u) << (r.failed.empty() ? "" : r.failed[0]);
+  EXPECT_EQ(r.added[0].width, 9);
+  EXPECT_EQ(r.added[0].title, "Post");
+  EXPECT_EQ(r.added[0].source_url, server.url("/s/abc"));  // the link the user gave
+}
+
+// Titles come in the page's charset (the content type's, else an early
+// <meta>), and are cut at 1,000 characters on a character boundary.
+TEST_F(ImportFromLink, PageTitlesAreReadInTheirCharsetAndCut) {
+  std::string long_title;
+  for (int i = 0; i < 1500; ++i) long_title += "\xC3\xA9";  // é
+  struct Case {
+    const char* type;
+    std::string head;
+    std::string want;
+  } cases[] = {
+      {"text/html; charset=windows-1252", "<title>Caf\xE9 \x93Noir\x94</title>", "Caf\xC3\xA9 \xE2\x80\x9CNoir\xE2\x80\x9D"},
+      {"text/html; Charset=\"ISO-8859-1\"", "<title>Gr\xFC\xDF \x96 dich</title>", "Gr\xC3\xBC\xC3\x9F \xE2\x80\x93 dich"},
+      {"text/html", "<meta charset=\"shift_jis\"><title>\x93\xFA\x96\x7B</title>", "\xE6\x97\xA5\xE6\x9C\xAC"},
+      {"text/html",
+       "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=koi8-r\"><title>\xD4\xC5\xD3\xD4</title>",
+       "\xD1\x82\xD0\xB5\xD1\x81\xD1\x82"},
+      {"text/html; charset=utf-8", "<meta charset=iso-8859-1><title>\xC3\xA9t\xC3\xA9</title>", "\xC3\xA9t\xC3\xA9"},
+      {"text/html; charset=x-unheard-of", "<title>\xC3\xA9t\xE9</title>", "\xC3\xA9t\xEF\xBF\xBD"},
+      {"text/html", "<meta property=\"og:title\" content=\"" + long_title + "\">", long_title.substr(0, 2000)},
+      {"text/html", "<title>" + std::string(999, 'a') + "\xF0\x9F\x98\x80" "b</title>",
+       std::string(999, 'a') + "\xF0\x9F\x98\x80"},
+  };
+  int seed = 0;
+  for (const Case& c : cases) {
+    const std::string page = "/titled/" + std::to_string(++seed);
+    server.route(page, served(c.head + "<meta property=\"og:image\" content=\"" + page + ".png\">", c.type));
+    server.route(page + ".png", served(test::make_png(5, 5, seed), "image/png"));
+    ImportResult r = import(server.url(page));
+    ASSERT_EQ(r.added.size(), 1u) << c.head << (r.failed.empty() ? "" : r.failed[0]);
+    EXPECT_EQ(r.added[0].title, c.want) << c.type << " " << c.head.substr(0, 80);
+  }
+}
+
 TEST_F(ImportFromLink, FailuresEndInTheResultAndStoreNothing) {
   server.route("/doc.pdf", served("%PDF-1.4 not a picture", "application/pdf"));
   server.route("/notype", served("just text", ""));
@@ -190,7 +235,7 @@ TEST_F(ImportUrlCommand, SendsLinkProgressForEachDownload) {
   const std::string png = test::make_png(64, 64);
   server.route("/pic.png", served(png, "image/png"));
 
-  Answer a = call(Json{{"url", server.url("/page")}, {"collectionId", nullptr}});
+  Answer a = call(Json{{"url", server.url("/page")}, {"collectionId", nullptr}, {"token", "card-7"}});
   ASSERT_TRUE(a.ok()) << a.error().text;
   EXPECT_EQ((*a)["added"].size(), 1u);
   EXPECT_EQ((*a)["added"][0]["sourceUrl"], server.url("/page"));
@@ -204,10 +249,20 @@ TEST_F(ImportUrlCommand, SendsLinkProgressForEachDownload) {
   const auto page_len = page.body.size();
   // The page: no length announced. The picture: its length known from the start.
   ASSERT_GE(payloads.size(), 4u);
-  EXPECT_EQ(payloads.front().dump(), R"({"done":0,"total":null})");
-  EXPECT_EQ(payloads[1].dump(), Json({{"done", page_len}, {"total", page_len}}).dump());
-  EXPECT_EQ(payloads[2].dump(), Json({{"done", 0}, {"total", png.size()}}).dump());
-  EXPECT_EQ(payloads.back().dump(), Json({{"done", png.size()}, {"total", png.size()}}).dump());
+  // Each carries the token the call gave: the page has a card per download.
+  EXPECT_EQ(payloads.front().dump(), R"({"done":0,"total":null,"token":"card-7"})");
+  EXPECT_EQ(payloads[1].dump(), Json({{"done", page_len}, {"total", page_len}, {"token", "card-7"}}).dump());
+  EXPECT_EQ(payloads[2].dump(), Json({{"done", 0}, {"total", png.size()}, {"token", "card-7"}}).dump());
+  EXPECT_EQ(payloads.back().dump(), Json({{"done", png.size()}, {"total", png.size()}, {"token", "card-7"}}).dump());
+  for (const Json& p : payloads) EXPECT_EQ(p["token"], "card-7");
+
+  // Without a token (a page of before) the events say so.
+  const std::size_t before = events.events().size();
+  Answer b = call(Json{{"url", server.url("/pic.png")}});
+  ASSERT_TRUE(b.ok()) << b.error().text;
+  const auto all = events.events();
+  ASSERT_GT(all.size(), before);
+  for (std::size_t i = before; i < all.size(); ++i) EXPECT_EQ(all[i].second["token"], nullptr);
 }
 
 TEST_F(ImportUrlCommand, ArgumentsAndMissingLibrary) {

@@ -3,10 +3,15 @@
 #include <glib.h>
 
 #include <memory>
+#include <random>
 
 #include "commands/links/link_fixtures.h"
 #include "commands/links/link_preview.h"
 #include "web/http_test_server.h"
+#include "web/links.h"
+#include "web/slow_readers.h"
+#include "web/text.h"
+#include "core/unicode.h"
 
 namespace zelvo {
 namespace {
@@ -77,6 +82,34 @@ TEST_F(LinkPreviewTest, PageWithOpenGraphMetaGetsItsPictureAsDataUrl) {
   EXPECT_EQ(reqs[1].target, "/img/cat.png");
   EXPECT_EQ(reqs[1].headers["referer"], server.url("/p/q.html"));
   EXPECT_EQ(reqs[1].headers["accept"], "image/avif,image/webp,image/png,image/jpeg,image/*;q=0.8");
+}
+
+// A shortened link: the picture and icon the page names relative to itself
+// are on the page reached, not on the short link's host or folder.
+TEST_F(LinkPreviewTest, ARedirectedPageNamesItsPictureAndIconRelativeToItself) {
+  const std::string png = test::make_png(4, 4);
+  server.route("/s/abc", HttpTestServer::redirect(server.url("/deep/post.html")));
+  server.route("/deep/post.html", page(R"(<meta property="og:image" content="cover.png">
+    <link rel="icon" href="fav.png"><title>Deep</title>)"));
+  server.route("/deep/cover.png", served(png, "image/png"));
+  auto got = link_preview_task(server.url("/s/abc"));
+  ASSERT_TRUE(got.ok()) << got.error().text;
+  EXPECT_EQ(got->title, "Deep");
+  EXPECT_EQ(got->image, "data:image/png;base64," + b64(png));
+  EXPECT_EQ(got->icon, server.url("/deep/fav.png"));
+  EXPECT_EQ(server.requests().back().headers["referer"], server.url("/deep/post.html"));
+}
+
+// The title in the page's charset, cut at 1,000 characters.
+TEST_F(LinkPreviewTest, TitlesAreReadInThePagesCharsetAndCut) {
+  server.route("/latin", page("<title>Caf\xE9 \x93Noir\x94</title>", "text/html; charset=windows-1252"));
+  server.route("/long", page("<title>" + std::string(1200, 'x') + "</title>"));
+  auto latin = link_preview_task(server.url("/latin"));
+  ASSERT_TRUE(latin.ok()) << latin.error().text;
+  EXPECT_EQ(latin->title, "Caf\xC3\xA9 \xE2\x80\x9CNoir\xE2\x80\x9D");
+  auto long_title = link_preview_task(server.url("/long"));
+  ASSERT_TRUE(long_title.ok()) << long_title.error().text;
+  EXPECT_EQ(long_title->title, std::string(1000, 'x'));
 }
 
 TEST_F(LinkPreviewTest, PictureKeysInOrderAndHowThePictureIsTyped) {
@@ -205,6 +238,63 @@ TEST(PageIcon, ChoosesTouchIconsFirstAndSkipsUnusableOnes) {
        std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(page_icon(c.page, link), c.want) << c.name;
+}
+
+bool is_quote(char c) { return c == '"' || c == '\''; }
+
+// page_icon as it was before it was made linear.
+std::optional<std::string> slow_page_icon(std::string_view page, std::string_view link) {
+  const std::string lower = web::ascii_lower(page);
+  std::optional<std::string> kept;
+  int kept_priority = 0;
+  for (std::size_t at = lower.find("<link"); at != std::string::npos; at = lower.find("<link", at + 1)) {
+    const std::size_t gt = lower.find('>', at);
+    if (gt == std::string::npos) return std::nullopt;  // an unfinished tag ends the scan and drops any find
+    const std::string_view tag = std::string_view(lower).substr(at, gt - at);  // without the ">"
+    if (tag.find("icon") == std::string_view::npos || tag.find("mask-icon") != std::string_view::npos) continue;
+    const std::size_t href = tag.find("href=");
+    if (href == std::string_view::npos) continue;
+    std::size_t begin = href + 5;
+    std::size_t end;
+    if (begin < tag.size() && is_quote(tag[begin])) {
+      const char quote = tag[begin++];
+      end = tag.find(quote, begin);
+      if (end == std::string_view::npos) end = tag.size();
+    } else {
+      // Up to the first white space or the tag's end: blanks before the ">" end it too.
+      end = begin;
+      while (end < tag.size()) {
+        const Utf8Char c = decode_utf8(tag, end);
+        if (c.size != 0 && is_white_space(c.code_point)) break;
+        end += c.step();
+      }
+    }
+    const std::string_view value_lower = tag.substr(begin, end - begin);
+    if (value_lower.empty() || web::starts_with(value_lower, "data:")) continue;
+    const int priority = tag.find("apple-touch-icon") != std::string_view::npos ? 2 : 1;
+    if (!kept || priority > kept_priority) {
+      kept = test::slow_decode_entities(page.substr(at + begin, end - begin));
+      kept_priority = priority;
+    }
+  }
+  if (!kept) return std::nullopt;
+  return web::resolve_link(*kept, link);
+}
+
+TEST(PageIcon, HostilePagesAnswerAsTheOldReader) {
+  const std::string link = "https://h.com/p/q.html";
+  std::string links;
+  for (int i = 0; i < 3000; ++i) links += "<link ";
+  EXPECT_EQ(page_icon(links + "rel=icon href=/i.png>", link), "https://h.com/i.png");
+  EXPECT_EQ(page_icon(links + "rel=apple-touch-icon href='/t.png?a&amp;b'>", link), "https://h.com/t.png?a&b");
+  EXPECT_EQ(page_icon(links + "rel=mask-icon href=/m.svg>", link), std::nullopt);
+  EXPECT_EQ(page_icon(links, link), std::nullopt);
+
+  std::mt19937 random(40);
+  for (int i = 0; i < 30000; ++i) {
+    const std::string page = test::random_page(random, 1 + i % 40);
+    ASSERT_EQ(page_icon(page, link), slow_page_icon(page, link)) << page;
+  }
 }
 
 TEST(PageIcon, SafeImageMime) {
