@@ -22,9 +22,10 @@ Answer link_preview_command(CommandContext& ctx) {
 Answer import_url_command(CommandContext& ctx) {
   std::string url = ZELVO_TRY(ctx.args.string("url"));
   std::optional<std::int64_t> collection_id = ZELVO_TRY(ctx.args.opt_integer("collectionId"));
+  std::optional<std::string> token = ZELVO_TRY(ctx.args.opt_string("token"));
   auto state = ZELVO_TRY(library_state(ctx.services));
   ImportResult result;
-  import_from_link(*state, url, collection_id, result, emit_link_progress(ctx.services.events));
+  import_from_link(*state, url, collection_id, result, emit_link_progress(ctx.services.events, std::move(token)));
   return serialize_import_result(result);
 }
 

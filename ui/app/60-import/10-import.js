@@ -132,9 +132,14 @@ function linkProgress(done, total) {
   return Math.min(0.9, done / (done + 400 * 1024));
 }
 
+// Each download's progress events carry the token its call gave, so two
+// downloads at once each move only their own card.
+let linkDownloads = 0;
+
 async function downloadLink(link) {
   const at = S.view;
   let cancelled = false;
+  const token = 'link-' + ++linkDownloads;
   const card = notify({
     title: 'Downloading from link…',
     sub: linkName(link),
@@ -145,7 +150,7 @@ async function downloadLink(link) {
     actions: [{ label: 'Undo', fn: () => { cancelled = true; } }],
   });
   const onProgress = ({ payload }) => {
-    if (cancelled || !payload) return;
+    if (cancelled || !payload || payload.token !== token) return;
     const { done = 0, total = null } = payload;
     const known = typeof total === 'number' && total !== 0;
     card.update({
@@ -158,7 +163,7 @@ async function downloadLink(link) {
   try {
     // Inside the try: a listener that cannot be attached must not leave the card up.
     off = await api.on('link-progress', onProgress);
-    res = await guard(ownedImport(api.call('import_url', { url: link, collectionId: importTarget() })),
+    res = await guard(ownedImport(api.call('import_url', { url: link, collectionId: importTarget(), token })),
       'Couldn’t download from this link', { cases: { ...IMPORT_CASES, ...LINK_CASES } });
   } catch (err) {
     card.dismiss();

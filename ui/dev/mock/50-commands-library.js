@@ -5,7 +5,11 @@
 Object.assign(COMMANDS, {
   pick_and_import: importThree,
   import_paths: importThree,
-  import_url: importThree,
+  // As the native side: the download's progress, with the call's token, before the answer.
+  import_url: ({ token = null }) => {
+    JorvaMock.emit('link-progress', { done: 1, total: 1, token });
+    return importThree();
+  },
   paste_clipboard: importThree,
   reveal_library: () => {},
   reveal_item: () => {},
