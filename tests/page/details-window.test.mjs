@@ -8,17 +8,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { describe, test } from 'node:test';
 import { png } from '../e2e/png.mjs';
-import { drawn, missing, pause, rows, run, screenshot, until, windowForSuite, xdo } from './lib/window-app.mjs';
-
-// Where page point (0, 0) is on the screen.
-async function origin(s) {
-  const rect = await s.windowRect();
-  const win = xdo('search', '--onlyvisible', '--name', '^zelvo$').trim().split('\n')[0];
-  const geo = xdo('getwindowgeometry', win);
-  const [, gx, gy] = geo.match(/Position: (\d+),(\d+)/);
-  const [, gw, gh] = geo.match(/Geometry: (\d+)x(\d+)/);
-  return [Number(gx) + (Number(gw) - rect.width) / 2, Number(gy) + (Number(gh) - rect.height) / 2];
-}
+import { drawn, missing, pageOrigin as origin, pause, rows, run, screenshot, until, windowForSuite, xdo } from './lib/window-app.mjs';
 
 const CARDS = "[...document.querySelectorAll('#toasts .note:not(.out) .note-title')].map((n) => n.textContent)";
 

@@ -104,6 +104,16 @@ export async function screenshot(s, name) {
 
 export const xdo = (...args) => execFileSync('xdotool', args.map(String)).toString();
 
+// Where page point (0, 0) is on the screen, for xdotool's pointer.
+export async function pageOrigin(s) {
+  const rect = await s.windowRect();
+  const win = xdo('search', '--onlyvisible', '--name', '^zelvo$').trim().split('\n')[0];
+  const geo = xdo('getwindowgeometry', win);
+  const [, gx, gy] = geo.match(/Position: (\d+),(\d+)/);
+  const [, gw, gh] = geo.match(/Geometry: (\d+)x(\d+)/);
+  return [Number(gx) + (Number(gw) - rect.width) / 2, Number(gy) + (Number(gh) - rect.height) / 2];
+}
+
 // What a window manager's close key sends: WM_DELETE_WINDOW to the zelvo
 // window. The page keeps its focus, as it does then; the window's own close
 // button would take it first. There is no window manager under Xvfb, so the
