@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "core/error_text.h"
@@ -24,6 +25,7 @@ class Fd {
     if (m_fd >= 0) ::close(m_fd);
   }
   int get() const { return m_fd; }
+  int release() { return std::exchange(m_fd, -1); }
   explicit operator bool() const { return m_fd >= 0; }
 
  private:
@@ -67,6 +69,15 @@ int copy_contents(int from, int to, off_t size) {
   }
 }
 
+// The copy takes the original's mode and times where the folder's file system
+// keeps them. SMB shares (through the file manager) and CIFS mounts refuse one
+// or both; the copy is as good without, so only its bytes can fail the export.
+void copy_mode_and_times(int fd, const struct stat& st) {
+  (void)::fchmod(fd, st.st_mode & 07777);
+  const struct timespec times[2] = {st.st_atim, st.st_mtim};
+  (void)::futimens(fd, times);
+}
+
 }  // namespace
 
 Result<std::filesystem::path> copy_to_new_file(const std::filesystem::path& source,
@@ -93,11 +104,9 @@ Result<std::filesystem::path> copy_to_new_file(const std::filesystem::path& sour
   }
   Fd target(fd);
   int failure = copy_contents(src.get(), target.get(), st.st_size);
-  if (failure == 0 && ::fchmod(target.get(), st.st_mode & 07777) != 0) failure = errno;
-  if (failure == 0) {
-    struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (::futimens(target.get(), times) != 0) failure = errno;
-  }
+  if (failure == 0) copy_mode_and_times(target.get(), st);
+  // A network file system may report a failed write only when the file closes.
+  if (::close(target.release()) != 0 && failure == 0 && errno != EINTR) failure = errno;
   if (failure != 0) {
     ::unlinkat(dir.get(), file_name.c_str(), 0);
     return os_error(failure);
