@@ -114,6 +114,11 @@ Error encode_error(std::string_view format, std::string_view detail) {
   return Error{"The image could not be encoded in " + std::string(format) + " format: " + std::string(detail)};
 }
 
+Error decoded_size_error(std::uint64_t width, std::uint64_t height) {
+  return decode_error("the image is " + std::to_string(width) + " x " + std::to_string(height) +
+                      " pixels, more than 512 MiB once decoded");
+}
+
 Error unsupported_error(ImageFormat format) {
   return Error{"The image format " + std::string(format_name(format)) + " is not supported"};
 }
@@ -132,9 +137,7 @@ Result<Header> read_header(std::span<const std::uint8_t> bytes, ImageFormat form
     h.height = std::uint32_t(image.height());
     std::uint64_t decoded = std::uint64_t(h.width) * h.height * std::uint64_t(image.bands()) *
                             band_bytes(image.format());
-    if (decoded > MAX_DECODED_BYTES)
-      return decode_error("the image is " + std::to_string(h.width) + " x " + std::to_string(h.height) +
-                          " pixels, more than 512 MiB once decoded");
+    if (decoded > MAX_DECODED_BYTES) return decoded_size_error(h.width, h.height);
     if (image.get_typeof(VIPS_META_ORIENTATION) != 0) {
       int o = 1;
       if (vips_image_get_int(image.get_image(), VIPS_META_ORIENTATION, &o) == 0 && o >= 1 && o <= 8)
@@ -235,6 +238,15 @@ vips::VImage memory_image(const void* data, std::size_t size, std::uint32_t widt
   vips::VImage image(raw, vips::STEAL);
   // A fresh memory image has no pipeline behind it, so its header can be set in place.
   image.get_image()->Type = interpretation;
+  return image;
+}
+
+vips::VImage memory_view(const PixelBuffer& pixels) {
+  VipsImage* raw = vips_image_new_from_memory(pixels.data.data(), pixels.data.size(), int(pixels.width),
+                                              int(pixels.height), int(pixels.channels), VIPS_FORMAT_UCHAR);
+  if (!raw) throw vips::VError();
+  vips::VImage image(raw, vips::STEAL);
+  image.get_image()->Type = VIPS_INTERPRETATION_sRGB;
   return image;
 }
 

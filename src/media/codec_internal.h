@@ -28,6 +28,8 @@ std::string vips_text(const vips::VError& e);
 Error decode_error(std::string_view detail);
 Error encode_error(std::string_view format, std::string_view detail);
 Error unsupported_error(ImageFormat format);
+// A picture of this size in pixels is over MAX_DECODED_BYTES.
+Error decoded_size_error(std::uint64_t width, std::uint64_t height);
 
 struct Header {
   std::uint32_t width = 0;   // as coded
@@ -65,6 +67,9 @@ Picture make_picture(vips::VImage memory_image);
 // A memory image holding a copy of raw interleaved pixels.
 vips::VImage memory_image(const void* data, std::size_t size, std::uint32_t width, std::uint32_t height, int bands,
                           VipsBandFormat format, VipsInterpretation interpretation);
+// 8-bit sRGB (3 bands) or sRGBA (4 bands) pixels seen in place, not copied: the
+// pixels must outlive the image and every image made from it.
+vips::VImage memory_view(const PixelBuffer& pixels);
 inline const vips::VImage& vimage(const Picture& p) { return p.impl().image; }
 
 // Convenience: the whole decode path used by decode_image and friends.

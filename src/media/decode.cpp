@@ -1,5 +1,7 @@
 #include "media/decode.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <cstdio>
@@ -16,11 +18,15 @@ Result<Bytes> read_file(const std::filesystem::path& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return os_error(errno);
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(f, &std::fclose);
+  struct stat st {};
+  if (::fstat(::fileno(f), &st) != 0) return os_error(errno);
+  if (std::uint64_t(st.st_size) > MAX_PICTURE_FILE_BYTES) return Error{PICTURE_FILE_TOO_LARGE_TEXT};
   Bytes bytes;
   std::uint8_t chunk[1 << 16];
   for (;;) {
     std::size_t n = std::fread(chunk, 1, sizeof chunk, f);
     bytes.insert(bytes.end(), chunk, chunk + n);
+    if (bytes.size() > MAX_PICTURE_FILE_BYTES) return Error{PICTURE_FILE_TOO_LARGE_TEXT};  // grew while read
     if (n < sizeof chunk) {
       if (std::ferror(f)) return os_error(errno ? errno : EIO);
       break;
@@ -61,12 +67,18 @@ Result<Picture> open_image_file(const std::filesystem::path& path) {
 }
 
 Result<PixelBuffer> open_image_rgba(const std::filesystem::path& path) {
-  auto picture = open_image_file(path);
+  auto bytes = read_file(path);
+  if (!bytes) return bytes.take_error();
+  auto picture = decode_image(*bytes, Orientation::Apply);
   if (!picture) return picture.take_error();
   return picture->to_rgba8();
 }
 
 Result<PixelBuffer> decode_rgba(std::span<const std::uint8_t> bytes, ImageFormat format) {
+  auto header = read_header(bytes, format);
+  if (!header) return header.take_error();
+  if (std::uint64_t(header->width) * header->height * 4 > MAX_DECODED_BYTES)
+    return decoded_size_error(header->width, header->height);
   auto picture = decode_image_as(bytes, format);
   if (!picture) return picture.take_error();
   return picture->to_rgba8();

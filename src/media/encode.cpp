@@ -32,9 +32,7 @@ Result<Bytes> encode_jpeg(const Picture& picture, int quality) {
   ensure_codec();
   PixelBuffer rgb = picture.to_rgb8();
   try {
-    vips::VImage image =
-        memory_image(rgb.data.data(), rgb.data.size(), rgb.width, rgb.height, 3, VIPS_FORMAT_UCHAR,
-                     VIPS_INTERPRETATION_sRGB);
+    vips::VImage image = memory_view(rgb);
     return take_blob(image.jpegsave_buffer(vips::VImage::option()->set("Q", quality)->set("strip", true)));
   } catch (const vips::VError& e) {
     return encode_error("JPEG", vips_text(e));
@@ -52,9 +50,8 @@ Result<Bytes> encode_png_rgba(const PixelBuffer& pixels) {
       pixels.data.size() < std::size_t(pixels.width) * pixels.height * pixels.channels)
     return encode_error("PNG", "the pixel buffer does not match its size");
   try {
-    return save_png(memory_image(pixels.data.data(), std::size_t(pixels.width) * pixels.height * pixels.channels,
-                                 pixels.width, pixels.height, int(pixels.channels), VIPS_FORMAT_UCHAR,
-                                 VIPS_INTERPRETATION_sRGB));
+    // Saved from the buffer itself: a copy would double a picture of hundreds of megabytes.
+    return save_png(memory_view(pixels));
   } catch (const vips::VError& e) {
     return encode_error("PNG", vips_text(e));
   }

@@ -5,6 +5,7 @@
 // asks the clipboard's owner asynchronously, so they must never be called on
 // the main thread. Failures are ClipboardError kinds (clipboard_error_text).
 // A picture is read as its undecoded bytes: decoding is left to our own codec.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -75,7 +76,15 @@ class Clipboard {
   virtual ClipboardResult<ClipboardImageData> read_image_data() = 0;
 };
 
+struct ClipboardLimits {
+  // GTK hands over a transfer whole: a longer one is refused before it is copied.
+  std::size_t max_transfer_bytes = std::size_t{1} << 30;
+  // A read gives up when the clipboard's owner has not answered in this time
+  // (a sender that stalls, or trickles its bytes, would keep it forever).
+  std::chrono::milliseconds owner_wait{10000};
+};
+
 // GtkClipboard on the main thread (GLib's default main context).
-std::unique_ptr<Clipboard> make_clipboard();
+std::unique_ptr<Clipboard> make_clipboard(ClipboardLimits limits = {});
 
 }  // namespace zelvo::platform

@@ -147,6 +147,40 @@ describe('drags from another application into the window', () => {
     assert.deepEqual(imported, { ok: false, error: 'the dragged item has no image' });
   });
 
+  test('a folder that links to itself and a name that is not UTF-8, dropped: each picture added once, none lost', async () => {
+    const dir = path.join(home.root, 'odd-drop');
+    fs.mkdirSync(path.join(dir, 'trip'), { recursive: true });
+    fs.writeFileSync(path.join(dir, 'trip', 'a.png'), png(4, 3, [200, 40, 40]));
+    fs.writeFileSync(path.join(dir, 'trip', 'b.png'), png(5, 3, [40, 200, 40]));
+    fs.symlinkSync('.', path.join(dir, 'trip', 'current'));  // walked nine times over before
+    // "café.png" in Latin-1: the byte 0xE9 alone is not UTF-8.
+    const latin1 = Buffer.concat([Buffer.from(dir + '/caf'), Buffer.from([0xe9]), Buffer.from('.png')]);
+    fs.writeFileSync(latin1, png(6, 3, [40, 40, 200]));
+    // The same path on another host must not import this machine's file.
+    fs.writeFileSync(path.join(dir, 'elsewhere.png'), png(7, 3, [90, 90, 90]));
+    const latin1Uri = pathToFileURL(dir).href + '/caf%E9.png';
+    const uris = [pathToFileURL(path.join(dir, 'trip')).href, latin1Uri, 'file://otherhost' + pathToFileURL(path.join(dir, 'elsewhere.png')).pathname];
+
+    const listening = await s.run(`
+      window.__progress = [];
+      await window.__ZELVO__.listen('import-progress', (e) => window.__progress.push(e.payload));
+      return true;`);
+    assert.equal(listening.ok, true, listening.error);
+    const at = [500, 400];
+    const { seen, source } = await drag(['uri', uris.join('\r\n')], [[420, 330], [460, 370], at], 'drag-drop');
+    assertDropped(seen, [path.join(dir, 'trip'), latin1Uri], at, source);
+    let progress = [];
+    for (let i = 0; i < 200; i++) {
+      progress = await s.eval('window.__progress');
+      if (progress.some((p) => p.total > 0 && p.done === p.total)) break;
+      await pause(50);
+    }
+    assert.deepEqual(progress.at(-1), { done: 3, total: 3 }, JSON.stringify(progress));
+    const listed = await s.run(`return await window.__ZELVO__.invoke('list_items', { query: { view: 'all' } });`);
+    assert.equal(listed.ok, true, listed.error);
+    assert.deepEqual(listed.value.map((i) => [i.width, i.height]).sort(), [[4, 3], [5, 3], [6, 3]]);
+  });
+
   test('a picture dragged like a browser does: its link, its bytes imported as "Dropped image"', async () => {
     const pic = path.join(home.root, 'offered.png');
     fs.writeFileSync(pic, png(7, 5, [20, 120, 220]));

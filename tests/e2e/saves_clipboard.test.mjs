@@ -61,4 +61,53 @@ describe('clipboard round trip in the window', () => {
     assert.deepEqual(corner, [0xc0, 0x20, 0x40, 255]);
     assert.deepEqual(far, [0x20, 0xc0, 0x40, 255]);
   });
+
+  // A picture from the web saved as photo.jpg that is really PNG, and a phone
+  // photo whose EXIF tag turns it: both are copied as the program shows them.
+  test('copy_image reads the format from the bytes and turns a photo upright', async () => {
+    const got = await s.run(`
+      const canvas = document.createElement('canvas');
+      canvas.width = 40; canvas.height = 30;
+      const g = canvas.getContext('2d');
+      g.fillStyle = '#20c040'; g.fillRect(0, 0, 40, 30);
+      g.fillStyle = '#c02040'; g.fillRect(0, 0, 20, 15);
+      const bytesOf = async (type) => new Uint8Array(await (await new Promise((r) => canvas.toBlob(r, type, 0.95))).arrayBuffer());
+      const png = await bytesOf('image/png');
+      // An APP1 segment right after the JPEG's start: EXIF, big-endian, one
+      // entry: orientation (0x0112) = 6, a quarter turn clockwise to be seen.
+      const jpeg = await bytesOf('image/jpeg');
+      const exif = [0x45, 0x78, 0x69, 0x66, 0, 0, 0x4d, 0x4d, 0, 0x2a, 0, 0, 0, 8,
+                    0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0];
+      const turned = new Uint8Array([0xff, 0xd8, 0xff, 0xe1, 0, exif.length + 2, ...exif, ...jpeg.subarray(2)]);
+      const results = [];
+      for (const [bytes, ext, title] of [[png, 'jpg', 'web picture'], [turned, 'jpg', 'phone photo']]) {
+        const saved = await window.__ZELVO__.invokeRaw('import_bytes', bytes, { 'x-ext': ext, 'x-title': title });
+        const id = saved.added[0].id;
+        const copied = await window.__ZELVO__.invoke('copy_image', { id }).then(() => 'copied', (e) => String(e.message || e));
+        const pasted = await window.__ZELVO__.invoke('paste_clipboard', { collectionId: null });
+        const item = pasted.added[0] || pasted.duplicates[0];
+        const img = new Image();
+        img.crossOrigin = 'anonymous';
+        await new Promise((resolve, reject) => {
+          img.onload = resolve;
+          img.onerror = () => reject('the pasted picture did not load');
+          img.src = 'jorva://localhost/orig/' + item.id + '.' + item.ext;
+        });
+        const c = document.createElement('canvas');
+        c.width = img.naturalWidth; c.height = img.naturalHeight;
+        const g2 = c.getContext('2d');
+        g2.drawImage(img, 0, 0);
+        const red = Array.from(g2.getImageData(c.width - 3, 2, 1, 1).data);
+        results.push({ title, stored: saved.added[0].ext, copied, size: [item.width, item.height], topRight: red });
+      }
+      return results;`);
+    assert.equal(got.ok, true, got.error);
+    const [web, phone] = got.value;
+    assert.deepEqual([web.stored, web.copied, web.size], ['jpg', 'copied', [40, 30]]);
+    assert.deepEqual(web.topRight, [0x20, 0xc0, 0x40, 255]);
+    // Turned a quarter clockwise: 30 wide, 40 high, the red corner top right.
+    assert.deepEqual([phone.copied, phone.size], ['copied', [30, 40]]);
+    const [r, gr, b] = phone.topRight;
+    assert.ok(r > 150 && gr < 90 && b < 110, `top right is ${phone.topRight}`);
+  });
 });

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <set>
+#include <utility>
 
 namespace zelvo {
 namespace {
@@ -24,6 +26,36 @@ std::string join(const std::string& dir, const std::string& name) {
 struct DirCloser {
   void operator()(DIR* d) const { closedir(d); }
 };
+
+// The (device, inode) of every folder a walk has entered.
+using EnteredFolders = std::set<std::pair<dev_t, ino_t>>;
+
+void walk(const std::string& path, int depth, std::vector<std::string>& files, EnteredFolders& entered) {
+  if (is_hidden_path(path)) return;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return;
+  if (!S_ISDIR(st.st_mode)) {
+    if (is_importable_ext(path)) files.push_back(path);
+    return;
+  }
+  if (depth > MAX_WALK_DEPTH) return;
+  // A link back to a folder already entered (its own, an ancestor, "/") is not
+  // followed: a "current -> ." link would otherwise list every picture again
+  // at each level, and two such links hundreds of times.
+  if (!entered.emplace(st.st_dev, st.st_ino).second) return;
+  std::unique_ptr<DIR, DirCloser> dir(::opendir(path.c_str()));
+  if (!dir) return;
+  std::vector<std::string> names;
+  while (const dirent* e = ::readdir(dir.get())) {
+    const std::string_view name = e->d_name;
+    if (name == "." || name == "..") continue;
+    names.emplace_back(name);
+  }
+  dir.reset();
+  // Byte order of the names: upper case before lower case.
+  std::stable_sort(names.begin(), names.end());
+  for (const std::string& name : names) walk(join(path, name), depth + 1, files, entered);
+}
 
 }  // namespace
 
@@ -66,27 +98,8 @@ bool is_hidden_path(std::string_view path) {
 }
 
 void collect_image_files(const std::string& path, int depth, std::vector<std::string>& files) {
-  if (is_hidden_path(path)) return;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return;
-  if (!S_ISDIR(st.st_mode)) {
-    if (is_importable_ext(path)) files.push_back(path);
-    return;
-  }
-  // A link back to an ancestor is followed too; this depth bounds it.
-  if (depth > MAX_WALK_DEPTH) return;
-  std::unique_ptr<DIR, DirCloser> dir(::opendir(path.c_str()));
-  if (!dir) return;
-  std::vector<std::string> names;
-  while (const dirent* e = ::readdir(dir.get())) {
-    const std::string_view name = e->d_name;
-    if (name == "." || name == "..") continue;
-    names.emplace_back(name);
-  }
-  dir.reset();
-  // Byte order of the names: upper case before lower case.
-  std::stable_sort(names.begin(), names.end());
-  for (const std::string& name : names) collect_image_files(join(path, name), depth + 1, files);
+  EnteredFolders entered;
+  walk(path, depth, files, entered);
 }
 
 }  // namespace zelvo

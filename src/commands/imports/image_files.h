@@ -26,8 +26,9 @@ bool is_hidden_path(std::string_view path);
 
 // Appends the pictures under path in walk order: hidden entries skipped at
 // every level, symbolic links followed, each folder's entries in byte order
-// of their names, nothing deeper than MAX_WALK_DEPTH. Unreadable entries and
-// missing paths add nothing.
+// of their names, nothing deeper than MAX_WALK_DEPTH, and no folder entered
+// twice (known by its device and inode), so a link back to a folder adds
+// nothing. Unreadable entries and missing paths add nothing.
 void collect_image_files(const std::string& path, int depth, std::vector<std::string>& files);
 
 }  // namespace zelvo

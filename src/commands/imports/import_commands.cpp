@@ -1,7 +1,5 @@
 #include "commands/imports/import_commands.h"
 
-#include <glib.h>
-
 #include <charconv>
 #include <new>
 #include <optional>
@@ -11,6 +9,7 @@
 #include "commands/imports/import_image.h"
 #include "commands/imports/previews.h"
 #include "core/error_text.h"
+#include "core/file_uri.h"
 #include "core/runtime.h"
 #include "platform/dialogs.h"
 
@@ -40,8 +39,17 @@ Answer import_paths_task(Services& services, const std::vector<std::string>& pat
   return serialize_import_result(import_files(*state, services.events, paths, collection_id, services.runtime));
 }
 
+// The page's paths as they were dropped: a name that is not UTF-8 comes as its
+// "file:" URI; one that names no local file is left out.
+std::vector<std::string> paths_from_page(const std::vector<std::string>& sent) {
+  std::vector<std::string> paths;
+  for (const auto& text : sent)
+    if (auto path = path_from_page(text)) paths.push_back(std::move(*path));
+  return paths;
+}
+
 Answer import_paths(CommandContext& ctx) {
-  auto paths = ZELVO_TRY(ctx.args.strings("paths"));
+  auto paths = paths_from_page(ZELVO_TRY(ctx.args.strings("paths")));
   auto collection_id = ZELVO_TRY(ctx.args.opt_integer("collectionId"));
   return import_paths_task(ctx.services, paths, collection_id);
 }
@@ -56,17 +64,6 @@ Answer run_batch_on_pool(Services& services, std::vector<std::string> paths,
   } catch (const std::exception& e) {
     return err(shell_error_text(std::string("import failed: ") + e.what()));
   }
-}
-
-// The path of a "file:" URI that names no other host; none for anything else.
-std::optional<std::string> local_file_path(const std::string& uri) {
-  gchar* host = nullptr;
-  gchar* path = g_filename_from_uri(uri.c_str(), &host, nullptr);
-  std::optional<std::string> out;
-  if (path && path[0] == '/' && (!host || std::string_view(host) == "localhost")) out = path;
-  g_free(host);
-  g_free(path);
-  return out;
 }
 
 Answer pick_and_import(CommandContext& ctx) {
@@ -85,7 +82,9 @@ Answer pick_and_import(CommandContext& ctx) {
 }
 
 Answer peek_images_command(CommandContext& ctx) {
-  auto paths = ZELVO_TRY(ctx.args.strings("paths"));
+  // Not filtered: each path keeps its place in the answer.
+  std::vector<std::string> paths;
+  for (const auto& text : ZELVO_TRY(ctx.args.strings("paths"))) paths.push_back(path_from_page(text).value_or(""));
   return peek_images(paths);
 }
 

@@ -8,6 +8,7 @@
 
 #include "commands/imports/image_files.h"
 #include "core/error_text.h"
+#include "media/decode.h"
 #include "media/heif_convert.h"
 
 namespace zelvo {
@@ -24,6 +25,8 @@ Status read_whole_file(const std::string& path, FileBytes& bytes) {
   if (::fstat(fd, &st) != 0) return err(io_error_text(errno));
   // A pipe or a device (a link to /dev/zero named like a picture) never ends.
   if (!S_ISREG(st.st_mode)) return err(NOT_A_FILE_TEXT);
+  // Refused before any allocation: a 10 GB file named like a picture would end the program.
+  if (std::uint64_t(st.st_size) > media::MAX_PICTURE_FILE_BYTES) return err(media::PICTURE_FILE_TOO_LARGE_TEXT);
   // One byte more than announced, so the end is seen without growing the buffer.
   bytes.resize(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 1);
   std::size_t used = 0;
@@ -37,6 +40,7 @@ Status read_whole_file(const std::string& path, FileBytes& bytes) {
     }
     if (n == 0) break;
     used += static_cast<std::size_t>(n);
+    if (used > media::MAX_PICTURE_FILE_BYTES) return err(media::PICTURE_FILE_TOO_LARGE_TEXT);  // grew while read
   }
   bytes.resize(used);
   return ok_status();

@@ -19,7 +19,8 @@ namespace {
 // decode. Only bytes that our own sniff finds to be the format their type
 // names reach that format's decoder, so a mislabelled offer (XPM text as
 // "image/bmp", SVG as "image/png") reaches no decoder at all; the decoder
-// refuses a picture over its decoded-size limit before making any pixel.
+// refuses a picture whose RGBA pixels would pass its decoded-size limit
+// before making any pixel.
 std::optional<media::PixelBuffer> decode_clipboard_image(const platform::ClipboardImageData& data) {
   auto format = media::sniff_format(data.bytes);
   if (!format || !media::is_decodable(*format) || media::format_mime_type(*format) != data.type) return std::nullopt;

@@ -10,7 +10,10 @@
 #include <cstring>
 #include <future>
 #include <memory>
+#include <optional>
+#include <span>
 
+#include "core/file_uri.h"
 #include "core/runtime.h"
 #include "platform/clipboard.h"
 
@@ -22,6 +25,7 @@ constexpr const char* GNOME_COPIED_FILES = "x-special/gnome-copied-files";
 ClipboardError not_supported() { return ClipboardError{ClipboardErrorKind::ClipboardNotSupported, {}}; }
 ClipboardError not_available() { return ClipboardError{ClipboardErrorKind::ContentNotAvailable, {}}; }
 ClipboardError conversion_failed() { return ClipboardError{ClipboardErrorKind::ConversionFailure, {}}; }
+ClipboardError no_answer() { return ClipboardError{ClipboardErrorKind::ClipboardOccupied, {}}; }
 
 GtkClipboard* general_clipboard() {
   GdkDisplay* display = gdk_display_get_default();
@@ -40,13 +44,17 @@ ClipboardResult<T> on_main(F fn) {
 template <class T>
 struct Pending {
   std::promise<ClipboardResult<T>> done;
+  std::size_t max_bytes = 0;  // a longer transfer is refused
 };
 
+// The worker waits up to `limits.owner_wait`; after that it goes on without the
+// answer, which GTK still delivers (or gives up on) later into the promise.
 template <class T, class State = Pending<T>, class Start>
-ClipboardResult<T> read_async(Start start) {
+ClipboardResult<T> read_async(const ClipboardLimits& limits, Start start) {
   if (Runtime::on_main_thread())
     return ClipboardError{ClipboardErrorKind::Unknown, "the clipboard was read on the main thread"};
   auto* pending = new State();
+  pending->max_bytes = limits.max_transfer_bytes;
   auto answer = pending->done.get_future();
   Runtime::post_main([pending, start]() {
     GtkClipboard* cb = general_clipboard();
@@ -57,7 +65,17 @@ ClipboardResult<T> read_async(Start start) {
     }
     start(cb, pending);  // the callback deletes `pending`
   });
+  if (answer.wait_for(limits.owner_wait) != std::future_status::ready) return no_answer();
   return answer.get();
+}
+
+// Transfer data that a read takes: none when absent, empty or over the limit
+// (GTK has it whole already; a copy would double it).
+std::optional<std::span<const guchar>> transfer_data(GtkSelectionData* sel, std::size_t max_bytes) {
+  const guchar* bytes = sel ? gtk_selection_data_get_data(sel) : nullptr;
+  const gint length = sel ? gtk_selection_data_get_length(sel) : -1;
+  if (!bytes || length <= 0 || std::size_t(length) > max_bytes) return std::nullopt;
+  return std::span<const guchar>(bytes, std::size_t(length));
 }
 
 // A picture read in flight: the picture types that the owner offers, in the
@@ -79,10 +97,9 @@ void fetch_next_image_type(GtkClipboard* cb, std::unique_ptr<ImageRead> read) {
       cb, gdk_atom_intern_static_string(type),
       [](GtkClipboard* cb, GtkSelectionData* sel, gpointer data) {
         std::unique_ptr<ImageRead> read(static_cast<ImageRead*>(data));
-        const guchar* bytes = sel ? gtk_selection_data_get_data(sel) : nullptr;
-        const gint length = sel ? gtk_selection_data_get_length(sel) : -1;
-        if (!bytes || length <= 0) return fetch_next_image_type(cb, std::move(read));
-        ClipboardImageData image{read->offered[read->tried - 1], {bytes, bytes + length}};
+        auto bytes = transfer_data(sel, read->max_bytes);
+        if (!bytes) return fetch_next_image_type(cb, std::move(read));
+        ClipboardImageData image{read->offered[read->tried - 1], {bytes->begin(), bytes->end()}};
         read->done.set_value(std::move(image));
       },
       read.release());
@@ -90,18 +107,15 @@ void fetch_next_image_type(GtkClipboard* cb, std::unique_ptr<ImageRead> read) {
 
 std::vector<std::filesystem::path> local_files(gchar** uris) {
   std::vector<std::filesystem::path> out;
-  for (gchar** u = uris; u && *u; ++u) {
-    gchar* path = g_filename_from_uri(*u, nullptr, nullptr);
-    if (path) out.emplace_back(path);
-    g_free(path);
-  }
+  for (gchar** u = uris; u && *u; ++u)
+    if (auto path = local_file_path(*u)) out.emplace_back(*path);
   return out;
 }
 
 // "copy\nfile:///a\nfile:///b" (or "cut\n...") as GNOME's file managers write it.
-std::vector<std::filesystem::path> local_files_from_gnome_list(const guchar* data, gint length) {
-  if (!data || length <= 0) return {};
-  std::string text(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length));
+std::vector<std::filesystem::path> local_files_from_gnome_list(std::optional<std::span<const guchar>> data) {
+  if (!data) return {};
+  std::string text(reinterpret_cast<const char*>(data->data()), data->size());
   gchar** lines = g_strsplit(text.c_str(), "\n", -1);
   std::vector<gchar*> uris;
   for (gchar** l = lines; *l; ++l) {
@@ -117,6 +131,8 @@ std::vector<std::filesystem::path> local_files_from_gnome_list(const guchar* dat
 
 class GtkClipboardService final : public Clipboard {
  public:
+  explicit GtkClipboardService(ClipboardLimits limits) : m_limits(limits) {}
+
   ClipboardResult<Unit> write_text(std::string_view text) override {
     std::string copy(text);
     return on_main<Unit>([copy]() -> ClipboardResult<Unit> {
@@ -152,12 +168,13 @@ class GtkClipboardService final : public Clipboard {
   }
 
   ClipboardResult<std::string> read_text() override {
-    return read_async<std::string>([](GtkClipboard* cb, Pending<std::string>* pending) {
+    return read_async<std::string>(m_limits, [](GtkClipboard* cb, Pending<std::string>* pending) {
       gtk_clipboard_request_text(
           cb,
           [](GtkClipboard*, const gchar* text, gpointer data) {
             std::unique_ptr<Pending<std::string>> p(static_cast<Pending<std::string>*>(data));
-            if (text) p->done.set_value(std::string(text));
+            const std::size_t length = text ? std::strlen(text) : 0;
+            if (text && length <= p->max_bytes) p->done.set_value(std::string(text, length));
             else p->done.set_value(not_available());
           },
           pending);
@@ -166,7 +183,7 @@ class GtkClipboardService final : public Clipboard {
 
   ClipboardResult<std::vector<std::filesystem::path>> read_file_uris() override {
     using Paths = std::vector<std::filesystem::path>;
-    return read_async<Paths>([](GtkClipboard* cb, Pending<Paths>* pending) {
+    return read_async<Paths>(m_limits, [](GtkClipboard* cb, Pending<Paths>* pending) {
       gtk_clipboard_request_uris(
           cb,
           [](GtkClipboard* cb, gchar** uris, gpointer data) {
@@ -181,9 +198,7 @@ class GtkClipboardService final : public Clipboard {
                 cb, gdk_atom_intern_static_string(GNOME_COPIED_FILES),
                 [](GtkClipboard*, GtkSelectionData* sel, gpointer data) {
                   std::unique_ptr<Pending<Paths>> p(static_cast<Pending<Paths>*>(data));
-                  const guchar* bytes = sel ? gtk_selection_data_get_data(sel) : nullptr;
-                  gint length = sel ? gtk_selection_data_get_length(sel) : -1;
-                  p->done.set_value(local_files_from_gnome_list(bytes, length));
+                  p->done.set_value(local_files_from_gnome_list(transfer_data(sel, p->max_bytes)));
                 },
                 data);
           },
@@ -192,7 +207,7 @@ class GtkClipboardService final : public Clipboard {
   }
 
   ClipboardResult<ClipboardImageData> read_image_data() override {
-    return read_async<ClipboardImageData, ImageRead>([](GtkClipboard* cb, ImageRead* read) {
+    return read_async<ClipboardImageData, ImageRead>(m_limits, [](GtkClipboard* cb, ImageRead* read) {
       gtk_clipboard_request_targets(
           cb,
           [](GtkClipboard* cb, GdkAtom* atoms, gint n_atoms, gpointer data) {
@@ -210,10 +225,15 @@ class GtkClipboardService final : public Clipboard {
           read);
     });
   }
+
+ private:
+  ClipboardLimits m_limits;
 };
 
 }  // namespace
 
-std::unique_ptr<Clipboard> make_clipboard() { return std::make_unique<GtkClipboardService>(); }
+std::unique_ptr<Clipboard> make_clipboard(ClipboardLimits limits) {
+  return std::make_unique<GtkClipboardService>(limits);
+}
 
 }  // namespace zelvo::platform

@@ -1,9 +1,6 @@
 #include "platform/linux/drag_offer.h"
 
-#include <glib.h>
-
-#include <memory>
-
+#include "core/file_uri.h"
 #include "core/unicode.h"
 
 namespace zelvo {
@@ -126,8 +123,7 @@ std::vector<std::string> file_paths_from_uri_list(std::string_view uri_list) {
     std::size_t end = uri_list.find('\n');
     std::string line(trim_white_space(uri_list.substr(0, end)));
     if (!line.empty() && line[0] != '#') {
-      std::unique_ptr<gchar, decltype(&g_free)> path(g_filename_from_uri(line.c_str(), nullptr, nullptr), g_free);
-      if (path) paths.emplace_back(path.get());
+      if (auto path = local_file_path(line)) paths.push_back(path_for_page(*path));
     }
     if (end == std::string_view::npos) break;
     uri_list.remove_prefix(end + 1);

@@ -30,8 +30,10 @@ DragContents read_drag_offer(const std::vector<OfferedData>& offered);
 // Text bytes of a drag as UTF-8 (see read_drag_offer).
 std::string decode_drag_text(const std::vector<std::uint8_t>& data);
 
-// The file paths of a text/uri-list (file:// entries only; comments skipped;
-// percent-escapes decoded), in list order.
+// The file paths of a text/uri-list, in list order, as the page carries them
+// (path_for_page: a path that is not UTF-8 stays a "file:" URI). Only files of
+// this machine (local_file_path: no host or "localhost"); comments skipped;
+// percent-escapes decoded.
 std::vector<std::string> file_paths_from_uri_list(std::string_view uri_list);
 
 }  // namespace zelvo

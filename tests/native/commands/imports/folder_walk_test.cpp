@@ -1,6 +1,8 @@
 // The folder walk and file reading: order, hidden entries, depth, links,
 // unreadable entries and conversion.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +10,7 @@
 #include <filesystem>
 
 #include "commands/imports/image_files.h"
+#include "commands/imports/read_ahead.h"
 #include "commands/imports/read_image_file.h"
 #include "import_fixtures.h"
 
@@ -50,21 +53,26 @@ TEST(FolderWalk, EntersEightNestedFoldersButNotNine) {
   EXPECT_EQ(walk({dir / "top"}), std::vector<std::string>{eight + "/deep8.png"});
 }
 
-TEST(FolderWalk, FollowsLinksAndIsBoundedByDepthOnLoops) {
+TEST(FolderWalk, FollowsLinksButEntersEachFolderOnce) {
   TempDir dir;
   write_file(dir / "top/a.png", {1});
-  fs::create_directory_symlink(dir.path() / "top", dir.path() / "top" / "back");  // a loop to its own folder
+  write_file(dir / "top/sub/b.png", {1});
+  fs::create_directory_symlink(".", dir.path() / "top" / "current");  // a loop to its own folder
+  fs::create_directory_symlink(".", dir.path() / "top" / "here");     // two such loops: 511 walks of top
+  fs::create_directory_symlink("..", dir.path() / "top" / "sub" / "up");
+  fs::create_directory_symlink(dir.path() / "top", dir.path() / "top" / "sub" / "again");
   fs::create_symlink(dir.path() / "nowhere.png", dir.path() / "top" / "dangling.png");
   fs::create_symlink("self.png", dir.path() / "top" / "self.png");  // a link to itself: ELOOP
   fs::create_directory_symlink(dir.path() / "top", dir.path() / "link-to-top");
+  fs::create_directory_symlink(dir.path() / "top" / "sub", dir.path() / "link-to-sub");
+  const std::string top = dir / "top", link_top = dir / "link-to-top", link_sub = dir / "link-to-sub";
 
-  const auto files = walk({dir / "top"});
-  // top/a.png, then back/a.png, back/back/a.png, ... down to depth 8.
-  ASSERT_EQ(files.size(), 9u);
-  EXPECT_EQ(files.front(), dir / "top/a.png");
-  EXPECT_EQ(files.back(), dir / "top/back/back/back/back/back/back/back/back/a.png");
+  // Each picture once, by the first way the walk reaches its folder.
+  EXPECT_EQ(walk({top}), (std::vector<std::string>{top + "/a.png", top + "/sub/b.png"}));
   // A link to a folder is walked like the folder.
-  EXPECT_EQ(walk({dir / "link-to-top"}).size(), 9u);
+  EXPECT_EQ(walk({link_top}), (std::vector<std::string>{link_top + "/a.png", link_top + "/sub/b.png"}));
+  // Entered below, top is reached through sub's link to it, and sub not again.
+  EXPECT_EQ(walk({link_sub}), (std::vector<std::string>{link_sub + "/again/a.png", link_sub + "/b.png"}));
 }
 
 // Runs fn in a child process as the unprivileged user "nobody", where file
@@ -127,6 +135,31 @@ TEST(ReadImageFile, PipesAndDevicesNamedLikePicturesFailInsteadOfHanging) {
     ASSERT_FALSE(file.ok()) << name;
     EXPECT_EQ(file.error().text, NOT_A_FILE_TEXT);
   }
+}
+
+TEST(ReadImageFile, FilesOverOneGibibyteAreRefusedBeforeAnyByteIsRead) {
+  TempDir dir;
+  // Sparse files: their size costs no disk.
+  const std::string big = dir / "big.png";
+  const int fd = ::open(big.c_str(), O_CREAT | O_WRONLY, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, (1ll << 30) + 1), 0);
+  ::close(fd);
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
+  auto file = read_image_file(big, ReadPurpose::Import);
+  rusage after{};
+  getrusage(RUSAGE_SELF, &after);
+  ASSERT_FALSE(file.ok()) << file->bytes.size() << " bytes read";
+  EXPECT_EQ(file.error().text, "the file is larger than 1 GiB");
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024);  // KiB: nothing was allocated for it
+
+  // The read-ahead of a batch reads through the same door.
+  ReadFile ahead;
+  read_and_hash(big, ahead);
+  ASSERT_FALSE(ahead.read.ok());
+  EXPECT_EQ(ahead.read.error().text, "the file is larger than 1 GiB");
+  EXPECT_TRUE(ahead.hash.empty());
 }
 
 TEST(ReadImageFile, ConvertsHeifPicturesToJpeg) {

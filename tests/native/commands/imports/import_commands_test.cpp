@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <future>
 
 #include "core/runtime.h"
@@ -290,6 +291,34 @@ TEST_F(ImportCommandsTest, PeekImagesGivesNullForLargeMissingOrUndecodableFilesA
   ASSERT_EQ(b->size(), 2u);
   EXPECT_TRUE((*b)[0].is_null());
   EXPECT_EQ(preview_size((*b)[1]), (media::Size{240, 160}));
+}
+
+// A dropped name that is not UTF-8 comes back from the page as its "file:" URI
+// (the page's JSON cannot hold the byte): both commands turn it back into the
+// path; a "file:" URI of another host names no file here.
+TEST_F(ImportCommandsTest, PathsSentAsFileUrisAreTurnedBack) {
+  const fs::path d = lib.root() / "bytes";
+  const std::string folder = (d / "caf\xe9").string(), file = (d / "na\xefve.png").string();
+  write_file(folder + "/one.png", png_picture(12, 12, 1));
+  write_file(folder + "/two.jpg", jpeg_picture(14, 10, 2));
+  write_file(file, png_picture(10, 10, 3));
+  write_file(d / "plain.png", png_picture(9, 9, 4));
+  for (const std::string& uri : {file_uri(folder), file_uri(file)})
+    ASSERT_TRUE(std::all_of(uri.begin(), uri.end(), [](char c) { return (c & 0x80) == 0; })) << uri;
+
+  auto peek = json("peek_images", Json{{"paths", {file_uri(file), "file://other.invalid" + (d / "plain.png").string()}}});
+  ASSERT_TRUE(peek.ok()) << peek.error().text;
+  ASSERT_EQ(peek->size(), 2u);
+  EXPECT_EQ(preview_size((*peek)[0]), (media::Size{240, 240}));
+  EXPECT_TRUE((*peek)[1].is_null());
+
+  auto a = json("import_paths", Json{{"paths",
+                                      {file_uri(folder), file_uri(file), (d / "plain.png").string(),
+                                       "file://other.invalid" + (d / "plain.png").string()}}});
+  ASSERT_TRUE(a.ok()) << a.error().text;
+  EXPECT_EQ((*a)["added"].size(), 4u) << a->dump();
+  EXPECT_EQ((*a)["failed"], Json::array());
+  EXPECT_EQ(events.events().back().second, Json::parse(R"({"done":4,"total":4})"));
 }
 
 }  // namespace

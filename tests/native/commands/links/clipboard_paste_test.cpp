@@ -1,7 +1,10 @@
 // paste_clipboard against the real GTK clipboard of an X display.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <chrono>
@@ -72,9 +75,10 @@ std::string make_tiff(int w, int h) {
   return out;
 }
 
-// A valid PNG of side × side transparent pixels (8-bit RGBA), made row by row
-// so that the test itself never holds the decoded size.
-std::string make_large_png(std::uint32_t side) {
+// A valid PNG of side × side pixels of zero, made row by row so that the test
+// itself never holds the decoded size. Colour type 6 (RGBA), 2 (RGB) or 0
+// (grey), at the given bits per channel.
+std::string make_large_png(std::uint32_t side, char colour_type = 6, int bits = 8) {
   std::string out = "\x89PNG\r\n\x1a\n";
   auto be32 = [](std::string& s, std::uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) s.push_back(char(v >> shift));
@@ -88,12 +92,13 @@ std::string make_large_png(std::uint32_t side) {
   std::string ihdr;
   be32(ihdr, side);
   be32(ihdr, side);
-  ihdr += std::string("\x08\x06\x00\x00\x00", 5);
+  ihdr += std::string{char(bits), colour_type, 0, 0, 0};
   chunk("IHDR", ihdr);
 
+  const std::size_t channels = colour_type == 6 ? 4 : colour_type == 2 ? 3 : 1;
   z_stream z{};
   deflateInit(&z, Z_BEST_SPEED);
-  std::vector<Bytef> row(1 + std::size_t(side) * 4, 0);  // filter byte, then the pixels
+  std::vector<Bytef> row(1 + (std::size_t(side) * channels * bits + 7) / 8, 0);  // filter byte, then the pixels
   std::string idat;
   std::vector<Bytef> buf(1 << 16);
   for (std::uint32_t y = 0; y <= side; ++y) {
@@ -236,27 +241,161 @@ TEST(ClipboardUnderX, APictureIsTakenOnlyFromTheSixTypesAndOnlyWhenOurDecoderRea
   }
 }
 
+// Only a "file:" address with no host or "localhost" names a file here: one on
+// another host must not import the local file that has the same path.
+TEST(ClipboardUnderX, CopiedFilesOnAnotherHostAreNotTakenForLocalOnes) {
+  if (!std::getenv("DISPLAY") || !gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no X display";
+  GtkClipboard* cb = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+  testing::TempLibrary files;
+  const std::string here = (files.root() / "here.png").string(), there = (files.root() / "there.png").string();
+  std::ofstream(here, std::ios::binary) << test::make_png(4, 4, 11);
+  std::ofstream(there, std::ios::binary) << test::make_png(5, 5, 12);
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> targets;
+    std::vector<std::string> titles;  // none: nothing pasted
+  } cases[] = {
+      {"a URI list of another host", {{"text/uri-list", "file://otherhost" + there + "\r\n"}}, {}},
+      {"a URI list of this host and another",
+       {{"text/uri-list", "file://localhost" + here + "\r\nfile://otherhost" + there + "\r\n"}},
+       {"here"}},
+      {"GNOME's list of another host", {{"x-special/gnome-copied-files", "copy\nfile://otherhost" + there}}, {}},
+      {"GNOME's list of this host and another",
+       {{"x-special/gnome-copied-files", "copy\nfile://otherhost" + there + "\nfile://" + here}},
+       {"here"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempLibrary lib;
+    auto clipboard_service = platform::make_clipboard();
+    lib.services.clipboard = clipboard_service.get();
+    put_on_clipboard(cb, std::make_shared<Offer>(Offer{c.targets, {}}));
+    auto pasted = paste(lib.services);
+    if (c.titles.empty()) {
+      ASSERT_FALSE(pasted.ok()) << "added " << pasted->added.size();
+      EXPECT_EQ(pasted.error().text, "there is no image on the clipboard");
+      EXPECT_EQ(saves_in(lib), 0);
+      continue;
+    }
+    ASSERT_TRUE(pasted.ok()) << pasted.error().text;
+    std::vector<std::string> titles;
+    for (const auto& added : pasted->added) titles.push_back(added.title);
+    EXPECT_EQ(titles, c.titles);
+    EXPECT_TRUE(pasted->failed.empty());
+  }
+}
+
+// The limit counts the picture as the 8-bit RGBA it becomes, not in its own
+// channels: an RGB or a 1-bit picture under the limit as it is coded grows
+// past it once made RGBA, and is refused before any pixel is decoded.
 TEST(ClipboardUnderX, APictureOverTheDecodedSizeLimitIsRefusedBeforeItsPixelsAreMade) {
   if (!std::getenv("DISPLAY") || !gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no X display";
   GtkClipboard* cb = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
-  // 12,000 × 12,000 × 4 bytes is 576,000,000: over 512 MiB once decoded.
-  auto offer = std::make_shared<Offer>(Offer{{{"image/png", make_large_png(12000)}}, {}});
+  struct Case {
+    const char* name;
+    std::uint32_t side;
+    char colour_type;
+    int bits;
+  } cases[] = {
+      // 12,000 × 12,000 × 4 bytes is 576,000,000: over 512 MiB once decoded.
+      {"RGBA", 12000, 6, 8},
+      // 432,000,000 bytes as RGB, under the limit; 576,000,000 as RGBA.
+      {"RGB", 12000, 2, 8},
+      // 400,000,000 grey bytes from a file of a few hundred kB; 1.6 GB as RGBA.
+      {"1-bit grey", 20000, 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto offer = std::make_shared<Offer>(Offer{{{"image/png", make_large_png(c.side, c.colour_type, c.bits)}}, {}});
+    testing::TempLibrary lib;
+    auto clipboard_service = platform::make_clipboard();
+    lib.services.clipboard = clipboard_service.get();
+    put_on_clipboard(cb, offer);
+
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    auto pasted = paste(lib.services);
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    ASSERT_FALSE(pasted.ok()) << "added " << pasted->added.size() << ", failed "
+                              << (pasted->failed.empty() ? "" : pasted->failed[0]);
+    EXPECT_EQ(pasted.error().text, "there is no image on the clipboard");
+    EXPECT_EQ(saves_in(lib), 0);
+    // Peak memory of the whole process (KiB): the pixels were never made.
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 200 * 1024);
+  }
+}
+
+// The whole transfer comes in one piece: one over the limit is refused before
+// it is copied, and the next picture type offered is taken instead.
+TEST(ClipboardUnderX, ATransferOverTheLimitIsRefusedAndTheNextTypeTaken) {
+  if (!std::getenv("DISPLAY") || !gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no X display";
+  GtkClipboard* cb = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+  const std::string big = test::make_png(300, 300, 4), small = test::make_jpeg(3, 7);
+  ASSERT_LT(small.size(), big.size() / 2);
+  platform::ClipboardLimits limits;
+  limits.max_transfer_bytes = big.size() - 1;
+
+  auto offer = std::make_shared<Offer>(Offer{{{"image/png", big}, {"image/jpeg", small}}, {}});
   testing::TempLibrary lib;
-  auto clipboard_service = platform::make_clipboard();
+  auto clipboard_service = platform::make_clipboard(limits);
   lib.services.clipboard = clipboard_service.get();
   put_on_clipboard(cb, offer);
-
-  rusage before{};
-  getrusage(RUSAGE_SELF, &before);
   auto pasted = paste(lib.services);
-  rusage after{};
-  getrusage(RUSAGE_SELF, &after);
-  ASSERT_FALSE(pasted.ok()) << "added " << pasted->added.size() << ", failed "
-                            << (pasted->failed.empty() ? "" : pasted->failed[0]);
+  ASSERT_TRUE(pasted.ok()) << pasted.error().text;
+  ASSERT_EQ(pasted->added.size(), 1u);
+  EXPECT_EQ(pasted->added[0].width, 3);
+  EXPECT_EQ(pasted->added[0].height, 7);
+
+  put_on_clipboard(cb, std::make_shared<Offer>(Offer{{{"image/png", big}}, {}}));
+  auto refused = paste(lib.services);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().text, "there is no image on the clipboard");
+
+  // Text too: a copied text over the limit is no link.
+  gtk_clipboard_set_text(cb, ("https://example.invalid/" + std::string(big.size(), 'a')).c_str(), -1);
+  std::future<bool> read = std::async(std::launch::async, [&] { return clipboard_service->read_text().ok(); });
+  while (read.wait_for(2ms) != std::future_status::ready)
+    while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+  EXPECT_FALSE(read.get());
+}
+
+// Another program that holds the clipboard and never answers (a sender that
+// stalls or trickles its bytes) keeps a paste waiting only up to the limit.
+TEST(ClipboardUnderX, AnOwnerThatNeverAnswersHoldsThePasteOnlyUpToTheTimeLimit) {
+  if (!std::getenv("DISPLAY") || !gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no X display";
+  gchar* argv[] = {const_cast<gchar*>(SILENT_CLIPBOARD_OWNER), nullptr};
+  GPid owner = 0;
+  gint out = -1;
+  GError* error = nullptr;
+  ASSERT_TRUE(g_spawn_async_with_pipes(nullptr, argv, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &owner,
+                                       nullptr, &out, nullptr, &error))
+      << (error ? error->message : "");
+  struct Stop {
+    GPid pid;
+    ~Stop() {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  } stop{owner};
+  char line[16] = {};
+  ASSERT_GT(::read(out, line, sizeof line - 1), 0);
+  ::close(out);
+  ASSERT_EQ(std::string(line), "ready\n");
+
+  platform::ClipboardLimits limits;
+  limits.owner_wait = 300ms;
+  testing::TempLibrary lib;
+  auto clipboard_service = platform::make_clipboard(limits);
+  lib.services.clipboard = clipboard_service.get();
+  const auto start = std::chrono::steady_clock::now();
+  auto pasted = paste(lib.services);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  ASSERT_FALSE(pasted.ok());
   EXPECT_EQ(pasted.error().text, "there is no image on the clipboard");
-  EXPECT_EQ(saves_in(lib), 0);
-  // Peak memory of the whole process (KiB): the pixels were never made.
-  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 200 * 1024);
+  // Three reads (files, picture, text), each given up after 300 ms; without a
+  // limit the first alone waits 30 s for GTK's own give-up.
+  EXPECT_LT(waited, 10s);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "media/encode.h"
+#include "media/fixtures.h"
 #include "saves_fixture.h"
 
 namespace zelvo::testing {
@@ -193,6 +194,46 @@ TEST_F(ExportTest, CopyImageOfATrashedSave) {
   std::string text = failure("copy_image", {{"id", broken}});
   EXPECT_TRUE(text.find("format") != std::string::npos || text.find("decode") != std::string::npos) << text;
   EXPECT_EQ(failure("copy_image", {{"id", "ghost"}}), "item not found");
+}
+
+// What the program shows everywhere is what lands on the clipboard: the format
+// is read from the bytes, not from the stored name, and a phone photo's
+// orientation tag is applied.
+TEST_F(ExportTest, CopyImageTakesThePictureAsTheProgramShowsIt) {
+  const std::uint32_t w = 64, h = 32;
+  const auto quads = fixtures::image(fixtures::quadrants(w, h), w, h, 3);
+  struct Case {
+    const char* name;
+    media::Bytes bytes;
+    const char* ext;
+    std::uint32_t width, height;
+    fixtures::Rgb top_left, top_right;
+  } cases[] = {
+      {"PNG stored as jpg", fixtures::save(quads, ".png"), "jpg", w, h, {255, 0, 0}, {0, 255, 0}},
+      {"WebP stored as jpg", fixtures::save(quads, ".webp[lossless]"), "jpg", w, h, {255, 0, 0}, {0, 255, 0}},
+      {"JPEG stored as png", fixtures::save(quads, ".jpg[Q=95]"), "png", w, h, {255, 0, 0}, {0, 255, 0}},
+      // Orientation 6: the coded picture is turned a quarter clockwise to be seen.
+      {"JPEG turned by its tag", fixtures::jpeg_with_orientation(quads, 6), "jpg", h, w, {0, 0, 255}, {255, 0, 0}},
+      {"JPEG mirrored by its tag", fixtures::jpeg_with_orientation(quads, 2), "jpg", w, h, {0, 255, 0}, {255, 0, 0}},
+  };
+  auto near = [](const std::vector<std::uint8_t>& px, std::size_t at, fixtures::Rgb want) {
+    return std::abs(int(px[at]) - want.r) < 40 && std::abs(int(px[at + 1]) - want.g) < 40 &&
+           std::abs(int(px[at + 2]) - want.b) < 40 && px[at + 3] == 255;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string id = save_file(c.name, std::string(c.bytes.begin(), c.bytes.end()), c.ext);
+    clipboard.image.reset();
+    auto copied = call("copy_image", {{"id", id}});
+    ASSERT_TRUE(copied.ok()) << copied.error().text;
+    ASSERT_TRUE(clipboard.image.has_value());
+    const auto& img = *clipboard.image;
+    ASSERT_EQ(img.width, c.width);
+    ASSERT_EQ(img.height, c.height);
+    const std::size_t row = std::size_t(img.width) * 4, y = 2;
+    EXPECT_TRUE(near(img.pixels, y * row + 2 * 4, c.top_left));
+    EXPECT_TRUE(near(img.pixels, y * row + (img.width - 3) * 4, c.top_right));
+  }
 }
 
 }  // namespace

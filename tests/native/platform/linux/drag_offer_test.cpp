@@ -91,6 +91,15 @@ TEST(DragOffer, FilePathsFromAUriList) {
   EXPECT_EQ(file_paths_from_uri_list("file:///tmp/a%20b.jpg\r\n# note\r\nhttps://h.com/x.jpg\r\nfile:///tmp/c.png\r\n"),
             (std::vector<std::string>{"/tmp/a b.jpg", "/tmp/c.png"}));
   EXPECT_TRUE(file_paths_from_uri_list("").empty());
+  // Only files of this machine: another host's path would name an unrelated local file.
+  EXPECT_EQ(file_paths_from_uri_list("file://otherhost/tmp/a.png\r\nfile://localhost/tmp/b.png\r\n"
+                                     "file://127.0.0.1/tmp/c.png\r\n"),
+            (std::vector<std::string>{"/tmp/b.png"}));
+  // A name that is not UTF-8 would not survive the page's JSON: it stays a
+  // "file:" URI (plain ASCII) for import_paths and peek_images to turn back.
+  EXPECT_EQ(file_paths_from_uri_list("file:///tmp/caf%E9.png\r\nfile:///tmp/caf%C3%A9.png\r\n"
+                                     "file://localhost/tmp/d%FF/\r\n"),
+            (std::vector<std::string>{"file:///tmp/caf%E9.png", "/tmp/caf\xc3\xa9.png", "file:///tmp/d%FF/"}));
 }
 
 }  // namespace
