@@ -198,6 +198,17 @@ describe('Trash, collections, deck and settings under slow answers', () => {
     await page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished.catch(() => {}))));
   }
   const idle = (page) => page.waitForFunction(() => !Rediscover.busy);
+  // Decides with each key in turn: the ids of the saves decided, and the top one after.
+  async function decideKeys(page, keys) {
+    const ids = [];
+    for (const key of keys) {
+      ids.push(await page.evaluate(() => Rediscover.top().id));
+      await page.keyboard.press(key);
+      await idle(page);
+    }
+    ids.push(await page.evaluate(() => Rediscover.top().id));
+    return ids;
+  }
   const saved = (page, id) => page.evaluate((i) => JorvaMock.call('get_item', { id: i }), id);
 
   test('Ctrl+Z during a card drag takes nothing back, and the release decides the dragged save', async () => {
@@ -230,10 +241,7 @@ describe('Trash, collections, deck and settings under slow answers', () => {
   test('a workspace opened from Settings over the deck\'s summary closes the deck', async () => {
     const { page, context, errors } = await gallery();
     await deck(page);
-    for (const key of ['ArrowLeft', 'ArrowLeft']) {
-      await page.keyboard.press(key);
-      await idle(page);
-    }
+    await decideKeys(page, ['ArrowLeft', 'ArrowLeft']);
     await page.keyboard.press('Escape');
     await page.waitForSelector('.rd-summary [data-do="empty"]');
     await page.keyboard.press('Control+,');
@@ -253,12 +261,7 @@ describe('Trash, collections, deck and settings under slow answers', () => {
   test('a new pass started over the summary does not bring back saves decided in the last one', async () => {
     const { page, context, errors } = await gallery();
     await deck(page);
-    const trashed = await page.evaluate(() => Rediscover.top().id);
-    await page.keyboard.press('ArrowLeft');
-    await idle(page);
-    const kept = await page.evaluate(() => Rediscover.top().id);
-    await page.keyboard.press('ArrowRight');
-    await idle(page);
+    const [trashed, kept] = await decideKeys(page, ['ArrowLeft', 'ArrowRight']);
     await page.keyboard.press('Escape');
     await page.waitForSelector('.rd-summary');
     await page.keyboard.press('Control+Shift+R');
@@ -273,13 +276,7 @@ describe('Trash, collections, deck and settings under slow answers', () => {
   test('after the summary empties the Trash, Keep going and Undo bring back the save before, not a deleted one', async () => {
     const { page, context, errors } = await gallery();
     await deck(page);
-    const kept = await page.evaluate(() => Rediscover.top().id);
-    await page.keyboard.press('ArrowRight');
-    await idle(page);
-    const trashed = await page.evaluate(() => Rediscover.top().id);
-    await page.keyboard.press('ArrowLeft');
-    await idle(page);
-    const next = await page.evaluate(() => Rediscover.top().id);
+    const [kept, trashed, next] = await decideKeys(page, ['ArrowRight', 'ArrowLeft']);
     await page.keyboard.press('Escape');
     await page.click('.rd-summary [data-do="empty"]');
     await page.click('#modal .dialog-btn.confirm');
