@@ -6,6 +6,23 @@ import { describe, test } from 'node:test';
 
 import { appForSuite } from './lib/suite.mjs';
 
+// Page code: the RGBA of one pixel of a save's original (x < 0 counts from the right).
+const PIXEL = `
+      const pixel = async (item, x, y) => {
+        const img = new Image();
+        img.crossOrigin = 'anonymous';
+        await new Promise((resolve, reject) => {
+          img.onload = resolve;
+          img.onerror = () => reject('the original did not load');
+          img.src = 'jorva://localhost/orig/' + item.id + '.' + item.ext;
+        });
+        const c = document.createElement('canvas');
+        c.width = img.naturalWidth; c.height = img.naturalHeight;
+        const g2 = c.getContext('2d');
+        g2.drawImage(img, 0, 0);
+        return Array.from(g2.getImageData(x < 0 ? c.width + x : x, y, 1, 1).data);
+      };`;
+
 describe('clipboard round trip in the window', () => {
   const { s } = appForSuite();
 
@@ -34,20 +51,7 @@ describe('clipboard round trip in the window', () => {
       await window.__ZELVO__.invoke('trash_items', { ids: [id] });
       const copied = await window.__ZELVO__.invoke('copy_image', { id });
       const pasted = await window.__ZELVO__.invoke('paste_clipboard', { collectionId: null });
-      const pixel = async (item, x, y) => {
-        const img = new Image();
-        img.crossOrigin = 'anonymous';
-        await new Promise((resolve, reject) => {
-          img.onload = resolve;
-          img.onerror = () => reject('the original did not load');
-          img.src = 'jorva://localhost/orig/' + item.id + '.' + item.ext;
-        });
-        const c = document.createElement('canvas');
-        c.width = img.naturalWidth; c.height = img.naturalHeight;
-        const g2 = c.getContext('2d');
-        g2.drawImage(img, 0, 0);
-        return Array.from(g2.getImageData(x, y, 1, 1).data);
-      };
+${PIXEL}
       const item = pasted.added[0];
       return { copied, pasted, corner: await pixel(item, 2, 2), far: await pixel(item, 35, 25) };`);
     assert.equal(got.ok, true, got.error);
@@ -79,6 +83,7 @@ describe('clipboard round trip in the window', () => {
       const exif = [0x45, 0x78, 0x69, 0x66, 0, 0, 0x4d, 0x4d, 0, 0x2a, 0, 0, 0, 8,
                     0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0];
       const turned = new Uint8Array([0xff, 0xd8, 0xff, 0xe1, 0, exif.length + 2, ...exif, ...jpeg.subarray(2)]);
+${PIXEL}
       const results = [];
       for (const [bytes, ext, title] of [[png, 'jpg', 'web picture'], [turned, 'jpg', 'phone photo']]) {
         const saved = await window.__ZELVO__.invokeRaw('import_bytes', bytes, { 'x-ext': ext, 'x-title': title });
@@ -86,18 +91,7 @@ describe('clipboard round trip in the window', () => {
         const copied = await window.__ZELVO__.invoke('copy_image', { id }).then(() => 'copied', (e) => String(e.message || e));
         const pasted = await window.__ZELVO__.invoke('paste_clipboard', { collectionId: null });
         const item = pasted.added[0] || pasted.duplicates[0];
-        const img = new Image();
-        img.crossOrigin = 'anonymous';
-        await new Promise((resolve, reject) => {
-          img.onload = resolve;
-          img.onerror = () => reject('the pasted picture did not load');
-          img.src = 'jorva://localhost/orig/' + item.id + '.' + item.ext;
-        });
-        const c = document.createElement('canvas');
-        c.width = img.naturalWidth; c.height = img.naturalHeight;
-        const g2 = c.getContext('2d');
-        g2.drawImage(img, 0, 0);
-        const red = Array.from(g2.getImageData(c.width - 3, 2, 1, 1).data);
+        const red = await pixel(item, -3, 2);
         results.push({ title, stored: saved.added[0].ext, copied, size: [item.width, item.height], topRight: red });
       }
       return results;`);
