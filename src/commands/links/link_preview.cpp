@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <memory>
+#include <tuple>
 
 #include "commands/links/link_title.h"
 #include "core/unicode.h"
@@ -67,6 +68,22 @@ bool is_safe_image_mime(std::string_view mime) {
   return true;
 }
 
+std::pair<std::size_t, std::size_t> href_value(std::string_view tag, std::size_t begin) {
+  if (begin < tag.size() && is_quote(tag[begin])) {
+    const char quote = tag[begin++];
+    const std::size_t end = tag.find(quote, begin);
+    return {begin, end == std::string_view::npos ? tag.size() : end};
+  }
+  // Up to the first white space or the tag's end: blanks before the ">" end it too.
+  std::size_t end = begin;
+  while (end < tag.size()) {
+    const Utf8Char c = decode_utf8(tag, end);
+    if (c.size != 0 && is_white_space(c.code_point)) break;
+    end += c.step();
+  }
+  return {begin, end};
+}
+
 std::optional<std::string> page_icon(std::string_view page, std::string_view link) {
   const std::string lower = web::ascii_lower(page);
   const std::string_view low(lower);
@@ -93,21 +110,7 @@ std::optional<std::string> page_icon(std::string_view page, std::string_view lin
     if (!in_tag(href, 5, gt)) continue;
     if (href != read_href) {  // tags holding the same "href=" end at the same ">"
       read_href = href;
-      const std::string_view tag = low.substr(0, gt);  // without the ">"
-      begin = href + 5;
-      if (begin < tag.size() && is_quote(tag[begin])) {
-        const char quote = tag[begin++];
-        end = tag.find(quote, begin);
-        if (end == std::string_view::npos) end = tag.size();
-      } else {
-        // Up to the first white space or the tag's end: blanks before the ">" end it too.
-        end = begin;
-        while (end < tag.size()) {
-          const Utf8Char c = decode_utf8(tag, end);
-          if (c.size != 0 && is_white_space(c.code_point)) break;
-          end += c.step();
-        }
-      }
+      std::tie(begin, end) = href_value(low.substr(0, gt), href + 5);
     }
     const std::string_view value_lower = low.substr(begin, end - begin);
     if (value_lower.empty() || web::starts_with(value_lower, "data:")) continue;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/json.h"
 #include "core/result.h"
@@ -38,6 +39,10 @@ Result<LinkPreview> link_preview_task(std::string_view text,
 // the first of a kind wins), resolved against the link; none when the page
 // names no usable one.
 std::optional<std::string> page_icon(std::string_view page, std::string_view link);
+
+// Where the value of an href starting at `begin` of a tag (without its ">")
+// lies: inside its quotes, else up to the first white space or the tag's end.
+std::pair<std::size_t, std::size_t> href_value(std::string_view tag, std::size_t begin);
 
 // A MIME type that may stand in a data: URL shown by the page: "image/" and
 // token characters only, so a server cannot smuggle anything else in.

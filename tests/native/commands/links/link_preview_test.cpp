@@ -11,7 +11,6 @@
 #include "web/links.h"
 #include "web/slow_readers.h"
 #include "web/text.h"
-#include "core/unicode.h"
 
 namespace zelvo {
 namespace {
@@ -240,7 +239,6 @@ TEST(PageIcon, ChoosesTouchIconsFirstAndSkipsUnusableOnes) {
   for (const Case& c : cases) EXPECT_EQ(page_icon(c.page, link), c.want) << c.name;
 }
 
-bool is_quote(char c) { return c == '"' || c == '\''; }
 
 // page_icon as it was before it was made linear.
 std::optional<std::string> slow_page_icon(std::string_view page, std::string_view link) {
@@ -254,21 +252,7 @@ std::optional<std::string> slow_page_icon(std::string_view page, std::string_vie
     if (tag.find("icon") == std::string_view::npos || tag.find("mask-icon") != std::string_view::npos) continue;
     const std::size_t href = tag.find("href=");
     if (href == std::string_view::npos) continue;
-    std::size_t begin = href + 5;
-    std::size_t end;
-    if (begin < tag.size() && is_quote(tag[begin])) {
-      const char quote = tag[begin++];
-      end = tag.find(quote, begin);
-      if (end == std::string_view::npos) end = tag.size();
-    } else {
-      // Up to the first white space or the tag's end: blanks before the ">" end it too.
-      end = begin;
-      while (end < tag.size()) {
-        const Utf8Char c = decode_utf8(tag, end);
-        if (c.size != 0 && is_white_space(c.code_point)) break;
-        end += c.step();
-      }
-    }
+    const auto [begin, end] = href_value(tag, href + 5);
     const std::string_view value_lower = tag.substr(begin, end - begin);
     if (value_lower.empty() || web::starts_with(value_lower, "data:")) continue;
     const int priority = tag.find("apple-touch-icon") != std::string_view::npos ? 2 : 1;
