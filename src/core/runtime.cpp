@@ -56,6 +56,8 @@ Runtime::~Runtime() {
 
 void Runtime::spawn(Job job) { g_thread_pool_push(m_pools->workers, new Job(std::move(job)), nullptr); }
 
+int Runtime::worker_count() const { return g_thread_pool_get_max_threads(m_pools->workers); }
+
 void Runtime::spawn_blocking(Job job) {
   g_thread_pool_push(m_pools->blocking, new Job(std::move(job)), nullptr);
 }

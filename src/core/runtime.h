@@ -20,6 +20,7 @@ class Runtime {
 
   void spawn(Job job);           // a task on a worker thread
   void spawn_blocking(Job job);  // heavy work on the blocking pool
+  int worker_count() const;      // the task workers: so few that none may wait long
   // Runs the job on the thread of the default GLib main context: at once when
   // called there, otherwise when the loop next runs. Order is kept.
   static void post_main(Job job);

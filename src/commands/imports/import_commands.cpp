@@ -54,11 +54,11 @@ Answer import_paths(CommandContext& ctx) {
   return import_paths_task(ctx.services, paths, collection_id);
 }
 
-// Runs the batch on the blocking pool and waits for it on this worker.
-Answer run_batch_on_pool(Services& services, std::vector<std::string> paths,
-                         std::optional<std::int64_t> collection_id) {
+// Runs the chosen files' batch on this thread (of the blocking pool).
+Answer run_batch(Services& services, const std::vector<std::string>& paths,
+                 std::optional<std::int64_t> collection_id) {
   try {
-    return services.runtime->call_blocking([&] { return import_paths_task(services, paths, collection_id); });
+    return import_paths_task(services, paths, collection_id);
   } catch (const std::bad_alloc&) {
     return err(shell_error_text("out of memory while importing"));
   } catch (const std::exception& e) {
@@ -78,7 +78,7 @@ Answer pick_and_import(CommandContext& ctx) {
     if (auto path = local_file_path(uri)) paths.push_back(std::move(*path));
   // Cancelled, or nothing local chosen: no batch, no progress event.
   if (paths.empty()) return serialize_import_result(ImportResult{});
-  return run_batch_on_pool(ctx.services, std::move(paths), collection_id);
+  return run_batch(ctx.services, paths, collection_id);
 }
 
 Answer peek_images_command(CommandContext& ctx) {
@@ -110,7 +110,8 @@ std::optional<std::int64_t> parse_collection_header(std::string_view text) {
 void register_import_commands(CommandTable& table) {
   table.add({"import_bytes", Runs::TaskPool, NeedsState::No, import_bytes});
   table.add({"import_paths", Runs::TaskPool, NeedsState::No, import_paths});
-  table.add({"pick_and_import", Runs::Task, NeedsState::No, pick_and_import});
+  // The dialog and the batch after it may take minutes: never on a task worker.
+  table.add({"pick_and_import", Runs::TaskPool, NeedsState::No, pick_and_import});
   table.add({"peek_images", Runs::Task, NeedsState::No, peek_images_command});
 }
 

@@ -45,17 +45,15 @@ Answer drag_source_command(CommandContext& ctx) {
   return serialize_drag_source(describe_drag(contents));
 }
 
-// Reads the drag on this worker thread, then imports on the blocking pool.
+// Reads the drag, then imports; runs on the blocking pool, so neither the
+// wait for the main thread nor the import holds a task worker.
 Answer import_drag_image_command(CommandContext& ctx) {
   std::optional<std::int64_t> collection_id = ZELVO_TRY(ctx.args.opt_integer("collectionId"));
   DragContents contents = ZELVO_TRY(read_drag_pasteboard(ctx.services));
   if (!contents.image) return err(DRAG_HAS_NO_IMAGE_TEXT);
-  Services& services = ctx.services;
   try {
-    return services.runtime->call_blocking([&]() -> Answer {
-      auto state = ZELVO_TRY(library_state(services));
-      return serialize_import_result(import_drag_image_task(*state, *contents.image, collection_id));
-    });
+    auto state = ZELVO_TRY(library_state(ctx.services));
+    return serialize_import_result(import_drag_image_task(*state, *contents.image, collection_id));
   } catch (const std::exception& e) {
     return err(shell_error_text(e.what()));
   }
@@ -69,7 +67,7 @@ void register_link_commands(CommandTable& table) {
   table.add({"paste_clipboard", Runs::TaskPool, NeedsState::No, paste_clipboard_command});
   table.add({"clipboard_link", Runs::Task, NeedsState::Yes, clipboard_link_command});
   table.add({"drag_source", Runs::Task, NeedsState::No, drag_source_command});
-  table.add({"import_drag_image", Runs::Task, NeedsState::No, import_drag_image_command});
+  table.add({"import_drag_image", Runs::TaskPool, NeedsState::No, import_drag_image_command});
 }
 
 }  // namespace zelvo

@@ -88,8 +88,9 @@ Result<std::int64_t> export_to_folder(AppState& state, std::span<const std::stri
 }
 
 void register_export_commands(CommandTable& table) {
-  table.add({"export_items", Runs::Task, NeedsState::Yes, export_items});
-  table.add({"save_text_file", Runs::Task, NeedsState::No, save_text_file});
+  // Their dialogs stay open as long as the user likes: never on a task worker.
+  table.add({"export_items", Runs::TaskPool, NeedsState::Yes, export_items});
+  table.add({"save_text_file", Runs::TaskPool, NeedsState::No, save_text_file});
 }
 
 }  // namespace zelvo
