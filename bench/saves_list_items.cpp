@@ -52,12 +52,6 @@ const char* WORDS[] = {"sunset", "beach", "forest", "city", "night", "river", "m
                        "tower", "lake", "road"};
 constexpr int WORD_COUNT = sizeof WORDS / sizeof *WORDS;
 
-std::string item_id(int i) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%08x-0000-4000-8000-%012x", i, i);
-  return buf;
-}
-
 std::shared_ptr<AppState> make_library(const fs::path& data, int count) {
   auto state = bench::new_library(data);
   auto db = lock_db(*state);
@@ -77,7 +71,7 @@ std::shared_ptr<AppState> make_library(const fs::path& data, int count) {
   auto link_col =
       conn.prepare("INSERT INTO collection_items (collection_id, item_id, added_at) VALUES (?1, ?2, 1)").value();
   for (int i = 0; i < count; ++i) {
-    std::string id = item_id(i);
+    std::string id = bench::item_id(i);
     const std::string palette = bench::random_palette(rng);
     (void)insert.reset();
     insert.bind(1, id)

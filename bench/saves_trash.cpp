@@ -40,12 +40,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-std::string item_id(int i) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%08x-0000-4000-8000-%012x", i, i);
-  return buf;
-}
-
 // Builds the library in `data` and answers the ids of its saves.
 std::vector<std::string> make_library(const fs::path& data, int count) {
   auto state = bench::new_library(data);
@@ -71,7 +65,7 @@ std::vector<std::string> make_library(const fs::path& data, int count) {
                     "prepare");
   std::vector<std::string> ids;
   for (int i = 0; i < count; ++i) {
-    ids.push_back(item_id(i));
+    ids.push_back(bench::item_id(i));
     const std::string& id = ids.back();
     must(insert.reset(), "reset");
     insert.bind(1, id).bind(2, "Picture " + std::to_string(i)).bind(3, "hash-" + id)

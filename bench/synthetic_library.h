@@ -31,6 +31,13 @@ T must(Result<T> r, const char* what) {
   return std::move(r).value();
 }
 
+// The id of the i-th synthetic save, shaped like a real one.
+inline std::string item_id(int i) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%08x-0000-4000-8000-%012x", i, i);
+  return buf;
+}
+
 // A library set up in `data` as the app sets up its first one.
 inline std::shared_ptr<AppState> new_library(const std::filesystem::path& data) {
   return must(setup_app_in(data), "setup");
