@@ -45,9 +45,9 @@ bool is_unsupported_direct_file(const std::string& path, const std::string& name
 
 // Imports one file already read and hashed; the failure text without the name.
 Status import_one(AppState& state, const std::string& path, std::optional<std::int64_t> collection_id,
-                  const ReadFile& read, ImportResult& result) {
+                  std::optional<std::uint64_t> generation, const ReadFile& read, ImportResult& result) {
   ZELVO_TRY(read.read);
-  ImportInfo info{read.file.ext, stem_title(path), {}, collection_id, read.hash};
+  ImportInfo info{read.file.ext, stem_title(path), {}, collection_id, read.hash, generation};
   return import_image(state, read.file.bytes, info, result);
 }
 
@@ -62,6 +62,12 @@ Json progress_payload(std::size_t done, std::size_t total) {
 
 ImportResult import_files(AppState& state, EventSink* events, const std::vector<std::string>& paths,
                           std::optional<std::int64_t> collection_id, Runtime* pool) {
+  // The batch belongs to the library current as it begins: after a switch its
+  // remaining pictures fail rather than land in the other library (whose
+  // collection ids and Trash are unrelated). A poisoned lock fails each picture anyway.
+  std::optional<std::uint64_t> generation;
+  if (auto db = lock_db(state)) generation = db->generation();
+
   std::vector<std::string> files;
   for (const auto& path : paths) collect_image_files(path, 0, files);
 
@@ -81,7 +87,7 @@ ImportResult import_files(AppState& state, EventSink* events, const std::vector<
     ReadFile read = reads.take();
     Status imported = ok_status();
     try {
-      imported = import_one(state, path, collection_id, read, result);
+      imported = import_one(state, path, collection_id, generation, read, result);
     } catch (const std::bad_alloc&) {
       // One oversized picture fails alone; the batch goes on.
       read.file = ImageFile{};

@@ -80,10 +80,11 @@ Status import_image(AppState& state, std::span<const std::uint8_t> bytes, const 
   std::uint64_t generation = 0;
   {
     auto db = ZELVO_TRY(lock_db(state));
+    generation = info.generation.value_or(db.generation());
+    if (db.generation() != generation) return err(WORKSPACE_SWITCHED_TEXT);
     auto existing = ZELVO_TRY(find_item_by_hash(db.conn(), item.hash));
     if (existing) return take_duplicate(db.conn(), *existing, info, result);
     library_dir = db.library_dir();
-    generation = db.generation();
   }
 
   auto media = ZELVO_TRY(media::prepare_import(bytes));

@@ -12,7 +12,9 @@
 // insert the hash is checked again (an overlapping import of the same bytes
 // makes this one a duplicate) and so is the library (a workspace switch in
 // between fails the picture); either way the files written are removed again,
-// as they are after any later failure.
+// as they are after any later failure. An import given the generation its
+// batch began in is checked against it at the first lock as well, so nothing
+// of a batch reaches the library switched to while it ran.
 //
 // Runs on a blocking-pool thread.
 #include <cstdint>
@@ -36,6 +38,9 @@ struct ImportInfo {
   std::string source_url;  // the link the picture came from, or empty
   std::optional<std::int64_t> collection_id;  // file the save (new or duplicate) into this collection
   std::string hash;  // content_hash of the bytes when the caller has it already; else worked out here
+  // The library generation (DbGuard::generation) the import belongs to, read
+  // when its batch began; none: the library current at the first lock.
+  std::optional<std::uint64_t> generation;
 };
 
 // Adds at most one entry to result.added or result.duplicates. A failure is

@@ -3,10 +3,13 @@
 // runs it (files read and hashed ahead on a pool) and without a pool.
 #include <gtest/gtest.h>
 
+#include "commands/imports/content_hash.h"
 #include "commands/imports/import_batch.h"
+#include "commands/imports/import_image.h"
 #include "core/runtime.h"
 #include "import_fixtures.h"
 #include "library_checks.h"
+#include "store/library_db.h"
 #include "support/temp_library.h"
 
 namespace zelvo::testing {
@@ -143,6 +146,68 @@ TEST_P(ImportBatchTest, AFolderImportedAgainIsAllDuplicatesInOrderWithTheSamePro
   const auto all = progress();
   EXPECT_EQ(std::vector<Json>(all.begin() + std::ptrdiff_t(before), all.end()), steps);
   EXPECT_EQ(stored_rows(*lib.state).size(), 12u);
+}
+
+// Puts another library's connection in place, as a workspace switch does.
+void put_library(AppState& state, const std::filesystem::path& folder) {
+  auto conn = open_library_database(folder);
+  if (!conn) throw std::runtime_error(conn.error().text);
+  auto db = lock_db(state);
+  if (!db) throw std::runtime_error(db.error().text);
+  db->replace(std::move(conn).value(), folder);
+}
+
+// Switches to `folder` when the batch announces picture `at`.
+class SwitchingEvents : public RecordingEvents {
+ public:
+  SwitchingEvents(AppState& state, std::filesystem::path folder, int at)
+      : m_state(state), m_folder(std::move(folder)), m_at(at) {}
+  void emit(const std::string& event, const Json& payload) override {
+    RecordingEvents::emit(event, payload);
+    if (payload["done"] == m_at) put_library(m_state, m_folder);
+  }
+
+ private:
+  AppState& m_state;
+  std::filesystem::path m_folder;
+  int m_at;
+};
+
+TEST_P(ImportBatchTest, PicturesAfterAWorkspaceSwitchFailAndNothingLandsInTheOtherLibrary) {
+  const auto home = lib.library_dir();
+  const auto other = lib.root() / "other";
+  ASSERT_TRUE(create_library_dirs(other).ok());
+  std::vector<Bytes> pictures;
+  for (int i = 0; i < 6; ++i) {
+    pictures.push_back(png_picture(24, 24, 40 + i));
+    file("trip/p" + std::to_string(i) + ".png", pictures.back());
+  }
+  // The other library has its own collection 1 and, in its Trash, the bytes of p4.
+  put_library(*lib.state, other);
+  ASSERT_EQ(make_collection(*lib.state, "Unrelated"), 1);
+  const std::string trashed = lib.insert_item({.hash = content_hash(pictures[4]), .deleted_at = 5});
+  put_library(*lib.state, home);
+  const std::int64_t trips = make_collection(*lib.state, "Trips");
+  ASSERT_EQ(trips, 1);
+
+  SwitchingEvents switching(*lib.state, other, 2);
+  const auto r = import_files(*lib.state, &switching, {(lib.root() / "drop/trip").string()}, trips,
+                              GetParam() ? &runtime : nullptr);
+  EXPECT_EQ(titles(r), (std::vector<std::string>{"p0", "p1"}));
+  EXPECT_TRUE(r.duplicates.empty());
+  std::vector<std::string> failed;
+  for (int i = 2; i < 6; ++i) failed.push_back("p" + std::to_string(i) + ".png: " + WORKSPACE_SWITCHED_TEXT);
+  EXPECT_EQ(r.failed, failed);
+
+  EXPECT_EQ(stored_rows_at(home).size(), 2u);
+  // The other library is as it was: its one trashed save, no new file, an empty collection.
+  const auto rows = stored_rows_at(other);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].id, trashed);
+  EXPECT_EQ(rows[0].deleted_at, 5);
+  EXPECT_EQ(folder_names(other / "originals"), std::vector<std::string>{});
+  EXPECT_EQ(folder_names(other / "thumbs"), std::vector<std::string>{});
+  EXPECT_FALSE(membership(*lib.state, 1, trashed).has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(Batch, ImportBatchTest, ::testing::Values(true, false),
