@@ -91,7 +91,7 @@ describe('library panel', () => {
     // A second click finds it: nothing added, the picture selected and panned 170 px right of the middle.
     await page.evaluate(() => Board.setSel([]));
     await tile(id).click();
-    await page.waitForTimeout(50);
+    await page.waitForFunction(() => Board.selected.size === 1);
     const s2 = await state();
     assert.equal(s2.items.length, s.items.length);
     assert.deepEqual(s2.selected, s.selected);
@@ -187,7 +187,7 @@ describe('library panel', () => {
     await page.mouse.down();
     await page.mouse.move(800, 420, { steps: 8 });
     await page.mouse.up();
-    await page.waitForTimeout(100);
+    await page.waitForFunction((u) => Board.undoStack.length === u + 1, undo);
     const moved = await page.evaluate(() => {
       const b = Board.boxOf([...Board.selected][0]);
       const p = Board.toCanvas(800, 420);

@@ -228,12 +228,13 @@ describe('view', () => {
     await page.keyboard.down('Control');
     await page.mouse.wheel(0, -50);
     await page.keyboard.up('Control');
-    await page.waitForTimeout(50);
+    // The wheel event may reach the page after the call returns.
+    await page.waitForFunction(() => Board.zoom !== 1);
     const r = await page.evaluate(() => ({ zoom: Board.zoom, still: Board.toCanvas(500, 400), pan: { ...Board.pan } }));
     assert.ok(Math.abs(r.zoom - Math.exp(0.5)) < 1e-6);
     assert.ok(Math.abs(r.still.x - under.x) < 1e-6 && Math.abs(r.still.y - under.y) < 1e-6);
     await page.mouse.wheel(30, 40);
-    await page.waitForTimeout(50);
+    await page.waitForFunction((p) => Board.pan.x !== p.x || Board.pan.y !== p.y, r.pan);
     const pan = await page.evaluate(() => Board.pan);
     assert.deepEqual([Math.round(pan.x - r.pan.x), Math.round(pan.y - r.pan.y)], [-30, -40]);
     await context.close();

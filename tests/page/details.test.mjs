@@ -95,7 +95,7 @@ describe('details panel', () => {
     assert.equal(await page.textContent('.vp-title'), '');
     await page.click('.vp-title');
     await page.keyboard.press('Tab');
-    await page.waitForTimeout(100);
+    await page.waitForFunction(() => window.__calls.some((c) => c[0] === 'update_item'));
     assert.deepEqual(await calls(page, 'update_item'), [{ id: await page.evaluate(() => S.items[0].id), patch: { title: 'Sea view' } }]);
     await context.close();
   });

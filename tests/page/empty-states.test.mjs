@@ -104,7 +104,7 @@ describe('empty states', () => {
     };
     const { page, context, errors } = await openGallery(h, { init });
     await page.evaluate((name) => setView({ kind: 'tag', name }), hostile);
-    await page.waitForTimeout(200);
+    await page.waitForSelector('#view .empty h2');
     const r = await page.evaluate(() => ({
       h2: document.querySelector('#view .empty h2').textContent,
       bold: document.querySelector('#view .empty p b').textContent,
