@@ -32,9 +32,10 @@ bool exists_no_follow(const std::filesystem::path& p) {
 
 Status sweep_folder(db::Statement& row_exists, const std::filesystem::path& folder, SweepCounts& counts) {
   std::error_code ec;
-  std::filesystem::directory_iterator it(folder, ec);
-  if (ec) return ok_status();
-  for (const auto& entry : it) {
+  // Advanced with the error-code form: a listing that fails part-way (a failing
+  // disk) ends this folder's sweep with what was listed; the next open sweeps again.
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::filesystem::directory_entry& entry = *it;
     const std::string name = entry.path().filename().string();
     if (name.size() < 2 || name[0] != '.') continue;
     const bool writing = ends_with(name, WRITING_SUFFIX);

@@ -27,7 +27,8 @@ struct SweepCounts {
 
 // Finishes or undoes, in the library's `originals` and `thumbs`, what a killed
 // run left half done. Runs before the connection is shared. A folder that
-// cannot be read is passed over; a database error ends the sweep with it.
+// cannot be read is passed over, and one whose listing fails part-way is swept
+// as far as it was listed; a database error ends the sweep with it.
 Result<SweepCounts> sweep_library_leftovers(db::Connection& conn, const std::filesystem::path& library_dir);
 
 // The registry's temporary file left by a killed save: the registry itself
