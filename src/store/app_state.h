@@ -9,9 +9,14 @@
 //  - a read-write lock guards the current folder for the picture server;
 //  - the registry lock guards the Registry.
 // A lock is poisoned for good when a task fails (unwinds) while holding it.
+// Above them, the library-change lock is held over a whole workspace switch
+// (and a delete), so that the three always name the same library once it ends.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
 
 #include "core/result.h"
 #include "store/poison_lock.h"
@@ -27,6 +32,12 @@ struct DbSlot {
   std::uint64_t generation = 0;
 };
 
+// A library the start could not open (another was opened instead), and why.
+struct UnopenedLibrary {
+  std::string name;
+  std::string error;
+};
+
 struct AppState {
   AppState(std::filesystem::path data_dir, db::Connection conn, std::filesystem::path library_dir,
            Registry registry);
@@ -38,6 +49,11 @@ struct AppState {
   PoisonMutex<DbSlot> db;
   PoisonRwLock<std::filesystem::path> library_dir;
   PoisonMutex<Registry> registry;
+  // Taken before any of the three, never while one of them is held.
+  std::mutex library_change;
+  // Set by the setup step before the state is shared, never changed after;
+  // read without a lock.
+  std::optional<UnopenedLibrary> unopened_at_start;
 };
 
 // The held db lock. Released when destroyed; destroyed during unwinding, it

@@ -29,6 +29,12 @@ LibEntry* Registry::find(std::string_view id) {
   return nullptr;
 }
 
+LibEntry new_library_entry(std::string name) {
+  std::string id = new_random_id();
+  std::string dir = "Libraries/" + id;
+  return LibEntry{std::move(id), std::move(name), std::move(dir)};
+}
+
 Registry default_registry() { return Registry{DEFAULT_LIBRARY_ID, {LibEntry{DEFAULT_LIBRARY_ID, "Library", "Library"}}}; }
 
 std::string registry_json_text(const Registry& registry) {

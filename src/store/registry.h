@@ -66,6 +66,9 @@ struct LoadedRegistry {
 // the file is never overwritten.
 LoadedRegistry load_registry(const std::filesystem::path& data_dir);
 
+// The entry of a new library named `name`: a fresh id, its folder "Libraries/<id>".
+LibEntry new_library_entry(std::string name);
+
 // The folder of a registry entry: the data folder joined with its `dir`.
 std::filesystem::path library_folder(const std::filesystem::path& data_dir, const LibEntry& entry);
 

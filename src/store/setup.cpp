@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -43,6 +45,55 @@ bool is_real_dir(const std::filesystem::path& p) {
   return ::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+Result<db::Connection> open_library_at(const std::filesystem::path& library_dir) {
+  ZELVO_TRY(create_library_dirs(library_dir));
+  return open_library_database(library_dir);
+}
+
+// A name no entry has: `base`, else "base 2", "base 3", ...
+std::string free_library_name(const Registry& registry, const std::string& base) {
+  auto taken = [&](const std::string& name) {
+    for (const auto& e : registry.libraries)
+      if (e.name == name) return true;
+    return false;
+  };
+  std::string name = base;
+  for (int n = 2; taken(name); ++n) name = base + " " + std::to_string(n);
+  return name;
+}
+
+struct Opened {
+  db::Connection conn;
+  std::filesystem::path library_dir;
+};
+
+// When the current library cannot be opened (a damaged database, a folder
+// that cannot be made), the start goes on in another one rather than ending:
+// the default library, then the others in the registry's order, else a new
+// empty one. The one that failed is left as it is, and stays listed.
+std::optional<Opened> open_another_library(const std::filesystem::path& data_dir, Registry& registry,
+                                           const std::string& failed_id) {
+  std::vector<const LibEntry*> order;
+  if (const LibEntry* first = registry.find(DEFAULT_LIBRARY_ID)) order.push_back(first);
+  for (const auto& e : registry.libraries)
+    if (e.id != DEFAULT_LIBRARY_ID) order.push_back(&e);
+  for (const LibEntry* e : order) {
+    if (e->id == failed_id) continue;
+    const auto dir = library_folder(data_dir, *e);
+    if (auto conn = open_library_at(dir)) {
+      registry.current = e->id;
+      return Opened{std::move(conn).value(), dir};
+    }
+  }
+  LibEntry fresh = new_library_entry(free_library_name(registry, default_registry().libraries[0].name));
+  const auto dir = library_folder(data_dir, fresh);
+  auto conn = open_library_at(dir);
+  if (!conn) return std::nullopt;
+  registry.current = fresh.id;
+  registry.libraries.push_back(std::move(fresh));
+  return Opened{std::move(conn).value(), dir};
+}
+
 }  // namespace
 
 Result<std::shared_ptr<AppState>> setup_app_in(const std::filesystem::path& data_dir) {
@@ -57,15 +108,27 @@ Result<std::shared_ptr<AppState>> setup_app_in(const std::filesystem::path& data
 
   sweep_registry_leftover(data_dir);
   LoadedRegistry loaded = load_registry(data_dir);
-  if (loaded.save) (void)save_registry(loaded.registry, data_dir);
+  Registry& registry = loaded.registry;
 
-  const LibEntry* current = loaded.registry.find(loaded.registry.current);
+  const LibEntry* current = registry.find(registry.current);
   const auto library_dir = current ? library_folder(data_dir, *current) : data_dir / "Library";
 
-  Status dirs = create_library_dirs(library_dir);
-  if (!dirs) return dirs.take_error();
-  auto conn = ZELVO_TRY(open_library_database(library_dir));
-  return std::make_shared<AppState>(data_dir, std::move(conn), library_dir, std::move(loaded.registry));
+  auto conn = open_library_at(library_dir);
+  if (conn) {
+    if (loaded.save) (void)save_registry(registry, data_dir);
+    return std::make_shared<AppState>(data_dir, std::move(conn).value(), library_dir, std::move(registry));
+  }
+  const std::string failed_id = registry.current;
+  UnopenedLibrary unopened{current ? current->name : default_registry().libraries[0].name, conn.error().text};
+  auto other = open_another_library(data_dir, registry, failed_id);
+  if (!other) return conn.take_error();
+  std::fprintf(stderr, "could not open the workspace \"%s\" (%s); another one was opened\n", unopened.name.c_str(),
+               unopened.error.c_str());
+  // Saved with the library now open as current, unless the file must be kept as it is.
+  if (loaded.save) (void)save_registry(registry, data_dir);
+  auto state = std::make_shared<AppState>(data_dir, std::move(other->conn), other->library_dir, std::move(registry));
+  state->unopened_at_start = std::move(unopened);
+  return state;
 }
 
 }  // namespace zelvo

@@ -2,7 +2,8 @@
 // The setup step: finds the application data folder, loads or repairs the
 // registry, opens the current library and builds the shared state. The shell
 // runs it once on the main thread after creating the window and puts the
-// state in its StateSlot; an error ends the start-up.
+// state in its StateSlot; an error ends the start-up. A current library that
+// cannot be opened does not: another one is opened (see setup_app_in).
 #include <filesystem>
 #include <memory>
 
@@ -24,7 +25,12 @@ Result<std::shared_ptr<AppState>> setup_app();
 // The setup step on a given data folder: legacy `app.nilu.desktop` sibling
 // adopted when the folder does not exist, the folder created, the registry
 // loaded, repaired and saved, the current library's folders made and its
-// database opened.
+// database opened. When that library cannot be opened, its files are left as
+// they are and the default library is opened instead, else the registry's
+// others in turn, else a new empty library added to the registry; the one
+// opened becomes current, and the state's unopened_at_start names the one
+// that failed and why. Only when none opens does the step fail, with the
+// current library's error.
 Result<std::shared_ptr<AppState>> setup_app_in(const std::filesystem::path& data_dir);
 
 }  // namespace zelvo

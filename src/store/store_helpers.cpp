@@ -1,5 +1,7 @@
 #include "store/store_helpers.h"
 
+#include <uuid/uuid.h>
+
 #include <chrono>
 
 #include "core/error_text.h"
@@ -62,6 +64,14 @@ Status link_item_to_collection(db::Connection& conn, std::int64_t collection_id,
     ZELVO_TRY(insert.bind(1, collection_id).bind(2, id).bind(3, now).execute());
   }
   return ok_status();
+}
+
+std::string new_random_id() {
+  uuid_t uuid;
+  uuid_generate_random(uuid);
+  char text[37];
+  uuid_unparse_lower(uuid, text);
+  return text;
 }
 
 }  // namespace zelvo

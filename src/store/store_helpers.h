@@ -46,4 +46,7 @@ std::string sanitize_file_name(std::string_view text, std::size_t reserved_bytes
 // Whole milliseconds since the Unix epoch; 0 for a clock before 1970.
 std::int64_t now_millis();
 
+// A fresh random id in UUID form ("xxxxxxxx-xxxx-4xxx-yxxx-xxxxxxxxxxxx"), lower case.
+std::string new_random_id();
+
 }  // namespace zelvo

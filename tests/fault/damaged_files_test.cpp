@@ -88,10 +88,12 @@ class Damaged : public ::testing::Test {
   std::uint64_t seq = 0;
 };
 
-// The database written over or cut short: start-up ends with the database's
-// own text, and the file keeps the bytes it had.
-TEST_F(Damaged, ADatabaseWrittenOverOrCutShortStopsTheStartAndIsNotWrittenOver) {
+// The database written over or cut short: the start goes on in another
+// library, which the page is told of with the database's own text, and the
+// file keeps the bytes it had.
+TEST_F(Damaged, ADatabaseWrittenOverOrCutShortIsLeftAsItIsWhileAnotherLibraryOpens) {
   stop();
+  const std::string registry = read_bytes(data / REGISTRY_FILE);
   const fs::path db = library / DB_FILE;
   // Fold the log into the file, so the file alone holds the library.
   {
@@ -114,18 +116,29 @@ TEST_F(Damaged, ADatabaseWrittenOverOrCutShortStopsTheStartAndIsNotWrittenOver) 
     fs::remove(library / (std::string(DB_FILE) + "-wal"));
     fs::remove(library / (std::string(DB_FILE) + "-shm"));
     std::ofstream(db, std::ios::binary | std::ios::trunc).write(c.bytes.data(), std::streamsize(c.bytes.size()));
+    // The damaged library is the current one at each start.
+    std::ofstream(data / REGISTRY_FILE, std::ios::binary | std::ios::trunc) << registry;
     auto started = start();
-    if (started) {
+    ASSERT_TRUE(started.ok()) << started.error().text;
+    const Json unopened = ok("unopened_library");
+    auto listed = call("list_items", {{"query", {{"view", "all"}}}});
+    if (unopened.is_null()) {
       // Opened on what is left: reading the saves answers the database's text.
-      auto listed = call("list_items", {{"query", {{"view", "all"}}}});
       ASSERT_FALSE(listed.ok()) << "a damaged database listed " << listed->dump();
       EXPECT_EQ(listed.error().text, "database disk image is malformed");
-      stop();
     } else {
-      EXPECT_TRUE(started.error().text == "file is not a database" ||
-                  started.error().text == "database disk image is malformed")
-          << started.error().text;
+      EXPECT_EQ(unopened["name"], "Library");
+      EXPECT_TRUE(unopened["error"] == "file is not a database" || unopened["error"] == "database disk image is malformed")
+          << unopened.dump();
+      // A new empty library is open, and listed beside the damaged one.
+      ASSERT_TRUE(listed.ok()) << listed.error().text;
+      EXPECT_EQ(listed->size(), 0u) << listed->dump();
+      EXPECT_NE(current_library_dir(**started), library);
+      Json names = Json::array();
+      for (const auto& l : ok("list_libraries")) names.push_back(l["name"]);
+      EXPECT_EQ(names, Json::parse(R"(["Library", "Library 2"])"));
     }
+    stop();
     EXPECT_EQ(read_bytes(db), c.bytes);
     // The pictures are untouched.
     for (const auto& id : ids) EXPECT_TRUE(fs::exists(library / ORIGINALS_DIR / (id + ".png")));

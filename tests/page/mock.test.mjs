@@ -45,7 +45,7 @@ describe('mock library', () => {
       'palette', 'note', 'sourceUrl', 'favorite', 'createdAt', 'deletedAt', 'tags', 'reviewedAt', 'sorted']);
   });
 
-  test('answers its 55 commands; others fail as unknown', async () => {
+  test('answers its 56 commands; others fail as unknown', async () => {
     const m = loadMock();
     assert.deepEqual(plain(m.commands()).sort(), [
       'add_tag', 'add_to_board', 'add_to_collection', 'board_doc', 'board_items', 'clear_reviewed', 'copy_image',
@@ -56,7 +56,7 @@ describe('mock library', () => {
       'pick_and_import', 'remove_board_items', 'remove_from_collection', 'remove_tag', 'rename_board',
       'rename_collection', 'rename_library', 'rename_tag', 'restore_items', 'reveal_item', 'reveal_library',
       'save_board_doc', 'save_text_file', 'set_app_icon', 'set_board_stickers', 'set_collection_cover',
-      'set_favorite', 'switch_library', 'trash_items', 'update_board_items', 'update_item',
+      'set_favorite', 'switch_library', 'trash_items', 'unopened_library', 'update_board_items', 'update_item',
     ]);
     for (const name of ['link_preview', 'clipboard_link', 'drag_source', 'import_bytes', 'import_drag_image', 'peek_images', 'sound_load', 'sound_play']) {
       await assert.rejects(m.call(name, {}), { message: 'mock: unknown command ' + name });

@@ -1,7 +1,5 @@
 #include "commands/imports/import_image.h"
 
-#include <uuid/uuid.h>
-
 #include "commands/imports/content_hash.h"
 #include "commands/imports/import_title.h"
 #include "commands/imports/pending_files.h"
@@ -27,14 +25,6 @@ Status take_duplicate(db::Connection& conn, const StoredCopy& existing, const Im
   }
   result.duplicates.push_back(existing.id);
   return ok_status();
-}
-
-std::string new_item_id() {
-  uuid_t uuid;
-  uuid_generate_random(uuid);
-  char text[37];
-  uuid_unparse_lower(uuid, text);
-  return text;
 }
 
 // Runs fn inside one transaction: the row, its collection link and its read-back
@@ -88,7 +78,7 @@ Status import_image(AppState& state, std::span<const std::uint8_t> bytes, const 
   }
 
   auto media = ZELVO_TRY(media::prepare_import(bytes));
-  item.id = new_item_id();
+  item.id = new_random_id();
   item.ext = normalize_import_ext(info.ext);
   item.thumb_ext = media.thumb_ext;
   item.width = media.width;

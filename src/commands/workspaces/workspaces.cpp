@@ -1,7 +1,6 @@
 #include "commands/workspaces/workspaces.h"
 
 #include <sys/stat.h>
-#include <uuid/uuid.h>
 
 #include <filesystem>
 #include <string>
@@ -31,15 +30,15 @@ constexpr const char* COUNT_SQL = "SELECT count(*) FROM items WHERE deleted_at I
 constexpr const char* COVERS_SQL =
     "SELECT id || '.' || thumb_ext FROM items WHERE deleted_at IS NULL ORDER BY created_at DESC LIMIT 3";
 
-std::string new_library_id() {
-  uuid_t uuid;
-  uuid_generate_random(uuid);
-  char text[37];
-  uuid_unparse_lower(uuid, text);
-  return text;
-}
-
 Status save(const Registry& registry, const AppState& state) { return save_registry(registry, state.data_dir); }
+
+// The held registry becomes `changed` only once the file holds it: a change
+// reported as failed must not come back at the next listing.
+Status save_changed(RegistryGuard& registry, const AppState& state, Registry changed) {
+  ZELVO_TRY(save(changed, state));
+  *registry = std::move(changed);
+  return ok_status();
+}
 
 struct Summary {
   std::int64_t count = 0;
@@ -68,8 +67,8 @@ Answer create_library(CommandContext& c) {
   std::string name(trim_white_space(raw_name));
   if (name.empty()) return err(NAME_REQUIRED);
 
-  const std::string id = new_library_id();
-  LibEntry entry{id, name, "Libraries/" + id};
+  LibEntry entry = new_library_entry(name);
+  const std::string id = entry.id;
   const auto folder = library_folder(c.state->data_dir, entry);
   ZELVO_TRY(create_library_dirs(folder));
   {
@@ -78,8 +77,14 @@ Answer create_library(CommandContext& c) {
   }  // only prepared here; closed at once
 
   auto registry = ZELVO_TRY(lock_registry(*c.state));
-  registry->libraries.push_back(std::move(entry));
-  ZELVO_TRY(save(*registry, *c.state));
+  Registry changed = *registry;
+  changed.libraries.push_back(std::move(entry));
+  if (Status saved = save_changed(registry, *c.state, std::move(changed)); !saved) {
+    // Not listed, so not kept: a retry makes its own.
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    return saved.take_error();
+  }
   return Json(id);
 }
 
@@ -117,6 +122,9 @@ Answer list_libraries(CommandContext& c) {
 Answer switch_library(CommandContext& c) {
   auto id = ZELVO_TRY(c.args.string("id"));
   AppState& state = *c.state;
+  // A second switch waits for the first to end, so both of its steps below
+  // follow the first's instead of interleaving with them.
+  std::lock_guard changing(state.library_change);
   std::filesystem::path folder;
   {
     auto registry = ZELVO_TRY(lock_registry(state));
@@ -134,12 +142,9 @@ Answer switch_library(CommandContext& c) {
     auto registry = ZELVO_TRY(lock_registry(state));
     if (!registry->find(id)) return err(LIBRARY_NOT_FOUND);
     previous = registry->current;
-    registry->current = id;
-    Status saved = save(*registry, state);
-    if (!saved) {
-      registry->current = previous;
-      return saved.take_error();
-    }
+    Registry changed = *registry;
+    changed.current = id;
+    ZELVO_TRY(save_changed(registry, state, std::move(changed)));
   }
   // The database cannot be swapped: put the registry back as it was.
   auto undo_registry = [&] {
@@ -178,39 +183,58 @@ Answer rename_library(CommandContext& c) {
   if (name.empty()) return err(NAME_REQUIRED);
 
   auto registry = ZELVO_TRY(lock_registry(*c.state));
-  LibEntry* entry = registry->find(id);
+  Registry changed = *registry;
+  LibEntry* entry = changed.find(id);
   if (!entry) return err(LIBRARY_NOT_FOUND);
   entry->name = name;
-  ZELVO_TRY(save(*registry, *c.state));
+  ZELVO_TRY(save_changed(registry, *c.state, std::move(changed)));
   return Json(nullptr);
 }
 
 Answer delete_library(CommandContext& c) {
   auto id = ZELVO_TRY(c.args.string("id"));
+  // No switch runs meanwhile: the library open now stays the open one.
+  std::lock_guard changing(c.state->library_change);
+  std::filesystem::path open_folder;
+  {
+    auto db = ZELVO_TRY(lock_db(*c.state));
+    open_folder = db.library_dir().lexically_normal();
+  }
   // Held to the end, the folder move included.
   auto registry = ZELVO_TRY(lock_registry(*c.state));
   if (id == registry->current) return err(CURRENT_NOT_DELETABLE);
   const LibEntry* entry = registry->find(id);
   if (!entry) return err(LIBRARY_NOT_FOUND);
-
   const auto folder = library_folder(c.state->data_dir, *entry);
+  if (folder.lexically_normal() == open_folder) return err(CURRENT_NOT_DELETABLE);
+
   struct stat st;
-  if (::lstat(folder.c_str(), &st) == 0) {
-    auto trash = ZELVO_TRY(user_trash_dir());
-    ZELVO_TRY(move_to_trash(folder, trash, entry->name));
+  const bool present = ::lstat(folder.c_str(), &st) == 0;
+  std::filesystem::path trash;
+  if (present) trash = ZELVO_TRY(user_trash_dir());
+  const std::string name = entry->name;
+  // Saved before the folder moves: a failed save leaves everything in place,
+  // and a failed move puts the entry back.
+  Registry changed = *registry;
+  std::erase_if(changed.libraries, [&](const LibEntry& e) { return e.id == id; });
+  ZELVO_TRY(save(changed, *c.state));
+  if (present) {
+    if (auto moved = move_to_trash(folder, trash, name); !moved) {
+      (void)save(*registry, *c.state);
+      return moved.take_error();
+    }
   }
-  std::erase_if(registry->libraries, [&](const LibEntry& e) { return e.id == id; });
-  ZELVO_TRY(save(*registry, *c.state));
+  *registry = std::move(changed);
   return Json(nullptr);
 }
 
 // Bytes under a folder, symbolic links not followed; what cannot be read counts 0.
 std::int64_t folder_size(const std::filesystem::path& folder) {
   std::error_code ec;
-  std::filesystem::directory_iterator it(folder, ec);
-  if (ec) return 0;
   std::int64_t total = 0;
-  for (const auto& entry : it) {
+  // A listing that fails part-way counts what was listed.
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::filesystem::directory_entry& entry = *it;
     struct stat st;
     if (::lstat(entry.path().c_str(), &st) != 0) continue;
     if (S_ISDIR(st.st_mode))
@@ -232,6 +256,17 @@ Answer library_stats(CommandContext& c) {
   return out;
 }
 
+// The library the start could not open, so the page can say so: null, or
+// {"name", "error"}.
+Answer unopened_library(CommandContext& c) {
+  const auto& unopened = c.state->unopened_at_start;
+  if (!unopened) return Json(nullptr);
+  Json out = Json::object();
+  out["name"] = unopened->name;
+  out["error"] = unopened->error;
+  return out;
+}
+
 Answer reveal_library(CommandContext& c) {
   const auto folder = current_library_dir(*c.state);
   if (folder.empty()) return err(POISONED_LOCK_TEXT);
@@ -250,6 +285,7 @@ void register_workspace_commands(CommandTable& table) {
   table.add({"delete_library", Runs::Task, NeedsState::Yes, delete_library});
   table.add({"library_stats", Runs::Task, NeedsState::Yes, library_stats});
   table.add({"reveal_library", Runs::Task, NeedsState::Yes, reveal_library});
+  table.add({"unopened_library", Runs::Task, NeedsState::Yes, unopened_library});
 }
 
 }  // namespace zelvo

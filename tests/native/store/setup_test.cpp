@@ -112,12 +112,86 @@ TEST_F(SetupTest, FailsWhenTheDataFolderCannotBeMade) {
   EXPECT_EQ(state.error().text, "Not a directory (os error 20)");
 }
 
-TEST_F(SetupTest, FailsWhenTheLibraryFoldersCannotBeMade) {
+// A current library that cannot be opened is left as it is; the start goes
+// on in the default library, else in a new empty one, and says which failed.
+TEST_F(SetupTest, ACurrentLibraryThatCannotBeOpenedGivesWayToAnother) {
+  const std::string damaged(8192, '\x5a');
+  struct Case {
+    const char* what;
+    std::vector<LibEntry> libraries;
+    std::string current;
+    fs::path blocked;  // written over with `damaged`: a database, or a file where a folder belongs
+    std::string opened_name;
+    std::string failed_name;
+  } cases[] = {
+      {"a damaged database: the default opens",
+       {{"default", "Library", "Library"}, {"x", "Trips", "Libraries/x"}},
+       "x",
+       "Libraries/x/fyx.sqlite",
+       "Library",
+       "Trips"},
+      {"the default's database damaged: the next one opens",
+       {{"default", "Library", "Library"}, {"x", "Trips", "Libraries/x"}, {"y", "Work", "Libraries/y"}},
+       "default",
+       "Library/fyx.sqlite",
+       "Trips",
+       "Library"},
+      {"the only library's database damaged: a new empty one",
+       {{"default", "Library", "Library"}},
+       "default",
+       "Library/fyx.sqlite",
+       "Library 2",
+       "Library"},
+      {"the only library's folder cannot be made: a new empty one",
+       {{"default", "Library", "Library"}},
+       "default",
+       "Library",
+       "Library 2",
+       "Library"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(data);
+    for (const auto& e : c.libraries) {
+      if (data / e.dir / DB_FILE == data / c.blocked || data / e.dir == data / c.blocked) continue;
+      ASSERT_TRUE(create_library_dirs(data / e.dir).ok());
+      ASSERT_TRUE(open_library_db(data / e.dir / DB_FILE).ok());
+    }
+    fs::create_directories((data / c.blocked).parent_path());
+    std::ofstream(data / c.blocked, std::ios::binary) << damaged;
+    ASSERT_TRUE(save_registry(Registry{c.current, c.libraries}, data).ok());
+
+    auto state = setup_app_in(data);
+    ASSERT_TRUE(state.ok()) << state.error().text;
+    const Registry reg = **lock_registry(**state);
+    const LibEntry* open = reg.find(reg.current);
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->name, c.opened_name);
+    EXPECT_EQ(current_library_dir(**state), data / open->dir);
+    EXPECT_EQ((*lock_db(**state)).library_dir(), data / open->dir);
+    // The one that failed stays listed, its file as it was; the file names the one open.
+    EXPECT_EQ(reg.libraries.size(), c.libraries.size() + (c.opened_name == "Library 2" ? 1 : 0));
+    EXPECT_EQ(read_text(data / c.blocked), damaged);
+    EXPECT_EQ(read_text(data / "libraries.json"), registry_json_text(reg));
+    ASSERT_TRUE((*state)->unopened_at_start.has_value());
+    EXPECT_EQ((*state)->unopened_at_start->name, c.failed_name);
+    EXPECT_FALSE((*state)->unopened_at_start->error.empty());
+  }
+}
+
+TEST_F(SetupTest, FailsWhenNoLibraryCanBeOpened) {
   fs::create_directories(data);
   { std::ofstream(data / "Library") << "not a folder"; }
+  { std::ofstream(data / "Libraries") << "not a folder either"; }
   auto state = setup_app_in(data);
   ASSERT_FALSE(state.ok());
   EXPECT_NE(state.error().text.find("(os error"), std::string::npos) << state.error().text;
+}
+
+TEST_F(SetupTest, AStartThatOpensTheCurrentLibraryNamesNoneUnopened) {
+  auto state = setup_app_in(data);
+  ASSERT_TRUE(state.ok());
+  EXPECT_FALSE((*state)->unopened_at_start.has_value());
 }
 
 TEST(DataFolder, FollowsXdgDataHomeThenHome) {

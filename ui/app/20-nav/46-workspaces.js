@@ -53,9 +53,36 @@ async function openWorkspaceMenu() {
 
 wsBtn.addEventListener('click', () => settle(openWorkspaceMenu()));
 
+// A switch asked while another is under way is ignored: the lists the page
+// shows would belong to one library while the other is being opened.
+let switchingLibrary = false;
+
 async function switchLibrary(lib) {
   const cur = S.libraries.find((l) => l.current);
-  if (lib.current || (cur && cur.id === lib.id)) return;
+  if (lib.current || (cur && cur.id === lib.id) || switchingLibrary) return;
+  switchingLibrary = true;
+  try {
+    await switchLibraryNow(lib);
+  } finally {
+    switchingLibrary = false;
+  }
+}
+
+// The start could not open the workspace that was current and opened another:
+// a card names the one left unopened until it is closed.
+async function tellUnopenedLibrary() {
+  const failed = await api.call('unopened_library');
+  if (!failed) return;
+  const open = S.libraries.find((l) => l.current);
+  const instead = open ? `, so zelvo opened “${open.name}” instead` : '';
+  toast(`Couldn’t open “${failed.name}”`, {
+    sub: `Its data can’t be read${instead}. Its files were left as they are.`,
+    error: true,
+    timeout: 0,
+  });
+}
+
+async function switchLibraryNow(lib) {
   // A whiteboard writes its pending changes when it is torn down; they must
   // reach the library they belong to, so this happens before the switch.
   await Board.teardown();

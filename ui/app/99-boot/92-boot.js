@@ -22,6 +22,7 @@ async function boot() {
   if (listing) listing.items.catch(() => {});  // a failure is reported by loadView
   try {
     await refreshMeta();
+    settle(tellUnopenedLibrary());
     await loadView({ fresh: true, listing });
     sweepTrash();
   } catch (err) {

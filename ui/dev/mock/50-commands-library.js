@@ -36,6 +36,7 @@ Object.assign(COMMANDS, {
   switch_library: ({ id }) => { db.libraries.forEach((l) => { l.current = l.id === id; }); },
   rename_library: ({ id, name }) => { const l = db.libraries.find((x) => x.id === id); if (l) l.name = name; },
   delete_library: ({ id }) => { db.libraries = db.libraries.filter((l) => l.id !== id); },
+  unopened_library: () => null,
   export_items: ({ ids }) => (ids || []).length,
   copy_text: ({ text }) => {
     try {

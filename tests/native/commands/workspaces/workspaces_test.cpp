@@ -75,15 +75,21 @@ class WorkspacesTest : public ::testing::Test {
   fs::path xdg;
 };
 
-TEST_F(WorkspacesTest, AllSevenCommandsAreRegisteredAsStateTasks) {
+TEST_F(WorkspacesTest, AllEightCommandsAreRegisteredAsStateTasks) {
   for (const char* name : {"create_library", "list_libraries", "switch_library", "rename_library", "delete_library",
-                           "library_stats", "reveal_library"}) {
+                           "library_stats", "reveal_library", "unopened_library"}) {
     const CommandSpec* spec = table.find(name);
     ASSERT_NE(spec, nullptr) << name;
     EXPECT_EQ(spec->runs, Runs::Task);
     EXPECT_EQ(spec->needs_state, NeedsState::Yes);
   }
-  EXPECT_EQ(table.size(), 7u);
+  EXPECT_EQ(table.size(), 8u);
+}
+
+TEST_F(WorkspacesTest, TheLibraryTheStartCouldNotOpenIsToldToThePage) {
+  EXPECT_EQ(ok("unopened_library"), Json(nullptr));
+  lib.state->unopened_at_start = UnopenedLibrary{"Trips <b>", "file is not a database"};
+  EXPECT_EQ(ok("unopened_library").dump(), R"({"name":"Trips <b>","error":"file is not a database"})");
 }
 
 TEST_F(WorkspacesTest, CreateTrimsTheNameAndPreparesTheFolder) {
@@ -221,6 +227,82 @@ TEST_F(WorkspacesTest, ASwitchWhoseRegistrySaveFailsChangesNothing) {
   auto db = lock_db(*lib.state);
   EXPECT_EQ(db->generation(), 0u);
   EXPECT_EQ(db->library_dir(), lib.data_dir() / "Library");
+}
+
+// A change the registry file could not take is not made at all: the page
+// shows the failure, so the list it reads next must not show the change.
+TEST_F(WorkspacesTest, ACreateRenameOrDeleteWhoseRegistrySaveFailsChangesNothing) {
+  const std::string other = ok("create_library", {{"name", "Other"}}).get<std::string>();
+  const fs::path folder = lib.data_dir() / "Libraries" / other;
+  const Registry before = file_registry();
+  fs::create_directories(lib.data_dir() / "libraries.json.tmp");  // the save cannot write its file
+
+  struct Case {
+    const char* cmd;
+    Json args;
+  } cases[] = {
+      {"create_library", {{"name", "New"}}},
+      {"rename_library", {{"id", other}, {"name", "Renamed"}}},
+      {"delete_library", {{"id", other}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cmd);
+    EXPECT_EQ(fails(c.cmd, c.args), "Is a directory (os error 21)");
+    EXPECT_EQ(file_registry(), before);
+    EXPECT_EQ(state_registry(), before);
+    Json names = Json::array();
+    for (const auto& l : ok("list_libraries")) names.push_back(l["name"]);
+    EXPECT_EQ(names, Json::parse(R"(["Library", "Other"])"));
+    // No folder was made for the workspace not created, and none went to the Trash.
+    std::vector<fs::path> folders;
+    for (const auto& e : fs::directory_iterator(lib.data_dir() / "Libraries")) folders.push_back(e.path());
+    EXPECT_EQ(folders, std::vector<fs::path>{folder});
+    EXPECT_TRUE(fs::exists(folder / "fyx.sqlite"));
+    EXPECT_FALSE(fs::exists(xdg / "Trash" / "files" / "zelvo workspace \u2013 Other"));
+  }
+}
+
+// Two switches at once end on one library everywhere, whichever came last;
+// the database busy meanwhile (its lock held here) lets them overlap.
+TEST_F(WorkspacesTest, TwoSwitchesAtOnceLeaveRegistryDatabaseAndFolderOnTheSameLibrary) {
+  const std::string a = ok("create_library", {{"name", "A"}}).get<std::string>();
+  const std::string b = ok("create_library", {{"name", "B"}}).get<std::string>();
+  auto wait_for_current = [&](const std::string& id, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (state_registry().current != id && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  };
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    const std::string first = round % 2 ? b : a, second = round % 2 ? a : b;
+    std::future<Answer> one, two;
+    {
+      auto busy = lock_db(*lib.state);
+      ASSERT_TRUE(busy.ok());
+      one = std::async(std::launch::async, [&, first] { return run("switch_library", {{"id", first}}); });
+      wait_for_current(first, std::chrono::seconds(10));
+      two = std::async(std::launch::async, [&, second] { return run("switch_library", {{"id", second}}); });
+      // Until the second switch has named its library too, or it waits for the first.
+      wait_for_current(second, std::chrono::milliseconds(300));
+    }
+    ASSERT_TRUE(one.get().ok());
+    ASSERT_TRUE(two.get().ok());
+    const Registry reg = state_registry();
+    EXPECT_EQ(file_registry().current, reg.current);
+    const fs::path folder = library_folder(lib.data_dir(), *reg.find(reg.current));
+    EXPECT_EQ(current_library_dir(*lib.state), folder);
+    EXPECT_EQ((*lock_db(*lib.state)).library_dir(), folder);
+  }
+}
+
+TEST_F(WorkspacesTest, TheLibraryWhoseDatabaseIsOpenIsNeverDeleted) {
+  const std::string other = ok("create_library", {{"name", "Other"}}).get<std::string>();
+  // A registry that names another library than the one open (as a switch
+  // half done left it) does not make the open one deletable.
+  (*lock_registry(*lib.state))->current = other;
+  EXPECT_EQ(fails("delete_library", {{"id", "default"}}), "switch to another library before deleting this one");
+  EXPECT_TRUE(fs::exists(lib.data_dir() / "Library" / "fyx.sqlite"));
+  EXPECT_EQ(state_registry().libraries.size(), 2u);
 }
 
 TEST_F(WorkspacesTest, RenameTrimsAndSaves) {

@@ -1,0 +1,92 @@
+// Workspaces when something goes wrong, on the mock: a second switch asked
+// while the first is still under way, and the card for a workspace the start
+// could not open.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { startPage } from './lib/browser.mjs';
+
+let h;
+before(async () => { h = await startPage(); });
+after(async () => { await h.close(); });
+
+// Moves the page's clock on in small steps until fn is true in the page.
+async function until(page, fn) {
+  for (let i = 0; !(await page.evaluate(fn)); i++) {
+    if (i === 400) throw new Error('never came: ' + fn);
+    await page.clock.runFor(50);
+  }
+}
+
+async function clickCentre(page, selector) {
+  const box = await page.locator(selector).boundingBox();
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+}
+
+describe('workspaces when something goes wrong', () => {
+  test('a second "Open" while a switch is under way is ignored', async () => {
+    const { page, context, errors } = await h.open({ clock: true });
+    await until(page, () => document.querySelector('#view > .scroller') && document.title !== 'zelvo');
+    await page.evaluate(() => { window.__made = api.call('create_library', { name: 'Travel' }).then(() => true); });
+    await page.evaluate(() => {
+      // Each switch is asked, then answered only when the test lets it go.
+      window.__asked = [];
+      window.__answer = [];
+      window.__hold = true;
+      JorvaMock.override('switch_library', ({ id }) => {
+        window.__asked.push(id);
+        if (!window.__hold) return null;
+        return new Promise((resolve) => window.__answer.push(() => resolve(null)));
+      });
+      window.__made.then(() => Settings.open('general'));
+    });
+    await until(page, () => document.querySelectorAll('.set-lib [data-act="open"]').length === 2);
+    await page.clock.runFor(1000);  // the sheet has come to rest
+    await clickCentre(page, '.set-lib:has-text("Photo gallery") [data-act="open"]');
+    await until(page, () => window.__asked.length === 1);
+    await clickCentre(page, '.set-lib:has-text("Travel") [data-act="open"]');
+    // Time enough for a second call to reach the mock; the first is still held.
+    await page.clock.runFor(2000);
+    assert.deepEqual(await page.evaluate(() => window.__asked), ['photos']);
+
+    await page.evaluate(() => { window.__hold = false; for (const answer of window.__answer) answer(); });
+    const switched = () => [...document.querySelectorAll('.note-title')].map((t) => t.textContent).filter((t) => t.startsWith('Switched'));
+    await until(page, () => [...document.querySelectorAll('.note-title')].some((t) => t.textContent.startsWith('Switched')));
+    await page.clock.runFor(1000);
+    assert.deepEqual(await page.evaluate(switched), ['Switched to “Photo gallery”']);
+    assert.deepEqual(await page.evaluate(() => window.__asked), ['photos']);
+    // Once it has ended, the next switch goes through.
+    await clickCentre(page, '.set-lib:has-text("Travel") [data-act="open"]');
+    await until(page, () => window.__asked.length === 2);
+    assert.equal(await page.evaluate(() => window.__asked[0]), 'photos');
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('a workspace the start could not open is named on an error card that stays', async () => {
+    const unopened = () => {
+      window.__mockReady = (m) => m.override('unopened_library', () => ({ name: 'Trips <b>2024</b>', error: 'file is not a database' }));
+    };
+    const { page, context, errors } = await h.open({ init: unopened, clock: true });
+    await until(page, () => document.querySelector('.note'));
+    // Long after a card would have gone by itself.
+    await page.clock.runFor(60000);
+    const cards = await page.$$eval('.note', (ns) => ns.map((n) => ({
+      error: n.classList.contains('error'),
+      title: n.querySelector('.note-title').textContent,
+      sub: n.querySelector('.note-sub').textContent,
+      markup: n.querySelectorAll('.note-title *, .note-sub *').length,
+    })));
+    assert.deepEqual(cards, [{
+      error: true,
+      title: 'Couldn’t open “Trips <b>2024</b>”',
+      sub: 'Its data can’t be read, so zelvo opened “Library” instead. Its files were left as they are.',
+      markup: 0,
+    }]);
+    // Its close button takes it away.
+    await clickCentre(page, '.note .note-x');
+    await page.clock.runFor(400);
+    assert.equal(await page.$('.note'), null);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+});
