@@ -66,7 +66,7 @@ TEST_F(LibraryDbTest, ANewDatabaseHasTheFinalSchemaAndNeedsNoRefresh) {
             (std::vector<std::string>{"idx_items_created", "idx_items_hash", "idx_board_items_board",
                                       "idx_collection_items_item", "idx_collection_items_added",
                                       "idx_collections_parent", "idx_item_tags_tag", "idx_items_covers",
-                                      "idx_items_tiles", "idx_board_items_tiles"}));
+                                      "idx_items_tiles", "idx_board_items_tiles", "idx_board_items_item"}));
   EXPECT_EQ(columns(*conn, "items"),
             "id title ext thumb_ext width height size_bytes hash palette note source_url favorite created_at "
             "deleted_at view_count reviewed_at ");
