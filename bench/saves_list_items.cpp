@@ -41,6 +41,7 @@ extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace zelvo;
+using bench::median;
 using bench::must;
 using Clock = std::chrono::steady_clock;
 
@@ -120,11 +121,6 @@ std::string inline_statement(const ListQuery& q) {
     else out += c;
   }
   return out;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 double process_cpu_ms() {

@@ -29,6 +29,7 @@
 
 namespace fs = std::filesystem;
 using namespace zelvo;
+using bench::median;
 using bench::must;
 using Clock = std::chrono::steady_clock;
 
@@ -81,11 +82,6 @@ std::shared_ptr<AppState> make_library(const fs::path& data, int saves, int tags
   must(conn.exec("COMMIT"), "commit");
   must(conn.exec("PRAGMA wal_checkpoint(TRUNCATE)"), "checkpoint");
   return state;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }

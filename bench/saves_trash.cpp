@@ -35,6 +35,7 @@ extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace zelvo;
+using bench::median;
 using bench::must;
 using Clock = std::chrono::steady_clock;
 
@@ -87,11 +88,6 @@ std::vector<std::string> make_library(const fs::path& data, int count) {
   must(conn.exec("COMMIT"), "commit");
   must(conn.exec("PRAGMA wal_checkpoint(TRUNCATE)"), "checkpoint");
   return ids;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 double ms_since(Clock::time_point start) {

@@ -1,13 +1,16 @@
 #pragma once
 // What the native benches share to build their synthetic libraries: a step
 // that must succeed (else the bench stops with its error), a fresh library's
-// state, and a random 8-colour palette as the library stores it.
+// state, a random 8-colour palette as the library stores it, and the median
+// of a bench's timings.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "core/result.h"
 #include "store/app_state.h"
@@ -52,6 +55,11 @@ inline std::string random_palette(std::mt19937& rng) {
     palette += hex;
   }
   return palette + "]";
+}
+
+inline double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
 }
 
 }  // namespace zelvo::bench
