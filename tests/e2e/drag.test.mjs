@@ -161,6 +161,8 @@ describe('drags from another application into the window', () => {
     const latin1Uri = pathToFileURL(dir).href + '/caf%E9.png';
     const uris = [pathToFileURL(path.join(dir, 'trip')).href, latin1Uri, 'file://otherhost' + pathToFileURL(path.join(dir, 'elsewhere.png')).pathname];
 
+    const list = () => s.run(`return await window.__ZELVO__.invoke('list_items', { query: { view: 'all' } });`);
+    const earlier = new Set((await list()).value.map((i) => i.id));
     const listening = await s.run(`
       window.__progress = [];
       await window.__ZELVO__.listen('import-progress', (e) => window.__progress.push(e.payload));
@@ -176,9 +178,10 @@ describe('drags from another application into the window', () => {
       await pause(50);
     }
     assert.deepEqual(progress.at(-1), { done: 3, total: 3 }, JSON.stringify(progress));
-    const listed = await s.run(`return await window.__ZELVO__.invoke('list_items', { query: { view: 'all' } });`);
+    const listed = await list();
     assert.equal(listed.ok, true, listed.error);
-    assert.deepEqual(listed.value.map((i) => [i.width, i.height]).sort(), [[4, 3], [5, 3], [6, 3]]);
+    const added = listed.value.filter((i) => !earlier.has(i.id));
+    assert.deepEqual(added.map((i) => [i.width, i.height]).sort(), [[4, 3], [5, 3], [6, 3]]);
   });
 
   test('a picture dragged like a browser does: its link, its bytes imported as "Dropped image"', async () => {

@@ -6,6 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { describe, test } from 'node:test';
 
+import { PICTURE } from './lib/page-pictures.mjs';
 import { appForSuite } from './lib/suite.mjs';
 
 describe('imports in the window', () => {
@@ -23,20 +24,11 @@ describe('imports in the window', () => {
       const first = await window.__ZELVO__.invokeRaw('import_bytes', bytes, { 'x-ext': 'png', 'x-title': 'From the window' });
       const again = await window.__ZELVO__.invokeRaw('import_bytes', bytes, {});
       const item = first.added[0];
-      const img = new Image();
-      img.crossOrigin = 'anonymous';
-      await new Promise((resolve, reject) => {
-        img.onload = resolve;
-        img.onerror = () => reject('the thumbnail did not load');
-        img.src = 'jorva://localhost/thumb/' + item.id + '.' + item.thumbExt;
-      });
-      const c2 = document.createElement('canvas');
-      c2.width = img.naturalWidth; c2.height = img.naturalHeight;
-      const g2 = c2.getContext('2d');
-      g2.drawImage(img, 0, 0);
-      const corner = Array.from(g2.getImageData(5, 5, 1, 1).data);
+${PICTURE}
+      const thumb = await picture('jorva://localhost/thumb/' + item.id + '.' + item.thumbExt);
+      const corner = thumb.at(5, 5);
       // Key order is read here: the WebDriver answer does not keep it.
-      return { first, keys: Object.keys(first), again, size: [img.naturalWidth, img.naturalHeight], corner };`);
+      return { first, keys: Object.keys(first), again, size: thumb.size, corner };`);
     assert.equal(got.ok, true, got.error);
     const { first, keys, again, size, corner } = got.value;
     assert.equal(first.added.length, 1);

@@ -4,24 +4,12 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 
+import { PICTURE, QUARTERED } from './lib/page-pictures.mjs';
 import { appForSuite } from './lib/suite.mjs';
 
 // Page code: the RGBA of one pixel of a save's original (x < 0 counts from the right).
-const PIXEL = `
-      const pixel = async (item, x, y) => {
-        const img = new Image();
-        img.crossOrigin = 'anonymous';
-        await new Promise((resolve, reject) => {
-          img.onload = resolve;
-          img.onerror = () => reject('the original did not load');
-          img.src = 'jorva://localhost/orig/' + item.id + '.' + item.ext;
-        });
-        const c = document.createElement('canvas');
-        c.width = img.naturalWidth; c.height = img.naturalHeight;
-        const g2 = c.getContext('2d');
-        g2.drawImage(img, 0, 0);
-        return Array.from(g2.getImageData(x < 0 ? c.width + x : x, y, 1, 1).data);
-      };`;
+const PIXEL = `${PICTURE}
+      const pixel = async (item, x, y) => (await picture('jorva://localhost/orig/' + item.id + '.' + item.ext)).at(x, y);`;
 
 describe('clipboard round trip in the window', () => {
   const { s } = appForSuite();
@@ -39,11 +27,7 @@ describe('clipboard round trip in the window', () => {
 
   test("copy_image puts a save's picture on the clipboard and paste_clipboard saves the same pixels", async () => {
     const got = await s.run(`
-      const canvas = document.createElement('canvas');
-      canvas.width = 40; canvas.height = 30;
-      const g = canvas.getContext('2d');
-      g.fillStyle = '#20c040'; g.fillRect(0, 0, 40, 30);
-      g.fillStyle = '#c02040'; g.fillRect(0, 0, 20, 15);
+${QUARTERED}
       const blob = await new Promise((r) => canvas.toBlob(r, 'image/png'));
       const bytes = new Uint8Array(await blob.arrayBuffer());
       const first = await window.__ZELVO__.invokeRaw('import_bytes', bytes, { 'x-ext': 'png', 'x-title': 'Original' });
@@ -70,11 +54,9 @@ ${PIXEL}
   // photo whose EXIF tag turns it: both are copied as the program shows them.
   test('copy_image reads the format from the bytes and turns a photo upright', async () => {
     const got = await s.run(`
-      const canvas = document.createElement('canvas');
-      canvas.width = 40; canvas.height = 30;
-      const g = canvas.getContext('2d');
-      g.fillStyle = '#20c040'; g.fillRect(0, 0, 40, 30);
-      g.fillStyle = '#c02040'; g.fillRect(0, 0, 20, 15);
+${QUARTERED}
+      // One blue pixel in the far corner: other bytes than the picture of the test before.
+      g.fillStyle = '#2040c0'; g.fillRect(39, 29, 1, 1);
       const bytesOf = async (type) => new Uint8Array(await (await new Promise((r) => canvas.toBlob(r, type, 0.95))).arrayBuffer());
       const png = await bytesOf('image/png');
       // An APP1 segment right after the JPEG's start: EXIF, big-endian, one

@@ -7,6 +7,9 @@ import path from 'node:path';
 import { after, before } from 'node:test';
 import { ROOT, SHOTS } from './browser.mjs';
 
+// Where page point (0, 0) is on the screen, for xdotool's pointer.
+export { pageOrigin } from '../../e2e/webdriver.mjs';
+
 const BUILD = path.resolve(ROOT, process.env.ZELVO_BUILD_DIR || 'build');
 export const BIN = process.env.ZELVO_E2E_BINARY || path.join(BUILD, 'src', 'main', 'zelvo-e2e');
 export const DRAG_SOURCE = process.env.ZELVO_DRAG_SOURCE || path.join(BUILD, 'tests', 'e2e', 'zelvo-drag-source');
@@ -103,16 +106,6 @@ export async function screenshot(s, name) {
 }
 
 export const xdo = (...args) => execFileSync('xdotool', args.map(String)).toString();
-
-// Where page point (0, 0) is on the screen, for xdotool's pointer.
-export async function pageOrigin(s) {
-  const rect = await s.windowRect();
-  const win = xdo('search', '--onlyvisible', '--name', '^zelvo$').trim().split('\n')[0];
-  const geo = xdo('getwindowgeometry', win);
-  const [, gx, gy] = geo.match(/Position: (\d+),(\d+)/);
-  const [, gw, gh] = geo.match(/Geometry: (\d+)x(\d+)/);
-  return [Number(gx) + (Number(gw) - rect.width) / 2, Number(gy) + (Number(gh) - rect.height) / 2];
-}
 
 // What a window manager's close key sends: WM_DELETE_WINDOW to the zelvo
 // window. The page keeps its focus, as it does then; the window's own close
