@@ -63,7 +63,7 @@ function rdTilt(dx, gy) {
 // again shows there). A large library is then not listed a second time.
 function rdHeldSaves() {
   // Loaded before a decision of the deck: that decision is not in it.
-  if (S.items === Rediscover.decidedOver) return null;
+  if (Rediscover.decidedOver && Rediscover.decidedOver.deref() === S.items) return null;
   if (!Grid.el || S.view.kind !== 'all' || S.sort !== 'newest' || S.search || S.color) return null;
   const items = S.items;
   if (!Array.isArray(items) || items.length !== S.counts.all) return null;
@@ -86,7 +86,9 @@ const Rediscover = {
   screen: null, // 'summary', 'empty' or 'caught-up' while one shows
   cards: new Map(),
   listeners: null,
-  decidedOver: null, // the gallery's list when the deck last changed a save
+  // The gallery's list when the deck last changed a save, weakly: a list the
+  // gallery has replaced is not kept alive for this.
+  decidedOver: null,
 
   get isOpen() {
     return !!this.el;
@@ -483,7 +485,7 @@ const Rediscover = {
     if (!it) return;
     const entry = { it, act, col, wasIn, prevReviewed: it.reviewedAt == null ? null : it.reviewedAt, calls: calls.slice() };
     this.log.push(entry);
-    this.decidedOver = S.items;
+    this.decidedOver = new WeakRef(S.items);
     entry.calls.push(api.call('mark_reviewed', { ids: [it.id] }).catch(() => {}));
     if (act === 'trash') {
       Sound.play('delete');
@@ -544,7 +546,7 @@ const Rediscover = {
     const entry = this.log.pop();
     const el = this.el;
     this.busy = true;
-    this.decidedOver = S.items;
+    this.decidedOver = new WeakRef(S.items);
     // The decision's own calls first: an undo must never reach the native
     // side before what it takes back.
     await Promise.allSettled(entry.calls);
