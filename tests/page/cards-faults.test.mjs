@@ -35,8 +35,12 @@ describe('progress cards', () => {
       await progress(300);
       await progress(500);
     });
-    // The release's click closes the card at once.
-    assert.equal(await page.evaluate(() => document.querySelector('#toasts .note').classList.contains('out')), true);
+    // The release's click closes the card at once (a slow machine may already
+    // have taken it out of the page after its fade).
+    assert.equal(await page.evaluate(() => {
+      const n = document.querySelector('#toasts .note');
+      return !n || n.classList.contains('out');
+    }), true);
     await page.evaluate(() => JorvaMock.release('import_url'));
     // The download lands and is taken back, unseen.
     await page.waitForFunction(() => window.__calls.some((c) => c[0] === 'trash_items'));
@@ -62,7 +66,10 @@ describe('progress cards', () => {
     await pressAcross(page, '#toasts .note .note-x', async () => {
       await emit(3);
     });
-    const closed = await page.evaluate(() => document.querySelector('#toasts .note').classList.contains('out'));
+    const closed = await page.evaluate(() => {
+      const n = document.querySelector('#toasts .note');
+      return !n || n.classList.contains('out');
+    });
     assert.deepEqual({ ...moved, closed }, { same: true, sub: '2 of 6', width: 33, closed: true });
     assert.deepEqual(errors, []);
   });

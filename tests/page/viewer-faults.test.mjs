@@ -31,7 +31,9 @@ const calls = (page, cmd) => page.evaluate((c) => window.__calls.filter((x) => x
 const idle = (page) => page.waitForFunction(() => !Viewer.busy && Viewer.img.getAnimations().every((a) => a.playState !== 'running'));
 const shownId = (page) => page.evaluate(() => Viewer.item && Viewer.item.id);
 async function clickOn(page, selector) {
-  const box = await page.locator(selector).first().boundingBox();
+  const target = page.locator(selector).first();
+  await target.waitFor();
+  const box = await target.boundingBox();
   await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
 }
 
@@ -181,7 +183,8 @@ describe('the details panel', () => {
       await refreshMeta();
       return id;
     });
-    await clickOn(page, '#view .tile');
+    // The tiles of the view before may still be leaving.
+    await clickOn(page, '#view .tile:not(.leaving)');
     await page.waitForFunction(() => Viewer.isOpen && Viewer.panelItem === Viewer.item);
     await idle(page);
     await page.evaluate(() => { window.__before = S.items; });
