@@ -61,12 +61,11 @@ Json progress_payload(std::size_t done, std::size_t total) {
 }
 
 ImportResult import_files(AppState& state, EventSink* events, const std::vector<std::string>& paths,
-                          std::optional<std::int64_t> collection_id, Runtime* pool) {
-  // The batch belongs to the library current as it begins: after a switch its
-  // remaining pictures fail rather than land in the other library (whose
-  // collection ids and Trash are unrelated). A poisoned lock fails each picture anyway.
-  std::optional<std::uint64_t> generation;
-  if (auto db = lock_db(state)) generation = db->generation();
+                          std::optional<std::int64_t> collection_id, Runtime* pool,
+                          std::optional<std::uint64_t> generation) {
+  // After a switch the remaining pictures fail rather than land in the other
+  // library (whose collection ids and Trash are unrelated).
+  if (!generation) generation = library_generation(state);
 
   std::vector<std::string> files;
   for (const auto& path : paths) collect_image_files(path, 0, files);

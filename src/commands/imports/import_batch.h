@@ -27,8 +27,11 @@ Json progress_payload(std::size_t done, std::size_t total);
 // thread. `failed` lists the directly named files of an unsupported type
 // first, then the per-file failures in walk order. With a pool, files are read
 // and hashed a few ahead of the import (commands/imports/read_ahead.h); the
-// imports themselves, their events and results keep the walk order.
+// imports themselves, their events and results keep the walk order. The batch
+// belongs to the library of `generation` (none: the one current as it begins);
+// after a switch its remaining pictures fail.
 ImportResult import_files(AppState& state, EventSink* events, const std::vector<std::string>& paths,
-                          std::optional<std::int64_t> collection_id, Runtime* pool = nullptr);
+                          std::optional<std::int64_t> collection_id, Runtime* pool = nullptr,
+                          std::optional<std::uint64_t> generation = std::nullopt);
 
 }  // namespace zelvo

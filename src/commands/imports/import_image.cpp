@@ -58,6 +58,12 @@ std::string normalize_import_ext(std::string_view claimed) {
   return "png";
 }
 
+std::optional<std::uint64_t> library_generation(AppState& state) {
+  auto db = lock_db(state);
+  if (!db) return std::nullopt;
+  return db->generation();
+}
+
 Status import_image(AppState& state, std::span<const std::uint8_t> bytes, const ImportInfo& info,
                     ImportResult& result) {
   NewItem item;

@@ -49,6 +49,11 @@ struct ImportInfo {
 Status import_image(AppState& state, std::span<const std::uint8_t> bytes, const ImportInfo& info,
                     ImportResult& result);
 
+// The generation of the library current now, for an import that begins now
+// and may wait (a download, a clipboard owner) before its first write; none
+// when the db lock is poisoned, which fails that write anyway.
+std::optional<std::uint64_t> library_generation(AppState& state);
+
 // The picture failed because the current library changed while it was imported.
 inline constexpr const char* WORKSPACE_SWITCHED_TEXT = "the workspace was switched during the import";
 

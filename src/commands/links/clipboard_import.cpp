@@ -42,16 +42,17 @@ Result<media::Bytes> pasted_picture_png(const media::PixelBuffer& pixels) {
 Result<ImportResult> paste_clipboard_task(Services& services, std::optional<std::int64_t> collection_id) {
   platform::Clipboard* clipboard = services.clipboard;
   if (!clipboard) return err(clipboard_error_text({ClipboardErrorKind::ClipboardNotSupported, {}}));
+  // The paste belongs to the library current as it begins: the clipboard's
+  // owner may take seconds to answer, and the user may switch meanwhile.
+  auto state = ZELVO_TRY(library_state(services));
+  const std::optional<std::uint64_t> generation = library_generation(*state);
 
   auto files = clipboard->read_file_uris();
   if (files.ok() && !files.value().empty()) {
-    auto state = ZELVO_TRY(library_state(services));
     std::vector<std::string> paths;
     for (const auto& p : files.value()) paths.push_back(p.string());
-    return import_files(*state, services.events, paths, collection_id);
+    return import_files(*state, services.events, paths, collection_id, nullptr, generation);
   }
-
-  auto state = ZELVO_TRY(library_state(services));
 
   std::optional<media::PixelBuffer> pixels;
   {
@@ -62,7 +63,7 @@ Result<ImportResult> paste_clipboard_task(Services& services, std::optional<std:
     auto png = ZELVO_TRY(pasted_picture_png(*pixels));
     pixels.reset();  // import_image decodes the PNG again
     ImportResult result;
-    Status imported = import_image(*state, png, {"png", PASTED_IMAGE_TITLE, "", collection_id}, result);
+    Status imported = import_image(*state, png, {"png", PASTED_IMAGE_TITLE, "", collection_id, {}, generation}, result);
     if (!imported.ok()) result.failed.push_back(imported.error().text);
     return result;
   }
@@ -70,7 +71,7 @@ Result<ImportResult> paste_clipboard_task(Services& services, std::optional<std:
   auto text = clipboard->read_text();
   if (text.ok() && web::is_web_link(text.value())) {
     ImportResult result;
-    import_from_link(*state, text.value(), collection_id, result, ignore_progress);
+    import_from_link(*state, text.value(), collection_id, result, ignore_progress, {}, generation);
     return result;
   }
   return err(NO_IMAGE_ON_CLIPBOARD_TEXT);

@@ -17,13 +17,13 @@ namespace {
 
 void import_picture(AppState& state, const web::DownloadedLink& download, media::ImageFormat format,
                     std::string title, const std::string& link, std::optional<std::int64_t> collection_id,
-                    ImportResult& result) {
+                    std::optional<std::uint64_t> generation, ImportResult& result) {
   if (download.cut) {
     result.failed.emplace_back(CUT_PICTURE_TEXT);
     return;
   }
   const web::Bytes& bytes = download.body;
-  ImportInfo info{std::string(media::format_extension(format)), std::move(title), link, collection_id};
+  ImportInfo info{std::string(media::format_extension(format)), std::move(title), link, collection_id, {}, generation};
   Status imported = import_image(state, bytes, info, result);
   if (!imported.ok()) result.failed.push_back(imported.error().text);
 }
@@ -31,19 +31,21 @@ void import_picture(AppState& state, const web::DownloadedLink& download, media:
 }  // namespace
 
 void import_from_link(AppState& state, std::string_view text, std::optional<std::int64_t> collection_id,
-                      ImportResult& result, const web::ProgressFn& progress, const web::DownloadLimits& limits) {
+                      ImportResult& result, const web::ProgressFn& progress, const web::DownloadLimits& limits,
+                      std::optional<std::uint64_t> generation) {
   const std::string link(trim_white_space(text));
   if (!web::is_web_link(link)) {
     result.failed.emplace_back(ENTER_A_LINK_TEXT);
     return;
   }
+  if (!generation) generation = library_generation(state);
   auto first = web::download_link(link, progress, limits);
   if (!first.ok()) {
     result.failed.push_back(first.error().text);
     return;
   }
   if (auto format = media::sniff_format(first->body)) {
-    import_picture(state, *first, *format, title_from_url(link), link, collection_id, result);
+    import_picture(state, *first, *format, title_from_url(link), link, collection_id, generation, result);
     return;
   }
   const std::string& type = first->content_type;
@@ -71,7 +73,7 @@ void import_from_link(AppState& state, std::string_view text, std::optional<std:
     result.failed.emplace_back(PREVIEW_NOT_SUPPORTED_TEXT);
     return;
   }
-  import_picture(state, *second, *format, title ? *title : title_from_url(link), link, collection_id, result);
+  import_picture(state, *second, *format, title ? *title : title_from_url(link), link, collection_id, generation, result);
 }
 
 web::ProgressFn emit_link_progress(EventSink* events, std::optional<std::string> token) {

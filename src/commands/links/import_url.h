@@ -25,9 +25,12 @@ inline constexpr const char* CUT_PICTURE_TEXT = "the picture is larger than the 
 
 // Appends exactly one entry to `result`. The stored source link is the trimmed
 // link as given, also when the picture came from the page's preview picture.
-// Runs on a blocking-pool thread; the db lock is taken only inside import_image.
+// Runs on a blocking-pool thread. The import belongs to the library of
+// `generation` (none: the one current as it begins): after a switch during the
+// download it fails with WORKSPACE_SWITCHED_TEXT and stores nothing.
 void import_from_link(AppState& state, std::string_view link, std::optional<std::int64_t> collection_id,
-                      ImportResult& result, const web::ProgressFn& progress, const web::DownloadLimits& limits = {});
+                      ImportResult& result, const web::ProgressFn& progress, const web::DownloadLimits& limits = {},
+                      std::optional<std::uint64_t> generation = std::nullopt);
 
 // The progress callback of import_url: one "link-progress" {done, total, token}
 // per report, total null while no length is known. The token is the one the

@@ -9,6 +9,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "store/library_db.h"
 #include "store/setup.h"
 
 namespace zelvo::testing {
@@ -81,6 +82,23 @@ std::filesystem::path TempLibrary::write_thumb(std::string_view file_name, std::
 
 std::filesystem::path TempLibrary::write_original(std::string_view file_name, std::string_view bytes) {
   return write_file(current_originals_dir(*state), file_name, bytes);
+}
+
+std::int64_t saves_in(AppState& state) {
+  auto db = lock_db(state);
+  if (!db.ok()) return -1;
+  auto stmt = db->conn().prepare("SELECT COUNT(*) FROM items");
+  if (!stmt.ok() || !stmt->step().ok()) return -1;
+  return stmt->get_int(0);
+}
+
+void put_library(AppState& state, const std::filesystem::path& folder) {
+  if (auto made = create_library_dirs(folder); !made) throw std::runtime_error(made.error().text);
+  auto conn = open_library_database(folder);
+  if (!conn) throw std::runtime_error(conn.error().text);
+  auto db = lock_db(state);
+  if (!db) throw std::runtime_error(db.error().text);
+  db->replace(std::move(conn).value(), folder);
 }
 
 }  // namespace zelvo::testing

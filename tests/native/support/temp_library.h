@@ -61,6 +61,15 @@ class TempLibrary {
   std::filesystem::path m_data_dir;
 };
 
+// Puts the library in `folder` (made first when missing) in the place of the
+// current one, as a workspace switch does, and bumps the generation. Throws
+// std::runtime_error when it cannot be opened.
+void put_library(AppState& state, const std::filesystem::path& folder);
+
+// The rows of `items` in the current library, trashed ones too; -1 when
+// they cannot be counted.
+std::int64_t saves_in(AppState& state);
+
 // A fresh UUID-shaped id ("xxxxxxxx-xxxx-4xxx-8xxx-xxxxxxxxxxxx").
 std::string make_test_id();
 

@@ -148,14 +148,7 @@ TEST_P(ImportBatchTest, AFolderImportedAgainIsAllDuplicatesInOrderWithTheSamePro
   EXPECT_EQ(stored_rows(*lib.state).size(), 12u);
 }
 
-// Puts another library's connection in place, as a workspace switch does.
-void put_library(AppState& state, const std::filesystem::path& folder) {
-  auto conn = open_library_database(folder);
-  if (!conn) throw std::runtime_error(conn.error().text);
-  auto db = lock_db(state);
-  if (!db) throw std::runtime_error(db.error().text);
-  db->replace(std::move(conn).value(), folder);
-}
+using testing::put_library;
 
 // Switches to `folder` when the batch announces picture `at`.
 class SwitchingEvents : public RecordingEvents {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <utility>
 
+#include "commands/imports/import_image.h"
 #include "commands/links/clipboard_import.h"
 #include "commands/links/command_harness.h"
 #include "commands/links/link_fixtures.h"
@@ -25,17 +28,29 @@ class FakeClipboard : public platform::Clipboard {
   ClipboardResult<Unit> write_text(std::string_view) override { return Unit{}; }
   ClipboardResult<Unit> write_image(const RgbaImage&) override { return Unit{}; }
   ClipboardResult<std::string> read_text() override {
+    reading();
     if (!text) return ClipboardError{ClipboardErrorKind::ContentNotAvailable, {}};
     return *text;
   }
-  ClipboardResult<std::vector<std::filesystem::path>> read_file_uris() override { return files; }
+  ClipboardResult<std::vector<std::filesystem::path>> read_file_uris() override {
+    reading();
+    return files;
+  }
   ClipboardResult<ClipboardImageData> read_image_data() override {
+    reading();
     if (!image) return ClipboardError{ClipboardErrorKind::ContentNotAvailable, {}};
     return *image;
   }
   std::optional<std::string> text;
   std::vector<std::filesystem::path> files;
   std::optional<ClipboardImageData> image;
+  // Runs once, at the next read: what happens while the owner is answering.
+  std::function<void()> on_read;
+
+ private:
+  void reading() {
+    if (auto run = std::exchange(on_read, nullptr)) run();
+  }
 };
 
 media::PixelBuffer checker(std::uint32_t w, std::uint32_t h) {
@@ -109,6 +124,44 @@ TEST_F(ClipboardCommands, ACopiedLinkIsImportedWithoutProgressEvents) {
   EXPECT_EQ((*a)["added"][0]["sourceUrl"], server.url("/copied-link.png"));
   EXPECT_EQ((*a)["added"][0]["title"], "copied link");
   EXPECT_TRUE(events.events().empty());
+}
+
+// A paste belongs to the workspace it began in: a switch while the clipboard's
+// owner is still answering stores nothing, there or in the other workspace.
+TEST_F(ClipboardCommands, AWorkspaceSwitchWhileTheClipboardIsReadStoresNothing) {
+  test::HttpTestServer server;
+  test::HttpTestServer::Response png;
+  png.headers = {{"Content-Type", "image/png"}};
+  png.body = test::make_png(6, 6, 5);
+  server.route("/copied-link.png", png);
+  const auto file = lib.root() / "copied.png";
+  std::ofstream(file, std::ios::binary) << test::make_png(9, 9, 3);
+  const auto home = lib.library_dir();
+  const auto other = lib.root() / "other";
+  const std::string switched = WORKSPACE_SWITCHED_TEXT;
+  struct Case {
+    const char* what;
+    std::function<void()> offer;
+    std::string failed;
+  } cases[] = {
+      {"a file", [&] { clipboard.files = {file}; }, "copied.png: " + switched},
+      {"a picture", [&] { clipboard.image = png_on_clipboard(4, 4); }, switched},
+      {"a link", [&] { clipboard.text = server.url("/copied-link.png"); }, switched},
+  };
+  for (const Case& c : cases) {
+    clipboard.files.clear();
+    clipboard.image.reset();
+    clipboard.text.reset();
+    c.offer();
+    clipboard.on_read = [&] { testing::put_library(*lib.state, other); };
+    Answer a = call("paste_clipboard");
+    ASSERT_TRUE(a.ok()) << c.what << ": " << a.error().text;
+    EXPECT_EQ((*a)["added"], Json::array()) << c.what;
+    EXPECT_EQ((*a)["failed"], Json::array({c.failed})) << c.what;
+    EXPECT_EQ(testing::saves_in(*lib.state), 0) << c.what << " landed in the workspace switched to";
+    testing::put_library(*lib.state, home);
+    EXPECT_EQ(testing::saves_in(*lib.state), 0) << c.what;
+  }
 }
 
 TEST_F(ClipboardCommands, NothingUsableIsNoImage) {

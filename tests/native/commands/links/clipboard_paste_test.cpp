@@ -118,14 +118,6 @@ std::string make_large_png(std::uint32_t side, char colour_type = 6, int bits = 
   return out;
 }
 
-std::int64_t saves_in(testing::TempLibrary& lib) {
-  auto db = lock_db(*lib.state);
-  if (!db.ok()) return -1;
-  auto stmt = db->conn().prepare("SELECT COUNT(*) FROM items");
-  if (!stmt.ok() || !stmt->step().ok()) return -1;
-  return stmt->get_int(0);
-}
-
 const std::set<std::string> PICTURE_TYPES = {"image/tiff", "image/png",  "image/jpeg",
                                              "image/gif",  "image/bmp", "image/webp"};
 
@@ -236,7 +228,7 @@ TEST(ClipboardUnderX, APictureIsTakenOnlyFromTheSixTypesAndOnlyWhenOurDecoderRea
       if (!pasted.ok()) {
         EXPECT_EQ(pasted.error().text, "there is no image on the clipboard");
       }
-      EXPECT_EQ(saves_in(lib), 0);
+      EXPECT_EQ(testing::saves_in(*lib.state), 0);
     }
   }
 }
@@ -274,7 +266,7 @@ TEST(ClipboardUnderX, CopiedFilesOnAnotherHostAreNotTakenForLocalOnes) {
     if (c.titles.empty()) {
       ASSERT_FALSE(pasted.ok()) << "added " << pasted->added.size();
       EXPECT_EQ(pasted.error().text, "there is no image on the clipboard");
-      EXPECT_EQ(saves_in(lib), 0);
+      EXPECT_EQ(testing::saves_in(*lib.state), 0);
       continue;
     }
     ASSERT_TRUE(pasted.ok()) << pasted.error().text;
@@ -320,7 +312,7 @@ TEST(ClipboardUnderX, APictureOverTheDecodedSizeLimitIsRefusedBeforeItsPixelsAre
     ASSERT_FALSE(pasted.ok()) << "added " << pasted->added.size() << ", failed "
                               << (pasted->failed.empty() ? "" : pasted->failed[0]);
     EXPECT_EQ(pasted.error().text, "there is no image on the clipboard");
-    EXPECT_EQ(saves_in(lib), 0);
+    EXPECT_EQ(testing::saves_in(*lib.state), 0);
     // Peak memory of the whole process (KiB): the pixels were never made.
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 200 * 1024);
   }

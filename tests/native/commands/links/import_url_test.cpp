@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <future>
+#include <utility>
 
+#include "commands/imports/import_image.h"
 #include "commands/links/import_url.h"
 #include "commands/links/link_fixtures.h"
 #include "core/command_table.h"
@@ -111,6 +113,27 @@ TEST_F(ImportFromLink, ARedirectedPageNamesItsPictureRelativeToThePageReached) {
   EXPECT_EQ(r.added[0].width, 9);
   EXPECT_EQ(r.added[0].title, "Post");
   EXPECT_EQ(r.added[0].source_url, server.url("/s/abc"));  // the link the user gave
+}
+
+// A link import belongs to the workspace it began in: a switch during the
+// download stores nothing in the workspace switched to.
+TEST_F(ImportFromLink, AWorkspaceSwitchDuringTheDownloadStoresNothingInTheOtherWorkspace) {
+  server.route("/p.html", served(R"(<meta property="og:image" content="/cover.png">)", "text/html"));
+  server.route("/cover.png", served(test::make_png(40, 30, 3), "image/png"));
+  const auto other = lib.root() / "other";
+  for (const char* path : {"/cover.png", "/p.html"}) {
+    testing::put_library(*lib.state, lib.root() / "home");
+    bool switched = false;
+    ImportResult r;
+    import_from_link(*lib.state, server.url(path), std::nullopt, r, [&](std::uint64_t, bool, std::uint64_t) {
+      if (!std::exchange(switched, true)) testing::put_library(*lib.state, other);
+    });
+    ASSERT_TRUE(switched) << path;
+    EXPECT_TRUE(r.added.empty() && r.duplicates.empty()) << path;
+    EXPECT_EQ(r.failed, std::vector<std::string>{WORKSPACE_SWITCHED_TEXT}) << path;
+    EXPECT_EQ(testing::saves_in(*lib.state), 0) << path;
+    EXPECT_EQ(files_in(other / "originals") + files_in(other / "thumbs"), 0u) << path;
+  }
 }
 
 // Titles come in the page's charset (the content type's, else an early
