@@ -9,9 +9,11 @@ namespace zelvo::platform {
 
 bool cpu_paints_faster(const std::string& dri_dir, const char* always_software) {
   if (always_software && *always_software && std::strcmp(always_software, "0") != 0) return true;
+  // Advanced with the error-code form: a listing that fails part-way counts as
+  // far as it got, and never ends the program before its window opens.
   std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(dri_dir, ec))
-    if (entry.path().filename().string().rfind("renderD", 0) == 0) return false;
+  for (std::filesystem::directory_iterator it(dri_dir, ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().filename().string().rfind("renderD", 0) == 0) return false;
   return true;
 }
 

@@ -1,36 +1,13 @@
 // The sweep of leftovers on a disk whose folder listing fails part-way (a
-// failing USB or network disk): the standard library's listing is made to fail
-// by a readdir of this program's own, which the shared library calls instead
-// of the system's.
-#include <dirent.h>
-#include <dlfcn.h>
+// failing USB or network disk).
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <fstream>
 
 #include "store/leftovers.h"
 #include "store/library_db.h"
+#include "support/failing_listing.h"
 #include "support/temp_library.h"
-
-namespace {
-
-// Entries still listed before the one listing call that fails; negative: none fails.
-int g_entries_before_failure = -1;
-
-}  // namespace
-
-extern "C" dirent* readdir(DIR* dir) {
-  using Readdir = dirent* (*)(DIR*);
-  static const auto real = reinterpret_cast<Readdir>(dlsym(RTLD_NEXT, "readdir"));
-  if (g_entries_before_failure == 0) {
-    g_entries_before_failure = -1;
-    errno = EIO;
-    return nullptr;
-  }
-  if (g_entries_before_failure > 0) --g_entries_before_failure;
-  return real(dir);
-}
 
 namespace zelvo {
 namespace {
@@ -50,10 +27,10 @@ TEST(LeftoversListing, AListingThatFailsPartWayEndsThatFolderAndTheSweepGoesOn) 
   auto db = lock_db(*lib.state);
   ASSERT_TRUE(db.ok());
   // "." and ".." and two of the six files are listed, then the disk fails.
-  g_entries_before_failure = 4;
+  testing::fail_listing_after(4);
   Result<SweepCounts> swept = err("not run");
   EXPECT_NO_THROW(swept = sweep_library_leftovers(db->conn(), dir));
-  EXPECT_EQ(g_entries_before_failure, -1) << "the listing never failed";
+  EXPECT_FALSE(testing::listing_failure_pending()) << "the listing never failed";
   ASSERT_TRUE(swept.ok()) << swept.error().text;
   // What could be listed of the originals was swept, and all of the thumbnails.
   EXPECT_GE(swept->removed, 2);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/linux/web_painting.h"
+#include "support/failing_listing.h"
 
 namespace zelvo::platform {
 namespace {
@@ -40,6 +41,22 @@ TEST(WebPainting, TheCpuPaintsWhenThereIsNoGpuToDrawWith) {
     EXPECT_EQ(cpu_paints_faster((root / c.dir).string(), c.always_software), c.cpu)
         << c.dir << " " << (c.always_software ? c.always_software : "(unset)");
   fs::remove_all(root);
+}
+
+// A listing of the render nodes that fails after its last entry leaves the
+// CPU painting, rather than ending the program before its window opens.
+TEST(WebPainting, AListingThatFailsPartWayIsReadAsFarAsItGot) {
+  const fs::path dir = fs::temp_directory_path() / ("zelvo-dri-failing-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / "card0").put('x');
+  // ".", ".." and card0 are listed, in whatever order; the call after them fails.
+  zelvo::testing::fail_listing_after(3);
+  bool cpu = false;
+  EXPECT_NO_THROW(cpu = cpu_paints_faster(dir.string(), nullptr));
+  EXPECT_FALSE(zelvo::testing::listing_failure_pending()) << "the listing never failed";
+  EXPECT_TRUE(cpu);
+  fs::remove_all(dir);
 }
 
 }  // namespace
