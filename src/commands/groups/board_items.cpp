@@ -21,6 +21,7 @@ constexpr const char* PLACE_ITEM_SQL =
     "INSERT INTO board_items (board_id, item_id, x, y, w, z) VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
 constexpr const char* UPDATE_BOARD_ITEM_SQL = "UPDATE board_items SET x = ?1, y = ?2, w = ?3, z = ?4, r = ?5 WHERE id = ?6";
 constexpr const char* REMOVE_BOARD_ITEM_SQL = "DELETE FROM board_items WHERE id = ?1";
+constexpr const char* PLACEMENT_IDS_SQL = "SELECT id FROM board_items";
 
 constexpr const char* UPDATE_RECORD = "struct BoardItemUpdate";
 constexpr const char* UPDATE_RECORD_ARRAY = "struct BoardItemUpdate with 6 elements";
@@ -149,6 +150,14 @@ Status place_on_board(db::Connection& conn, std::int64_t board_id, std::span<con
 
 namespace {
 
+// Every placement of the library, on any board.
+Result<std::vector<std::int64_t>> placement_ids(db::Connection& conn) {
+  auto stmt = ZELVO_TRY(conn.prepare(PLACEMENT_IDS_SQL));
+  std::vector<std::int64_t> ids;
+  while (ZELVO_TRY(stmt.step())) ids.push_back(stmt.get_int(0));
+  return ids;
+}
+
 Answer board_items(CommandContext& ctx) {
   auto id = ZELVO_TRY(ctx.args.integer("id"));
   std::vector<BoardItem> items;
@@ -193,6 +202,10 @@ Answer update_board_items(CommandContext& ctx) {
     }
     return ok_status();
   }));
+  if (order.wants_sweep()) {
+    // A failed listing only leaves the sweep to the next write.
+    if (auto live = placement_ids(db.conn())) order.keep_placements(db.generation(), *live);
+  }
   return Json(nullptr);
 }
 

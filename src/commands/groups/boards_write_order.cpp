@@ -1,6 +1,16 @@
 #include "commands/groups/boards_write_order.h"
 
+#include <algorithm>
+#include <unordered_set>
+
 namespace zelvo {
+namespace {
+
+// Below this the table is never swept: a listing of placements would cost
+// more than the entries it could free.
+constexpr std::size_t FEWEST_TO_SWEEP = 256;
+
+}  // namespace
 
 bool BoardWriteOrder::admit(Target target, std::uint64_t generation, std::int64_t id, std::uint64_t seq) {
   if (seq == 0) return true;
@@ -8,6 +18,7 @@ bool BoardWriteOrder::admit(Target target, std::uint64_t generation, std::int64_
   if (generation != m_generation) {
     // Ids start again in every library: what was kept for another is of no use.
     m_last.clear();
+    m_size_after_sweep = 0;
     m_generation = generation;
   }
   auto [it, inserted] = m_last.try_emplace(Key{target, id}, seq);
@@ -22,6 +33,21 @@ void BoardWriteOrder::forget(Target target, std::uint64_t generation, std::span<
   std::lock_guard lock(m_mutex);
   if (generation != m_generation) return;
   for (auto id : ids) m_last.erase(Key{target, id});
+}
+
+bool BoardWriteOrder::wants_sweep() {
+  std::lock_guard lock(m_mutex);
+  return m_last.size() > std::max(FEWEST_TO_SWEEP, 2 * m_size_after_sweep);
+}
+
+void BoardWriteOrder::keep_placements(std::uint64_t generation, std::span<const std::int64_t> live) {
+  const std::unordered_set<std::int64_t> existing(live.begin(), live.end());
+  std::lock_guard lock(m_mutex);
+  if (generation != m_generation) return;
+  std::erase_if(m_last, [&](const auto& entry) {
+    return entry.first.first == Target::Placement && !existing.contains(entry.first.second);
+  });
+  m_size_after_sweep = m_last.size();
 }
 
 std::size_t BoardWriteOrder::size() {

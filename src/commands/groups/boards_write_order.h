@@ -6,8 +6,9 @@
 // carries its dispatch sequence number (stamped on the main thread in call
 // order); under the db lock, a write older than the last one applied to the
 // same target is skipped. The table holds the targets of the library that is
-// open and only those that still exist, so it grows with the library, not
-// with the time the program runs.
+// open, and is swept of placements that no longer exist (their picture was
+// deleted forever, which no board command sees) each time it has doubled, so
+// it grows with the library, not with the time the program runs.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -31,6 +32,12 @@ class BoardWriteOrder {
   // Lets go of targets that are gone: removed pictures, a deleted board.
   void forget(Target target, std::uint64_t generation, std::span<const std::int64_t> ids);
 
+  // Whether the table has doubled since it last held only live placements:
+  // the caller then lists the placements that exist and calls keep_placements.
+  bool wants_sweep();
+  // Lets go of every placement not in `live`.
+  void keep_placements(std::uint64_t generation, std::span<const std::int64_t> live);
+
   // How many targets are remembered.
   std::size_t size();
 
@@ -42,6 +49,7 @@ class BoardWriteOrder {
   std::mutex m_mutex;
   std::uint64_t m_generation = 0;
   std::map<Key, std::uint64_t> m_last;
+  std::size_t m_size_after_sweep = 0;
 };
 
 }  // namespace zelvo

@@ -252,6 +252,31 @@ TEST_F(Placement, TheWriteOrderLetsGoOfRemovedPicturesDeletedBoardsAndOtherLibra
   EXPECT_FALSE(local.admit(BoardWriteOrder::Target::Placement, 2, 7, 8));
 }
 
+// Placements also go when their save is deleted forever, which no board
+// command sees: the table is swept of them as it grows, so it stays within a
+// small multiple of the placements that exist.
+TEST_F(Placement, TheWriteOrderLetsGoOfPlacementsWhoseSaveWasDeletedForever) {
+  auto& order = BoardWriteOrder::shared();
+  for (int round = 0; round < 8; ++round) {
+    Json saves = Json::array();
+    for (int i = 0; i < 100; ++i) saves.push_back(item());
+    // A picture placed after them stays, so their ids are not given out again.
+    ok("add_to_board", {{"id", board}, {"itemIds", saves}});
+    ok("add_to_board", {{"id", board}, {"itemIds", {item()}}});
+    Json updates = Json::array();
+    std::string listed;
+    for (const auto& save : saves) {
+      const std::string id = save.get<std::string>();
+      updates.push_back(Json::array({scalar("SELECT id FROM board_items WHERE item_id = '" + id + "'"), round, 0, 300, 1}));
+      listed += (listed.empty() ? "'" : ",'") + id + "'";
+    }
+    ok("update_board_items", {{"updates", updates}});
+    exec("DELETE FROM items WHERE id IN (" + listed + ")");  // as Delete Forever does
+  }
+  EXPECT_EQ(scalar("SELECT count(*) FROM board_items"), 8);
+  EXPECT_LE(order.size(), 512u) << "800 placements were moved, none of them is left";
+}
+
 // Each command's statements go as one write (a run killed midway leaves all
 // or none), yet a failing statement still keeps what ran before it.
 TEST_F(Placement, AFailingStatementKeepsTheWritesBeforeItAndLeavesNoTransactionOpen) {
