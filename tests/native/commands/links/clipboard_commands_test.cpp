@@ -69,6 +69,14 @@ ClipboardImageData png_on_clipboard(std::uint32_t w, std::uint32_t h) {
   return {"image/png", {png.begin(), png.end()}};
 }
 
+// A picture at /copied-link.png.
+void serve_copied_link(test::HttpTestServer& server) {
+  test::HttpTestServer::Response png;
+  png.headers = {{"Content-Type", "image/png"}};
+  png.body = test::make_png(6, 6, 5);
+  server.route("/copied-link.png", png);
+}
+
 class ClipboardCommands : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -113,10 +121,7 @@ TEST_F(ClipboardCommands, FilesComeFirstThenThePictureThenALink) {
 
 TEST_F(ClipboardCommands, ACopiedLinkIsImportedWithoutProgressEvents) {
   test::HttpTestServer server;
-  test::HttpTestServer::Response png;
-  png.headers = {{"Content-Type", "image/png"}};
-  png.body = test::make_png(6, 6, 5);
-  server.route("/copied-link.png", png);
+  serve_copied_link(server);
   clipboard.text = "   " + server.url("/copied-link.png") + "  ";
   Answer a = call("paste_clipboard");
   ASSERT_TRUE(a.ok()) << a.error().text;
@@ -130,10 +135,7 @@ TEST_F(ClipboardCommands, ACopiedLinkIsImportedWithoutProgressEvents) {
 // owner is still answering stores nothing, there or in the other workspace.
 TEST_F(ClipboardCommands, AWorkspaceSwitchWhileTheClipboardIsReadStoresNothing) {
   test::HttpTestServer server;
-  test::HttpTestServer::Response png;
-  png.headers = {{"Content-Type", "image/png"}};
-  png.body = test::make_png(6, 6, 5);
-  server.route("/copied-link.png", png);
+  serve_copied_link(server);
   const auto file = lib.root() / "copied.png";
   std::ofstream(file, std::ios::binary) << test::make_png(9, 9, 3);
   const auto home = lib.library_dir();
