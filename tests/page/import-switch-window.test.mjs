@@ -1,14 +1,16 @@
-// A folder imported into a collection while the user switches workspace, in
-// the real window: the pictures after the switch fail with their text, and the
-// workspace switched to gets none of them, nor any filed into its collection
-// of the same number.
+// Imports across a workspace switch, in the real window. A folder imported
+// into a collection: the pictures after the switch fail with their text, and
+// the workspace switched to gets none of them, nor any filed into its
+// collection of the same number. A link whose download the switch comes
+// during: it fails, and neither workspace gets it.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
+import http from 'node:http';
 import path from 'node:path';
 import { describe, test } from 'node:test';
 import { png } from '../e2e/png.mjs';
-import { missing, run, windowForSuite } from './lib/window-app.mjs';
+import { missing, run, until, windowForSuite } from './lib/window-app.mjs';
 
 const PICTURES = 150;
 
@@ -44,5 +46,53 @@ describe('an import across a workspace switch in the real window', { skip: missi
     const count = (sql) => Number(execFileSync('sqlite3', [other, sql]).toString().trim());
     assert.equal(count('SELECT count(*) FROM items'), 0);
     assert.equal(count('SELECT count(*) FROM collection_items'), 0);
+  });
+
+  test('a link downloading when the workspace is switched is stored in neither', async () => {
+    const { s } = app;
+    const body = png(300, 200, [20, 160, 90]);
+    let sendRest = null;
+    const rest = new Promise((r) => { sendRest = r; });
+    const server = http.createServer(async (req, res) => {
+      res.writeHead(200, { 'content-type': 'image/png', 'content-length': body.length });
+      res.write(body.subarray(0, 64));
+      await rest;
+      res.end(body.subarray(64));
+    });
+    await new Promise((r) => server.listen(0, '127.0.0.1', r));
+    const url = `http://127.0.0.1:${server.address().port}/held/green.png`;
+    try {
+      await run(s, `
+        const call = (cmd, a) => window.__ZELVO__.invoke(cmd, a);
+        const libraries = await call('list_libraries');
+        const from = libraries.find((l) => l.current).id;
+        const to = libraries.find((l) => !l.current)?.id ?? (await call('create_library', { name: 'Elsewhere' }));
+        const fromDir = (await call('library_stats')).path;
+        let switched = null;
+        await window.__ZELVO__.listen('link-progress', (e) => {
+          if (e.payload.token !== 'held' || switched) return;
+          switched = call('switch_library', { id: to }).then(async () => {
+            window.__toDir = (await call('library_stats')).path;
+          });
+        });
+        window.__held = call('import_url', { url: args[0], token: 'held' }).then(async (result) => {
+          await call('switch_library', { id: from });
+          window.__heldDone = { result, fromDir, toDir: window.__toDir };
+        });
+        return true;`, url);
+      // The rest of the picture is sent once the switch has ended.
+      await until(s, 'window.__toDir', 30_000);
+      sendRest();
+      const r = await until(s, 'window.__heldDone', 30_000);
+      assert.deepEqual(r.result.added, []);
+      assert.deepEqual(r.result.failed, ['the workspace was switched during the import']);
+      for (const dir of [r.fromDir, r.toDir]) {
+        const saved = execFileSync('sqlite3', [path.join(dir, 'fyx.sqlite'), "SELECT count(*) FROM items WHERE source_url LIKE '%/held/green.png'"]);
+        assert.equal(saved.toString().trim(), '0', dir);
+      }
+    } finally {
+      sendRest();
+      server.close();
+    }
   });
 });
