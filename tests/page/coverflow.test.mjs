@@ -32,7 +32,7 @@ const settled = (page) => page.waitForFunction(() => !Coverflow.raf, null, { tim
 const state = (page) => page.evaluate(() => ({
   target: Coverflow.target,
   pos: Coverflow.pos,
-  at: localStorage.getItem('cf-at'),
+  at: localStorage.getItem('cf-at:default'),
   front: Coverflow.list[Math.round(Coverflow.target)] && Coverflow.list[Math.round(Coverflow.target)].name,
 }));
 const cardBox = (page, i) => page.locator(`.cf-card[data-i="${i}"]`).boundingBox();

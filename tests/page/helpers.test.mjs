@@ -163,6 +163,13 @@ describe('shared state from stored choices', () => {
   });
 });
 
+// The page's sections with `id` the workspace open.
+function inWorkspace(id, storage) {
+  const sections = loadSections(KIT, { storage });
+  sections.get(`S.libraries = [{ id: '${id}', current: true }]`);
+  return sections;
+}
+
 describe('store and ColHistory', () => {
   test('store reads fallbacks and numbers as text', () => {
     const storage = memoryStorage();
@@ -175,17 +182,17 @@ describe('store and ColHistory', () => {
   });
   test('push moves a repeated id to the front and keeps 100', () => {
     const storage = memoryStorage();
-    const { get } = loadSections(KIT, { storage });
+    const { get } = inWorkspace('default', storage);
     get('ColHistory.push(3); ColHistory.push(5); ColHistory.push(3); ColHistory.push(null); ColHistory.push(undefined)');
-    assert.deepEqual(JSON.parse(storage.getItem('recent-collections')), [3, 5]);
+    assert.deepEqual(JSON.parse(storage.getItem('recent-collections:default')), [3, 5]);
     get('for (let i = 1; i <= 101; i++) ColHistory.push(1000 + i)');
-    const ids = JSON.parse(storage.getItem('recent-collections'));
+    const ids = JSON.parse(storage.getItem('recent-collections:default'));
     assert.equal(ids.length, 100);
     assert.equal(ids[0], 1101);
     assert.ok(!ids.includes(3) && !ids.includes(1001));
   });
   test('sort puts used collections first without changing the list', () => {
-    const { get } = loadSections(KIT, { storage: memoryStorage({ 'recent-collections': '[3,1]' }) });
+    const { get } = inWorkspace('default', memoryStorage({ 'recent-collections:default': '[3,1]' }));
     const list = [{ id: 1 }, { id: 2 }, { id: 3 }, { id: 4 }];
     const sorted = get('ColHistory').sort(list);
     assert.deepEqual(sorted.map((c) => c.id), [3, 1, 2, 4]);
@@ -193,13 +200,26 @@ describe('store and ColHistory', () => {
   });
   for (const bad of ['not json', 'null', '0', '""', 'false', '{"a":1}']) {
     test(`history ${bad} reads as empty and is replaced by the next push`, () => {
-      const storage = memoryStorage({ 'recent-collections': bad });
-      const { get } = loadSections(KIT, { storage });
+      const storage = memoryStorage({ 'recent-collections:default': bad });
+      const { get } = inWorkspace('default', storage);
       assert.deepEqual(Array.from(get('ColHistory.ids()')), []);
       get('ColHistory.push(7)');
-      assert.equal(storage.getItem('recent-collections'), '[7]');
+      assert.equal(storage.getItem('recent-collections:default'), '[7]');
     });
   }
+  test('each workspace has its own history; the one kept before workspaces is the first one\'s', () => {
+    const storage = memoryStorage({ 'recent-collections': '[3,1]' });
+    const { get } = inWorkspace('photos', storage);
+    assert.deepEqual(Array.from(get('ColHistory.ids()')), []);
+    get('ColHistory.push(9)');
+    get("S.libraries = [{ id: 'default', current: true }, { id: 'photos', current: false }]");
+    assert.deepEqual(Array.from(get('ColHistory.ids()')), [3, 1]);
+    assert.deepEqual([storage.getItem('recent-collections'), storage.getItem('recent-collections:default')], [null, '[3,1]']);
+    get('S.libraries = []');
+    get('ColHistory.push(4)');
+    assert.deepEqual(Array.from(get('ColHistory.ids()')), []);
+    assert.equal(storage.getItem('recent-collections:photos'), '[9]');
+  });
 });
 
 describe('native bridge', () => {

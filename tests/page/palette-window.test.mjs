@@ -50,7 +50,7 @@ describe('palette in the window', { skip: missing }, () => {
     await until(s, "Palette.drawn === Palette.seq && !Palette.timer && Palette.items[0] && Palette.items[0].kind === 'img'");
     await keys(s, press(ENTER));
     await until(s, `!Palette.isOpen && Viewer.isOpen && Viewer.item.id === ${JSON.stringify(ids.id)}`);
-    assert.equal(JSON.parse(await s.eval("localStorage.getItem('recent-viewed')"))[0], ids.id);
+    assert.equal(JSON.parse(await s.eval("localStorage.getItem('recent-viewed:default')"))[0], ids.id);
   });
 
   test('the count of 1234 results reads "Saves 1234" and "View all 1234 results"', async () => {

@@ -99,7 +99,7 @@ describe('palette', () => {
     assert.equal(s.sel, 0);
     await page.keyboard.press('Enter');
     await page.waitForFunction((id) => Viewer.isOpen && Viewer.item && Viewer.item.id === id, one[0]);
-    assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem('recent-viewed')))[0], one[0]);
+    assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem('recent-viewed:default')))[0], one[0]);
     assert.deepEqual(errors, []);
   });
 
@@ -153,7 +153,7 @@ describe('palette', () => {
     assert.equal(kept[1], ids[19]);
     assert.equal(new Set(kept).size, 12);
     // an unreadable value reads as an empty list
-    assert.deepEqual(await page.evaluate(() => { localStorage.setItem('recent-viewed', '{oops'); return Recent.ids(); }), []);
+    assert.deepEqual(await page.evaluate(() => { localStorage.setItem('recent-viewed:default', '{oops'); return Recent.ids(); }), []);
     assert.deepEqual(errors, []);
   });
 

@@ -1,6 +1,6 @@
 // Workspaces when something goes wrong, on the mock: a second switch asked
-// while the first is still under way, and the card for a workspace the start
-// could not open.
+// while the first is still under way, the card for a workspace the start
+// could not open, and the lists kept on this machine for each workspace.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { startPage } from './lib/browser.mjs';
@@ -86,6 +86,47 @@ describe('workspaces when something goes wrong', () => {
     await clickCentre(page, '.note .note-x');
     await page.clock.runFor(400);
     assert.equal(await page.$('.note'), null);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('recent collections, recently viewed saves and the cover flow\'s place are kept for each workspace', async () => {
+    // Lists stored before workspaces had their own belong to the first one.
+    const storage = { 'recent-collections': '[2]', 'recent-viewed': '["an-old-save"]', 'cf-at': '2' };
+    const { page, context, errors } = await h.open({ storage });
+    const current = (id) => page.waitForFunction((i) => S.libraries.find((l) => l.current)?.id === i
+      && document.querySelector('#view > .scroller'), id);
+    await current('default');
+    const lists = () => ({ collections: ColHistory.sort(S.collections).map((c) => c.name), viewed: Recent.ids() });
+    // The cover at the front when the Collections tab opens.
+    const front = async () => {
+      await page.evaluate(() => setView({ kind: 'collections' }));
+      await page.waitForSelector('.cf-card');
+      return page.evaluate(() => Coverflow.list[Math.round(Coverflow.target)].name);
+    };
+    const home = await page.evaluate(lists);
+    assert.deepEqual(home, { collections: ['Web', 'Concepts'], viewed: ['an-old-save'] });
+    assert.equal(await front(), 'Web');
+
+    await page.evaluate(() => Settings.open('general'));
+    const open = page.locator('.set-lib:has-text("Photo gallery") [data-act="open"]');
+    await open.waitFor();
+    await page.waitForFunction(() => document.getAnimations().every((a) => a.playState !== 'running'));
+    await clickCentre(page, '.set-lib:has-text("Photo gallery") [data-act="open"]');
+    await current('photos');
+    // The other workspace's collection 2 and saves are no concern of this one.
+    assert.deepEqual(await page.evaluate(lists), { collections: ['Concepts', 'Web'], viewed: [] });
+    assert.equal(await front(), 'Concepts');
+    await page.evaluate(() => {
+      ColHistory.push(1);
+      Recent.push('a-photo');
+    });
+    assert.deepEqual(await page.evaluate(lists), { collections: ['Concepts', 'Web'], viewed: ['a-photo'] });
+
+    await page.evaluate(() => switchLibrary(S.libraries.find((l) => l.id === 'default')));
+    await current('default');
+    assert.deepEqual(await page.evaluate(lists), home);
+    assert.equal(await front(), 'Web');
     assert.deepEqual(errors, []);
     await context.close();
   });

@@ -1,5 +1,5 @@
 /* ==========================================================================
-   Bridge and local storage: api, store, ColHistory
+   Bridge and local storage: api, store, workspaceStore, ColHistory
    ========================================================================== */
 
 // Header values a browser accepts and the native side reads: printable ASCII.
@@ -55,11 +55,48 @@ const store = {
   },
 };
 
+// The workspace open now; null while the list of workspaces is unknown.
+function currentLibraryId() {
+  const cur = (S.libraries || []).find((l) => l.current);
+  return cur ? cur.id : null;
+}
+
+// The workspace whose values were stored before each workspace had its own.
+const FIRST_LIBRARY = 'default';
+
+// A value kept on this machine for each workspace, under "<key>:<workspace>":
+// collection and board ids start again in every workspace, and saves differ.
+// What was stored under "<key>" alone is the first workspace's, and moves
+// to its own key when first read. While the workspace is unknown nothing is
+// read or stored.
+function workspaceStore(key) {
+  return {
+    get(fallback) {
+      const lib = currentLibraryId();
+      if (lib === null) return fallback;
+      const own = `${key}:${lib}`;
+      let v = store.get(own, null);
+      if (v === null && lib === FIRST_LIBRARY) {
+        v = store.get(key, null);
+        if (v !== null) {
+          store.set(own, v);
+          store.del(key);
+        }
+      }
+      return v === null ? fallback : v;
+    },
+    set(value) {
+      const lib = currentLibraryId();
+      if (lib !== null) store.set(`${key}:${lib}`, value);
+    },
+  };
+}
+
 const ColHistory = {
-  key: 'recent-collections',
+  kept: workspaceStore('recent-collections'),
   ids() {
     try {
-      const v = JSON.parse(store.get(this.key, 'null'));
+      const v = JSON.parse(this.kept.get('null'));
       return Array.isArray(v) ? v : [];
     } catch (e) {
       return [];
@@ -68,7 +105,7 @@ const ColHistory = {
   push(id) {
     if (id == null) return;
     const next = [id, ...this.ids().filter((x) => x !== id)].slice(0, 100);
-    store.set(this.key, JSON.stringify(next));
+    this.kept.set(JSON.stringify(next));
   },
   sort(list) {
     const ids = this.ids();

@@ -38,6 +38,8 @@ const CF_PICS = 6.5;
 const CF_DAMP = 2 * Math.sqrt(CF_K) * 0.86;
 
 const Coverflow = {
+  // The id of the collection at the front, kept for the next visit.
+  keptAt: workspaceStore('cf-at'),
   el: null,
   list: [],
   cards: [],
@@ -62,8 +64,10 @@ const Coverflow = {
     const list = S.collections.filter((c) => c.parent == null);
     const sig = JSON.stringify(list);
     if (this.el && this.el.parentNode === view && sig === this.sig) return;
-    const prev = this.list[Math.round(this.target)];
-    const keep = prev && this.el ? String(prev.id) : store.get('cf-at', null);
+    // Drawn again in place, the front stays; drawn anew (perhaps in another
+    // workspace, whose ids are its own), the front is the one kept for it.
+    const prev = this.el && this.el.parentNode === view ? this.list[Math.round(this.target)] : null;
+    const keep = prev ? String(prev.id) : this.keptAt.get(null);
     this.stop();
     // An opening that had not reached its grid is over: this page replaces it.
     this.endFlight();
@@ -152,7 +156,7 @@ const Coverflow = {
   go(i) {
     if (!this.list.length) return;
     this.target = clamp(Math.round(i), 0, this.list.length - 1);
-    store.set('cf-at', String(this.list[this.target].id));
+    this.keptAt.set(String(this.list[this.target].id));
     this.run();
   },
 

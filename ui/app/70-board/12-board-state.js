@@ -86,14 +86,7 @@ const readJson = (key, fallback, test) => parseJson(store.get(key, null), fallba
 
 // The settings a board keeps on this machine, each under "<kind>:<workspace>:<board>".
 const BOARD_LOCAL = ['board', 'board-locks', 'board-radius', 'board-frames'];
-// The workspace whose settings were once stored under "<kind>:<board>" alone.
-const FIRST_LIBRARY = 'default';
-
-function currentLibraryId() {
-  const cur = (S.libraries || []).find((l) => l.current);
-  return cur ? cur.id : null;
-}
-
+// Those of the first workspace were once stored under "<kind>:<board>" alone.
 const isPlainObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 
 Object.assign(Board, {

@@ -1,14 +1,15 @@
 /* ==========================================================================
-   Recent: the saves viewed last, newest first, kept on this computer
+   Recent: the saves viewed last, newest first, kept on this computer for
+   each workspace
    ========================================================================== */
 
-const VIEWED_KEY = 'recent-viewed';
 const VIEWED_MAX = 12;
 
 const Recent = {
+  kept: workspaceStore('recent-viewed'),
   ids() {
     try {
-      const v = JSON.parse(store.get(VIEWED_KEY, '[]'));
+      const v = JSON.parse(this.kept.get('[]'));
       return Array.isArray(v) ? v : [];
     } catch (e) {
       return [];
@@ -17,6 +18,6 @@ const Recent = {
 
   push(id) {
     const list = [id, ...this.ids().filter((x) => x !== id)].slice(0, VIEWED_MAX);
-    store.set(VIEWED_KEY, JSON.stringify(list));
+    this.kept.set(JSON.stringify(list));
   },
 };
