@@ -1,12 +1,20 @@
 // The shell in Chromium, on the mock: the workspace menu in a short window,
-// cards over an open dialog, letter shortcuts with Caps Lock on, and the
-// grid's keys after the column slider.
+// cards over an open dialog, letter shortcuts with Caps Lock on, the grid's
+// keys after the column slider, and keys typed as a dialog appears.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { openGallery, startPage } from './lib/browser.mjs';
 
 let h;
 before(async () => { h = await startPage(); });
+
+// Moves the page's clock on in small steps until fn is true in the page.
+async function until(page, fn, arg) {
+  for (let i = 0; !(await page.evaluate(fn, arg)); i++) {
+    if (i === 400) throw new Error('never came: ' + fn);
+    await page.clock.runFor(50);
+  }
+}
 after(async () => { await h.close(); });
 
 describe('shell', () => {
@@ -109,5 +117,37 @@ describe('shell', () => {
     await page.keyboard.press('ArrowLeft');
     assert.notEqual(await page.evaluate(() => S.cols), cols);
     assert.deepEqual(errors, []);
+  });
+
+  // On a busy machine the page's timers run late; the keys typed meanwhile
+  // belong to the dialog on screen, not to the gallery behind it.
+  test('keys typed as a dialog appears go into it, however late the page\'s timers run', async () => {
+    const { page, context, errors } = await h.open({ clock: true });
+    await until(page, () => document.querySelector('#view > .scroller') && document.title !== 'zelvo');
+    const cases = [
+      {
+        // The tag picker of the save under the pointer.
+        open: async () => {
+          const box = await page.locator('#view .tile').first().boundingBox();
+          await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2, { button: 'right' });
+          await until(page, () => document.querySelector('#menu:not([hidden]) .menu-item'));
+          await page.click('#menu .menu-item >> text=/^Add tag/');
+        },
+        typed: 'sunset',
+        done: () => S.items[0].tags.includes('sunset'),
+      },
+      { open: () => page.keyboard.press('Control+n'), typed: 'Trips', done: () => S.collections.some((c) => c.name === 'Trips') },
+    ];
+    for (const c of cases) {
+      await c.open();
+      await page.waitForSelector('#modal:not([hidden]) .dialog-field');
+      // No timer of the page runs from here to the Enter.
+      await page.keyboard.type(c.typed);
+      await page.keyboard.press('Enter');
+      await until(page, c.done);
+      await until(page, () => document.querySelector('#modal').hidden);
+    }
+    assert.deepEqual(errors, []);
+    await context.close();
   });
 });

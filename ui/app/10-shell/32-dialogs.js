@@ -90,10 +90,10 @@ function askText({ title, message, value = '', placeholder = '', confirm = 'Save
           submit();
         }
       });
-      setTimeout(() => {
-        field.focus();
-        field.select();
-      }, 30);
+      // At once: keys typed as the dialog appears are its own, however late
+      // the page's timers run.
+      field.focus({ preventScroll: true });
+      field.select();
     },
   );
 }
@@ -116,7 +116,7 @@ function askConfirm({ title, message, confirm = 'Delete', danger = true } = {}) 
         e.preventDefault();
         close(true);
       });
-      setTimeout(() => ok.focus(), 30);
+      ok.focus({ preventScroll: true });
     },
   );
 }
@@ -165,7 +165,7 @@ function pickerList(field, list, { rowsFor, fill, empty, choose }) {
     }
   });
   refresh();
-  setTimeout(() => field.focus(), 30);
+  field.focus({ preventScroll: true });
 }
 
 // A picker row's small cover: the picture when there is one, else empty.

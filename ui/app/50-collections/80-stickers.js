@@ -175,5 +175,6 @@ function chooseStickers(b) {
   drawGrid();
   drawTop();
   markCat(0);
-  setTimeout(() => { if (!closed) input.focus(); }, 50);
+  // At once: what is typed as the sheet appears searches it.
+  input.focus({ preventScroll: true });
 }
