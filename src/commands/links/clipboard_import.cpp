@@ -48,6 +48,9 @@ Result<ImportResult> paste_clipboard_task(Services& services, std::optional<std:
   const std::optional<std::uint64_t> generation = library_generation(*state);
 
   auto files = clipboard->read_file_uris();
+  // An owner that did not answer in time will not answer the next read either.
+  if (!files.ok() && files.error().kind == ClipboardErrorKind::ClipboardOccupied)
+    return err(clipboard_error_text(files.error()));
   if (files.ok() && !files.value().empty()) {
     std::vector<std::string> paths;
     for (const auto& p : files.value()) paths.push_back(p.string());
@@ -57,6 +60,8 @@ Result<ImportResult> paste_clipboard_task(Services& services, std::optional<std:
   std::optional<media::PixelBuffer> pixels;
   {
     auto data = clipboard->read_image_data();
+    if (!data.ok() && data.error().kind == ClipboardErrorKind::ClipboardOccupied)
+      return err(clipboard_error_text(data.error()));
     if (data.ok()) pixels = decode_clipboard_image(data.value());
   }
   if (pixels) {

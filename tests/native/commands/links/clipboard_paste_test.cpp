@@ -384,9 +384,10 @@ TEST(ClipboardUnderX, AnOwnerThatNeverAnswersHoldsThePasteOnlyUpToTheTimeLimit) 
   auto pasted = paste(lib.services);
   const auto waited = std::chrono::steady_clock::now() - start;
   ASSERT_FALSE(pasted.ok());
-  EXPECT_EQ(pasted.error().text, "there is no image on the clipboard");
-  // Three reads (files, picture, text), each given up after 300 ms; without a
-  // limit the first alone waits 30 s for GTK's own give-up.
+  // The paste ends at the first read given up on (the picture and the text
+  // would wait as long again each), and says why.
+  EXPECT_EQ(pasted.error().text, "The native clipboard is not accessible due to being held by another party.");
+  // Without a limit the first read alone waits 30 s for GTK's own give-up.
   EXPECT_LT(waited, 10s);
 }
 
