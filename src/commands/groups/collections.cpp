@@ -62,7 +62,7 @@ Answer add_to_collection(CommandContext& ctx) {
   auto id = ZELVO_TRY(ctx.args.integer("id"));
   auto item_ids = ZELVO_TRY(ctx.args.strings("itemIds"));
   auto db = ZELVO_TRY(lock_db(*ctx.state));
-  ZELVO_TRY(link_item_to_collection(db.conn(), id, item_ids));
+  ZELVO_TRY(db::write_as_one(db.conn(), [&] { return link_item_to_collection(db.conn(), id, item_ids); }));
   return Json(nullptr);
 }
 
@@ -70,11 +70,15 @@ Answer remove_from_collection(CommandContext& ctx) {
   auto id = ZELVO_TRY(ctx.args.integer("id"));
   auto item_ids = ZELVO_TRY(ctx.args.strings("itemIds"));
   auto db = ZELVO_TRY(lock_db(*ctx.state));
-  for (const auto& item_id : item_ids) {
-    auto stmt = ZELVO_TRY(db.conn().prepare(REMOVE_FROM_COLLECTION_SQL));
-    stmt.bind(1, id).bind(2, item_id);
-    ZELVO_TRY(stmt.execute());
-  }
+  auto stmt = ZELVO_TRY(db.conn().prepare(REMOVE_FROM_COLLECTION_SQL));
+  ZELVO_TRY(db::write_as_one(db.conn(), [&]() -> Status {
+    for (const auto& item_id : item_ids) {
+      ZELVO_TRY(stmt.reset());
+      stmt.bind(1, id).bind(2, item_id);
+      ZELVO_TRY(stmt.execute());
+    }
+    return ok_status();
+  }));
   return Json(nullptr);
 }
 

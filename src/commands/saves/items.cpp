@@ -51,11 +51,14 @@ Answer set_favorite(CommandContext& ctx) {
   bool value = ZELVO_TRY(ctx.args.boolean("value"));
   auto db = ZELVO_TRY(lock_db(*ctx.state));
   auto stmt = ZELVO_TRY(db.conn().prepare(SET_FAVORITE_SQL));
-  for (const auto& id : ids) {
-    ZELVO_TRY(stmt.reset());
-    stmt.bind(1, std::int64_t{value ? 1 : 0}).bind(2, id);
-    ZELVO_TRY(stmt.execute());
-  }
+  ZELVO_TRY(db::write_as_one(db.conn(), [&]() -> Status {
+    for (const auto& id : ids) {
+      ZELVO_TRY(stmt.reset());
+      stmt.bind(1, std::int64_t{value ? 1 : 0}).bind(2, id);
+      ZELVO_TRY(stmt.execute());
+    }
+    return ok_status();
+  }));
   return Json(nullptr);
 }
 

@@ -72,13 +72,8 @@ Result<JsonText> write_tag_list(db::Connection& conn) {
   return out;
 }
 
-Answer add_tag(CommandContext& ctx) {
-  auto item_ids = ZELVO_TRY(ctx.args.strings("itemIds"));
-  auto raw_name = ZELVO_TRY(ctx.args.string("name"));
-  auto db = ZELVO_TRY(lock_db(*ctx.state));
-  const std::string name = clean_tag_name(raw_name);
-  if (name.empty()) return Json(nullptr);
-  auto& conn = db.conn();
+// The tag (made when new) on every save of the list, and its time of use.
+Status tag_items(db::Connection& conn, const std::string& name, const std::vector<std::string>& item_ids) {
   {
     auto insert = ZELVO_TRY(conn.prepare(INSERT_TAG_SQL));
     insert.bind(1, name);
@@ -91,7 +86,7 @@ Answer add_tag(CommandContext& ctx) {
     if (!ZELVO_TRY(find.step())) return err(QUERY_RETURNED_NO_ROWS);
     tag_id = find.get_int(0);
   }
-  if (item_ids.empty()) return Json(nullptr);
+  if (item_ids.empty()) return ok_status();
   auto link = ZELVO_TRY(conn.prepare(LINK_TAG_SQL));
   for (const auto& id : item_ids) {
     ZELVO_TRY(link.reset());
@@ -101,6 +96,16 @@ Answer add_tag(CommandContext& ctx) {
   auto stamp = ZELVO_TRY(conn.prepare(STAMP_TAG_SQL));
   stamp.bind(1, now_millis()).bind(2, tag_id);
   ZELVO_TRY(stamp.execute());
+  return ok_status();
+}
+
+Answer add_tag(CommandContext& ctx) {
+  auto item_ids = ZELVO_TRY(ctx.args.strings("itemIds"));
+  auto raw_name = ZELVO_TRY(ctx.args.string("name"));
+  auto db = ZELVO_TRY(lock_db(*ctx.state));
+  const std::string name = clean_tag_name(raw_name);
+  if (name.empty()) return Json(nullptr);
+  ZELVO_TRY(db::write_as_one(db.conn(), [&] { return tag_items(db.conn(), name, item_ids); }));
   return Json(nullptr);
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "group_fixture.h"
+#include "support/commit_count.h"
 
 namespace zelvo::testing {
 namespace {
@@ -230,6 +231,26 @@ TEST_F(CollectionsTest, AColumnOfTheWrongTypeFailsTheWholeList) {
   exec("UPDATE collections SET name = X'41'");
   auto e = fails("list_collections");
   EXPECT_NE(e.find("invalid column type Blob at index 1"), std::string::npos) << e;
+}
+
+// Filing, taking out and marking every save of a large selection flushes to
+// disk once, not once per save.
+TEST_F(CollectionsTest, ListCommandsCommitTheirWholeListOnce) {
+  Json ids = Json::array();
+  for (int i = 0; i < 5; ++i) ids.push_back(item());
+  const auto box = ok("create_collection", {{"name", "Box"}});
+  CommitCount commits(*lib.state);
+  const std::pair<const char*, Json> calls[] = {
+      {"add_to_collection", {{"id", box}, {"itemIds", ids}}},
+      {"remove_from_collection", {{"id", box}, {"itemIds", {ids[0], ids[1]}}}},
+      {"mark_reviewed", {{"ids", ids}}},
+  };
+  for (const auto& [cmd, args] : calls) {
+    ok(cmd, args);
+    EXPECT_EQ(commits.take(), 1) << cmd;
+  }
+  EXPECT_EQ(scalar("SELECT count(*) FROM collection_items"), 3);
+  EXPECT_EQ(scalar("SELECT count(*) FROM items WHERE reviewed_at IS NOT NULL"), 5);
 }
 
 }  // namespace

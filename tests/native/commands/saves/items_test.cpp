@@ -1,4 +1,5 @@
 #include "saves_fixture.h"
+#include "support/commit_count.h"
 
 namespace zelvo::testing {
 namespace {
@@ -87,6 +88,25 @@ TEST_F(ItemsTest, SetFavoriteAndCounts) {
   ok("trash_items", {{"ids", {a}}});
   EXPECT_EQ(ok("counts").dump(), R"({"all":2,"favorites":0,"untagged":1,"unsorted":0,"trash":1})");
   EXPECT_NE(failure("set_favorite", {{"ids", {a}}, {"value", 1}}).find("`value`"), std::string::npos);
+}
+
+// Favouring or tagging every save of a large selection flushes to disk once,
+// not once per save: each of those flushes would hold the library for the
+// listing and counts behind it.
+TEST_F(ItemsTest, ListCommandsCommitTheirWholeListOnce) {
+  std::vector<std::string> ids;
+  for (int i = 0; i < 5; ++i) ids.push_back(save());
+  CommitCount commits(*lib.state);
+  const std::pair<const char*, Json> calls[] = {
+      {"set_favorite", {{"ids", ids}, {"value", true}}},
+      {"add_tag", {{"itemIds", ids}, {"name", "trip"}}},
+  };
+  for (const auto& [cmd, args] : calls) {
+    ok(cmd, args);
+    EXPECT_EQ(commits.take(), 1) << cmd;
+  }
+  EXPECT_EQ(scalar("SELECT count(*) FROM items WHERE favorite = 1"), 5);
+  EXPECT_EQ(scalar("SELECT count(*) FROM item_tags"), 5);
 }
 
 }  // namespace

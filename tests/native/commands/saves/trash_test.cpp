@@ -1,6 +1,7 @@
 #include <fstream>
 
 #include "saves_fixture.h"
+#include "support/commit_count.h"
 
 namespace zelvo::testing {
 namespace {
@@ -96,15 +97,6 @@ TEST_F(TrashTest, EachCommandCommitsItsWholeListOnce) {
   std::vector<std::string> ids;
   for (int i = 0; i < 6; ++i) ids.push_back(save_with_files());
   tag(ids[0], "t");
-  int commits = 0;
-  auto hook = [&](void* count) {
-    auto db = lock_db(*lib.state);
-    ASSERT_TRUE(db.ok());
-    using Hook = int (*)(void*);
-    Hook counting = [](void* n) { return ++*static_cast<int*>(n), 0; };
-    sqlite3_commit_hook(db->conn().raw(), count ? counting : nullptr, count);
-  };
-  hook(&commits);
   const std::pair<const char*, Json> calls[] = {
       {"trash_items", {{"ids", ids}}},
       {"restore_items", {{"ids", ids}}},
@@ -112,12 +104,13 @@ TEST_F(TrashTest, EachCommandCommitsItsWholeListOnce) {
       {"trash_items", {{"ids", {ids[3], ids[4], ids[5]}}}},
       {"empty_trash", Json::object()},
   };
-  for (const auto& [cmd, args] : calls) {
-    commits = 0;
-    ok(cmd, args);
-    EXPECT_EQ(commits, 1) << cmd;
+  {
+    CommitCount commits(*lib.state);
+    for (const auto& [cmd, args] : calls) {
+      ok(cmd, args);
+      EXPECT_EQ(commits.take(), 1) << cmd;
+    }
   }
-  hook(nullptr);
   EXPECT_EQ(scalar("SELECT count(*) FROM items"), 0);
   EXPECT_EQ(scalar("SELECT count(*) FROM tags"), 0);
   // Deleting a save removes its pictures from boards through an index, not a
