@@ -1,6 +1,6 @@
-// trash_items, restore_items and delete_forever of every save of a library,
-// against the sqlite3 CLI making the same change as one statement on a copy of
-// the same database file.
+// trash_items, restore_items, delete_forever, set_favorite and add_tag of every
+// save of a library, against the sqlite3 CLI making the same change as one
+// statement (or two) on a copy of the same database file.
 //
 //   saves_trash_bench [--reps N] [--saves 10000]
 //
@@ -121,6 +121,8 @@ struct Row {
   const char* command;
   bool trashed_first;   // the run starts with every save in the Trash
   std::string one_statement;  // the same change as sqlite3 makes it
+  const char* ids_key = "ids";  // the argument that carries every save's id
+  Json more = Json::object();   // the command's other arguments
 };
 
 }  // namespace
@@ -137,6 +139,11 @@ int main(int argc, char** argv) {
       {"trash_items", false, "UPDATE items SET deleted_at = 1700000000000 WHERE deleted_at IS NULL"},
       {"restore_items", true, "UPDATE items SET deleted_at = NULL"},
       {"delete_forever", false, std::string("PRAGMA foreign_keys = ON; DELETE FROM items; ") + PRUNE_TAGS_SQL},
+      {"set_favorite", false, "UPDATE items SET favorite = 1", "ids", {{"value", true}}},
+      {"add_tag", false,
+       "BEGIN; INSERT INTO tags (name, used_at) VALUES ('everything', 1); INSERT OR IGNORE INTO item_tags "
+       "(item_id, tag_id) SELECT id, (SELECT id FROM tags WHERE name = 'everything') FROM items; COMMIT",
+       "itemIds", {{"name", "everything"}}},
   };
 
   const fs::path root = fs::temp_directory_path() / ("zelvo-trash-bench-" + std::to_string(::getpid()));
@@ -176,7 +183,9 @@ int main(int argc, char** argv) {
         std::promise<Answer> done;
         auto answer = done.get_future();
         auto start = Clock::now();
-        invoke_handler(table, services, Call{row.command, {{"ids", id_list}}},
+        Json args = row.more;
+        args[row.ids_key] = id_list;
+        invoke_handler(table, services, Call{row.command, std::move(args)},
                        [&done](Answer a) { done.set_value(std::move(a)); });
         Answer a = answer.get();
         ours.push_back(ms_since(start));
