@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -98,5 +99,11 @@ Error db_error(sqlite3* db, int rc);
 // the command with its error and keeps what ran before it, as without the
 // transaction (unless SQLite itself undid the write: a full disk, an I/O error).
 Status write_as_one(Connection& conn, const std::function<Status()>& fn);
+
+// Runs `sql` once for each of `values`, as one write (write_as_one); `bind`
+// binds one run's parameters. A list of saves changed by one command: one
+// flush to disk, not one per save.
+Status write_each(Connection& conn, std::string_view sql, std::span<const std::string> values,
+                  const std::function<void(Statement&, const std::string&)>& bind);
 
 }  // namespace zelvo::db

@@ -70,15 +70,8 @@ Answer remove_from_collection(CommandContext& ctx) {
   auto id = ZELVO_TRY(ctx.args.integer("id"));
   auto item_ids = ZELVO_TRY(ctx.args.strings("itemIds"));
   auto db = ZELVO_TRY(lock_db(*ctx.state));
-  auto stmt = ZELVO_TRY(db.conn().prepare(REMOVE_FROM_COLLECTION_SQL));
-  ZELVO_TRY(db::write_as_one(db.conn(), [&]() -> Status {
-    for (const auto& item_id : item_ids) {
-      ZELVO_TRY(stmt.reset());
-      stmt.bind(1, id).bind(2, item_id);
-      ZELVO_TRY(stmt.execute());
-    }
-    return ok_status();
-  }));
+  ZELVO_TRY(db::write_each(db.conn(), REMOVE_FROM_COLLECTION_SQL, item_ids,
+                           [&](auto& stmt, const auto& item_id) { stmt.bind(1, id).bind(2, item_id); }));
   return Json(nullptr);
 }
 

@@ -15,15 +15,8 @@ Answer mark_reviewed(CommandContext& ctx) {
   auto at = ZELVO_TRY(ctx.args.opt_integer("at"));
   std::int64_t when = at ? *at : now_millis();  // one time for the whole call
   auto db = ZELVO_TRY(lock_db(*ctx.state));
-  auto stmt = ZELVO_TRY(db.conn().prepare(MARK_REVIEWED_SQL));
-  ZELVO_TRY(db::write_as_one(db.conn(), [&]() -> Status {
-    for (const auto& id : ids) {
-      ZELVO_TRY(stmt.reset());
-      stmt.bind(1, when).bind(2, id);
-      ZELVO_TRY(stmt.execute());
-    }
-    return ok_status();
-  }));
+  ZELVO_TRY(db::write_each(db.conn(), MARK_REVIEWED_SQL, ids,
+                           [&](auto& stmt, const auto& id) { stmt.bind(1, when).bind(2, id); }));
   return Json(nullptr);
 }
 

@@ -50,14 +50,8 @@ Answer set_favorite(CommandContext& ctx) {
   auto ids = ZELVO_TRY(ctx.args.strings("ids"));
   bool value = ZELVO_TRY(ctx.args.boolean("value"));
   auto db = ZELVO_TRY(lock_db(*ctx.state));
-  auto stmt = ZELVO_TRY(db.conn().prepare(SET_FAVORITE_SQL));
-  ZELVO_TRY(db::write_as_one(db.conn(), [&]() -> Status {
-    for (const auto& id : ids) {
-      ZELVO_TRY(stmt.reset());
-      stmt.bind(1, std::int64_t{value ? 1 : 0}).bind(2, id);
-      ZELVO_TRY(stmt.execute());
-    }
-    return ok_status();
+  ZELVO_TRY(db::write_each(db.conn(), SET_FAVORITE_SQL, ids, [&](auto& stmt, const auto& id) {
+    stmt.bind(1, std::int64_t{value ? 1 : 0}).bind(2, id);
   }));
   return Json(nullptr);
 }

@@ -29,30 +29,15 @@ Answer trash_items(CommandContext& ctx) {
   auto ids = ZELVO_TRY(ctx.args.strings("ids"));
   auto db = ZELVO_TRY(lock_db(*ctx.state));
   const std::int64_t now = now_millis();
-  auto stmt = ZELVO_TRY(db.conn().prepare(TRASH_SQL));
-  ZELVO_TRY(db::write_as_one(db.conn(), [&]() -> Status {
-    for (const auto& id : ids) {
-      ZELVO_TRY(stmt.reset());
-      stmt.bind(1, now).bind(2, id);
-      ZELVO_TRY(stmt.execute());
-    }
-    return ok_status();
-  }));
+  ZELVO_TRY(
+      db::write_each(db.conn(), TRASH_SQL, ids, [&](auto& stmt, const auto& id) { stmt.bind(1, now).bind(2, id); }));
   return Json(nullptr);
 }
 
 Answer restore_items(CommandContext& ctx) {
   auto ids = ZELVO_TRY(ctx.args.strings("ids"));
   auto db = ZELVO_TRY(lock_db(*ctx.state));
-  auto stmt = ZELVO_TRY(db.conn().prepare(RESTORE_ITEM_SQL));
-  ZELVO_TRY(db::write_as_one(db.conn(), [&]() -> Status {
-    for (const auto& id : ids) {
-      ZELVO_TRY(stmt.reset());
-      stmt.bind(1, id);
-      ZELVO_TRY(stmt.execute());
-    }
-    return ok_status();
-  }));
+  ZELVO_TRY(db::write_each(db.conn(), RESTORE_ITEM_SQL, ids, [](auto& stmt, const auto& id) { stmt.bind(1, id); }));
   return Json(nullptr);
 }
 
