@@ -162,17 +162,4 @@ Status write_as_one(Connection& conn, const std::function<Status()>& fn) {
   return done;
 }
 
-Status write_each(Connection& conn, std::string_view sql, std::span<const std::string> values,
-                  const std::function<void(Statement&, const std::string&)>& bind) {
-  auto stmt = ZELVO_TRY(conn.prepare(sql));
-  return write_as_one(conn, [&]() -> Status {
-    for (const auto& value : values) {
-      ZELVO_TRY(stmt.reset());
-      bind(stmt, value);
-      ZELVO_TRY(stmt.execute());
-    }
-    return ok_status();
-  });
-}
-
 }  // namespace zelvo::db

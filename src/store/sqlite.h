@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -100,10 +99,20 @@ Error db_error(sqlite3* db, int rc);
 // transaction (unless SQLite itself undid the write: a full disk, an I/O error).
 Status write_as_one(Connection& conn, const std::function<Status()>& fn);
 
-// Runs `sql` once for each of `values`, as one write (write_as_one); `bind`
-// binds one run's parameters. A list of saves changed by one command: one
-// flush to disk, not one per save.
-Status write_each(Connection& conn, std::string_view sql, std::span<const std::string> values,
-                  const std::function<void(Statement&, const std::string&)>& bind);
+// Runs `sql` once for each of `values`, as one write (write_as_one);
+// `bind(stmt, value)` binds one run's parameters. A list changed by one
+// command: one flush to disk, not one per entry.
+template <class Values, class Bind>
+Status write_each(Connection& conn, std::string_view sql, const Values& values, Bind bind) {
+  auto stmt = ZELVO_TRY(conn.prepare(sql));
+  return write_as_one(conn, [&]() -> Status {
+    for (const auto& value : values) {
+      ZELVO_TRY(stmt.reset());
+      bind(stmt, value);
+      ZELVO_TRY(stmt.execute());
+    }
+    return ok_status();
+  });
+}
 
 }  // namespace zelvo::db

@@ -212,14 +212,7 @@ Answer update_board_items(CommandContext& ctx) {
 Answer remove_board_items(CommandContext& ctx) {
   auto ids = ZELVO_TRY(ctx.args.integers("ids"));
   auto db = ZELVO_TRY(lock_db(*ctx.state));
-  ZELVO_TRY(db::write_as_one(db.conn(), [&]() -> Status {
-    for (auto id : ids) {
-      auto stmt = ZELVO_TRY(db.conn().prepare(REMOVE_BOARD_ITEM_SQL));
-      stmt.bind(1, id);
-      ZELVO_TRY(stmt.execute());
-    }
-    return ok_status();
-  }));
+  ZELVO_TRY(db::write_each(db.conn(), REMOVE_BOARD_ITEM_SQL, ids, [](auto& stmt, auto id) { stmt.bind(1, id); }));
   BoardWriteOrder::shared().forget(BoardWriteOrder::Target::Placement, db.generation(), ids);
   return Json(nullptr);
 }
