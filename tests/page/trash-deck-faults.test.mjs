@@ -294,6 +294,62 @@ describe('Trash, collections, deck and settings under slow answers', () => {
     await context.close();
   });
 
+  // A command made to fail for one save only; the others answer as before.
+  const FAIL_FOR = ([cmd, id]) => {
+    const fail = async (args) => {
+      if ((args.ids || args.itemIds || []).includes(id)) throw new Error('disk I/O error');
+      JorvaMock.override(cmd, null);
+      try { return await JorvaMock.call(cmd, args); } finally { JorvaMock.override(cmd, fail); }
+    };
+    JorvaMock.override(cmd, fail);
+  };
+  const piles = (page) => page.$$eval('.rd-pile', (l) => l.map((p) => [p.dataset.act, p.querySelector('.rd-badge').textContent]));
+
+  test('a deck decision whose command failed is not counted, deleted forever or taken back', async () => {
+    const { page, context } = await gallery();
+    await deck(page);
+    const [a, b, c] = await page.evaluate(() => Rediscover.items.slice(0, 3).map((it) => it.id));
+    await page.evaluate(FAIL_FOR, ['trash_items', a]);
+    await page.evaluate(FAIL_FOR, ['add_to_collection', c]);
+    await page.evaluate((id) => JorvaMock.call('remove_from_collection', { id: 2, itemIds: [id] }), c);
+    // The failed trash: Undo brings its card back and restores nothing.
+    await page.keyboard.press('ArrowLeft');
+    await page.waitForSelector('.note.error:has-text("Couldn’t move this save to Trash")');
+    await idle(page);
+    await page.keyboard.press('Control+z');
+    await page.waitForFunction((id) => !Rediscover.busy && Rediscover.top().id === id, a);
+    assert.equal(await page.evaluate(() => window.__count('restore_items')), 0, 'the save it could not trash is not restored');
+    // Again: a's trash fails, b's works, c's filing into Web fails.
+    await decideKeys(page, ['ArrowLeft', 'ArrowLeft']);
+    await page.keyboard.press('ArrowUp');
+    await page.waitForSelector('.rd-picker .rd-row');
+    await page.keyboard.type('Web');
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('.note.error:has-text("Couldn’t add to “Web”")');
+    await page.waitForFunction((id) => !Rediscover.busy && Rediscover.top().id !== id, c);
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('.rd-summary');
+    assert.deepEqual({ piles: await piles(page), empty: await page.textContent('.rd-summary [data-do="empty"]') },
+      { piles: [['trash', '1']], empty: 'Empty Trash (1)' });
+    await page.click('.rd-summary [data-do="empty"]');
+    assert.equal(await page.textContent('#modal .dialog-title'), 'Delete 1 save forever?');
+    await page.click('#modal .dialog-btn.confirm');
+    await page.waitForSelector('.rd-summary [data-do="empty"]', { state: 'detached' });
+    assert.deepEqual(await page.evaluate(() => window.__calls.filter((x) => x[0] === 'delete_forever').map((x) => x[1].ids)), [[b]]);
+    assert.equal((await saved(page, a)).deletedAt, null, 'the live save is still there');
+    // Back in the deck, Undo of the failed filing and of the failed trash takes nothing out.
+    await page.click('.rd-summary [data-do="more"]');
+    await page.waitForSelector('.rd-card.top');
+    const undoCalls = () => page.evaluate(() => [window.__count('remove_from_collection'), window.__count('restore_items')]);
+    const before = await undoCalls();
+    await page.keyboard.press('Control+z');
+    await page.waitForFunction((id) => !Rediscover.busy && Rediscover.top().id === id, c);
+    await page.keyboard.press('Control+z');
+    await page.waitForFunction((id) => !Rediscover.busy && Rediscover.top().id === id, a);
+    assert.deepEqual(await undoCalls(), before);
+    await context.close();
+  });
+
   const tagNamed = (name) => `.set-tag:has(.set-tag-label:text-is("${name}"))`;
 
   test('a tag renamed in Settings and the sheet closed on its backdrop: the rename lands before the tag view is read again', async () => {

@@ -479,24 +479,35 @@ const Rediscover = {
   /* ---- deciding ---- */
 
   // Applies a decision about the top save. Its calls are kept with it, so an
-  // Undo can wait for them before taking it back.
-  decide(act, col = null, wasIn = false, calls = []) {
+  // Undo can wait for them before taking it back. `own`: the command the
+  // picker already sent for it, {call, title}.
+  decide(act, col = null, wasIn = false, own = null) {
     const it = this.top();
     if (!it) return;
-    const entry = { it, act, col, wasIn, prevReviewed: it.reviewedAt == null ? null : it.reviewedAt, calls: calls.slice() };
+    const entry = { it, act, col, wasIn, prevReviewed: it.reviewedAt == null ? null : it.reviewedAt, calls: [] };
     this.log.push(entry);
     this.decidedOver = new WeakRef(S.items);
+    if (own) this.watch(entry, own.call, own.title);
     entry.calls.push(api.call('mark_reviewed', { ids: [it.id] }).catch(() => {}));
     if (act === 'trash') {
       Sound.play('delete');
-      entry.calls.push(api.call('trash_items', { ids: [it.id] }).catch((err) => {
-        console.error(err);
-        showError(err, 'Couldn’t move this save to Trash');
-      }));
+      this.watch(entry, api.call('trash_items', { ids: [it.id] }), 'Couldn’t move this save to Trash');
     } else if (act === 'keep') {
       Sound.play('keep');
       entry.calls.push(api.call('mark_viewed', { id: it.id }).catch(() => {}));
     }
+  },
+
+  // A decision's own command. When it fails the decision stays in the log,
+  // so its card still counts as gone through, but nothing counts it as done:
+  // no pile, no Empty Trash, and Undo takes nothing back.
+  watch(entry, call, title) {
+    entry.calls.push(call.catch((err) => {
+      console.error(err);
+      entry.failed = true;
+      showError(err, title);
+      this.recount();
+    }));
   },
 
   fly(dir, v, d) {
@@ -556,8 +567,8 @@ const Rediscover = {
       ? api.call('mark_reviewed', { ids: [id], at: stamp })
       : api.call('clear_reviewed', { id });
     rev.catch(() => {});
-    if (entry.act === 'trash') await api.call('restore_items', { ids: [id] }).catch(() => {});
-    if (entry.act === 'file' && entry.col && !entry.wasIn) {
+    if (entry.act === 'trash' && !entry.failed) await api.call('restore_items', { ids: [id] }).catch(() => {});
+    if (entry.act === 'file' && entry.col && !entry.wasIn && !entry.failed) {
       await api.call('remove_from_collection', { id: entry.col.id, itemIds: [id] }).catch(() => {});
     }
     if (this.el !== el) return;

@@ -131,14 +131,11 @@ Object.assign(Rediscover, {
     if (this.picker !== p || this.busy) return;
     const it = p.it;
     const wasIn = !held || held.has(col.id);
-    const add = api.call('add_to_collection', { id: col.id, itemIds: [it.id] }).catch((err) => {
-      console.error(err);
-      showError(err, addFail('collection', col.id));
-    });
+    const add = api.call('add_to_collection', { id: col.id, itemIds: [it.id] });
     ColHistory.push(col.id);
     Sound.play('add');
     this.closePicker(true);
-    this.decide('file', { id: col.id, name: col.name }, wasIn, [add]);
+    this.decide('file', { id: col.id, name: col.name }, wasIn, { call: add, title: addFail('collection', col.id) });
     const card = this.topCard();
     if (card) this.fly('up', { x: 0, y: -0.6 }, { card, dx: 0, dy: 0, angle: 0 });
     if (row.create) settle(refreshMeta());

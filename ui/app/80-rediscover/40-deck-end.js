@@ -24,10 +24,15 @@ Object.assign(Rediscover, {
     return end;
   },
 
+  // The decisions of one kind whose command has not failed.
+  done(act) {
+    return this.log.filter((e) => e.act === act && !e.failed);
+  },
+
   summary(complete) {
     if (!this.el) return;
-    const piles = RD_ACTS.map((a) => ({ ...a, list: this.log.filter((e) => e.act === a.act) })).filter((p) => p.list.length);
-    const trashed = this.log.filter((e) => e.act === 'trash');
+    const piles = RD_ACTS.map((a) => ({ ...a, list: this.done(a.act) })).filter((p) => p.list.length);
+    const trashed = this.done('trash');
     if (complete) Sound.play('complete');
     const title = complete ? 'Rediscover complete' : 'Good progress';
     const line = complete ? 'Nice, you went through all your saves.'
@@ -56,8 +61,28 @@ Object.assign(Rediscover, {
     });
   },
 
+  // A decision that failed after the summary was drawn leaves its numbers.
+  // A Trashed pile already deleted forever stays as it is.
+  recount() {
+    if (this.screen !== 'summary') return;
+    const empty = $('[data-do="empty"]', this.el);
+    for (const pile of $$('.rd-pile', this.el)) {
+      if (pile.dataset.act === 'trash' && !empty) continue;
+      const n = this.done(pile.dataset.act).length;
+      if (n) $('.rd-badge', pile).textContent = n.toLocaleString();
+      else pile.remove();
+    }
+    const n = this.done('trash').length;
+    if (empty && n) empty.textContent = `Empty Trash (${n})`;
+    else if (empty) empty.remove();
+  },
+
   async emptyTrashed(btn) {
-    const trashed = this.log.filter((e) => e.act === 'trash');
+    // Deletions must not race the trash calls they follow, and only saves
+    // that did go to the Trash are deleted.
+    const asked = this.log.filter((e) => e.act === 'trash');
+    await Promise.allSettled(asked.flatMap((e) => e.calls));
+    const trashed = asked.filter((e) => !e.failed);
     const n = trashed.length;
     if (!n) return;
     const ok = await askConfirm({
@@ -67,8 +92,6 @@ Object.assign(Rediscover, {
     });
     if (!ok || !this.el) return;
     const el = this.el;
-    // Deletions must not race the trash calls they follow.
-    await Promise.allSettled(trashed.flatMap((e) => e.calls));
     try {
       await guard(api.call('delete_forever', { ids: trashed.map((e) => e.it.id) }),
         `Couldn’t delete ${plural(n, 'save')}`, { sub: RD_GONE });
@@ -78,11 +101,11 @@ Object.assign(Rediscover, {
     Sound.play('empty');
     notify({ title: 'Deleted forever', sub: plural(n, 'save'), art: 'binEmpty' });
     if (this.el !== el) return;
-    this.log = this.log.filter((e) => e.act !== 'trash');
     // The deleted saves leave the deck, and the place in it moves back by
     // those before it: Undo after "Keep going" then returns to the save
     // decided before them.
     const gone = new Set(trashed.map((e) => e.it.id));
+    this.log = this.log.filter((e) => !gone.has(e.it.id));
     this.i -= this.items.slice(0, this.i).filter((it) => gone.has(it.id)).length;
     this.items = this.items.filter((it) => !gone.has(it.id));
     btn.remove();
