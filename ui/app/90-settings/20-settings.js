@@ -70,6 +70,9 @@ const Settings = {
   // Changes sent from the sheet and not answered yet: its close waits for
   // them before the page reads the library again.
   pending: new Set(),
+  // A redraw held back while a field is typed in, and that field.
+  heldRedraw: null,
+  heldOn: null,
 
   track(promise) {
     const done = Promise.resolve(promise).catch(() => {});
@@ -183,6 +186,10 @@ const Settings = {
       .then(() => def.build.call(this))
       .then((content) => {
         if (n !== this.seq || !this.el) return;
+        if (this.typingField()) {
+          this.afterTyping(() => { if (n === this.seq) this.go(page); });
+          return;
+        }
         const fresh = document.createElement('div');
         fresh.className = 'set-page';
         fresh.dataset.page = page;
@@ -194,6 +201,35 @@ const Settings = {
         if (def.wire) def.wire.call(this, fresh);
       })
       .catch((err) => console.error('settings page', page, err));
+  },
+
+  // The field of the shown page being typed in, if any.
+  typingField() {
+    const f = document.activeElement;
+    return this.body && f && this.body.contains(f) && isTyping({ target: f }) ? f : null;
+  },
+
+  // Runs a redraw that would take the field being typed in away: at once
+  // when there is none, else once the field is left and what leaving it sent
+  // is answered. Keys typed meanwhile stay in the field, and no half-typed
+  // name is saved by the blur of a field taken away. The latest redraw asked
+  // for is the one run. field() names the field that counts (by default any
+  // on the page).
+  afterTyping(redraw, field = () => this.typingField()) {
+    const f = field();
+    if (!f) {
+      redraw();
+      return;
+    }
+    this.heldRedraw = redraw;
+    if (this.heldOn === f) return;
+    this.heldOn = f;
+    f.addEventListener('blur', () => {
+      if (this.heldOn === f) this.heldOn = null;
+      const later = this.heldRedraw;
+      this.heldRedraw = null;
+      Promise.all([...this.pending]).then(() => { if (later && this.el) this.afterTyping(later, field); });
+    }, { once: true });
   },
 
   // Shows the current page again with fresh data.

@@ -35,16 +35,10 @@ Settings.pages.general = {
   },
 };
 
-const currentLibId = () => { const l = S.libraries.find((x) => x.current); return l ? l.id : null; };
-
 Object.assign(Settings, {
-  // Opening or creating a workspace from here. A deck under the sheet holds
-  // the saves and decisions of the workspace it was opened in: when another
-  // one opens, it closes.
+  // Opening or creating a workspace from here.
   async changeLib(change) {
-    const was = currentLibId();
     await change();
-    if (currentLibId() !== was) Rediscover.remove();
     await this.refreshLibs();
   },
 
@@ -92,13 +86,17 @@ Object.assign(Settings, {
     const finish = (commit) => {
       if (done) return;
       done = true;
+      // A field that is done is no longer typed in: redraws held for it go on.
+      if (document.activeElement === field) field.blur();
       const v = field.value.trim();
       if (!commit || !v || v === lib.name) {
         restore();
         return;
       }
-      settle(this.track(guard(api.call('rename_library', { id: lib.id, name: v }), 'Couldn’t rename the workspace'))
-        .then(() => this.refreshLibs(), (err) => { restore(); throw err; }));
+      // The refresh is part of the change, so a redraw held back for a field
+      // typed in meanwhile waits for it and shows the new name.
+      settle(this.track(guard(api.call('rename_library', { id: lib.id, name: v }), 'Couldn’t rename the workspace')
+        .then(() => this.refreshLibs(), (err) => { restore(); throw err; })));
     };
     field.addEventListener('keydown', (e) => {
       if (e.key === 'Enter' && !e.isComposing) {

@@ -62,8 +62,14 @@ Settings.pages.tags = {
       } catch (err) {
         console.error(err);
       }
-      if (page.isConnected) draw();
+      // The row being renamed would be drawn away mid-word.
+      if (page.isConnected) st.afterTyping(draw, renaming);
     }
+
+    const renaming = () => {
+      const f = document.activeElement;
+      return f && list.contains(f) && f.classList.contains('set-rename') ? f : null;
+    };
 
     function draw() {
       $('span:not(.ico)', sortBtn).textContent = tagSortLabel();  // the first span is the hash icon
@@ -388,6 +394,8 @@ Settings.pages.tags = {
         }
         done = true;
         dropErr();
+        // A field that is done is no longer typed in: redraws held for it go on.
+        if (document.activeElement === field) field.blur();
         if (!changed) {
           draw();
           return;
