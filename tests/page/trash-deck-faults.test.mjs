@@ -258,6 +258,31 @@ describe('Trash, collections, deck and settings under slow answers', () => {
     await context.close();
   });
 
+  test('a workspace created from the palette over the deck\'s summary closes the deck', async () => {
+    const { page, context, errors } = await gallery();
+    await deck(page);
+    await decideKeys(page, ['ArrowLeft', 'ArrowLeft']);
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('.rd-summary [data-do="empty"]');
+    await page.keyboard.press('Control+k');
+    await page.waitForFunction(() => Palette.isOpen && document.activeElement.classList.contains('pal-input'));
+    await page.keyboard.type('>create wo');
+    await page.waitForFunction(() => !Palette.timer && Palette.drawn === Palette.seq && Palette.items[Palette.sel]
+      && Palette.items[Palette.sel].cmd && Palette.items[Palette.sel].cmd.id === 'new-ws');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.activeElement && document.activeElement.classList.contains('dialog-field'));
+    await page.keyboard.type('Travel');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => S.libraries.find((l) => l.current).name === 'Travel');
+    await page.waitForSelector('.note-title:has-text("Created workspace “Travel”")');
+    assert.deepEqual(await page.evaluate(() => ({
+      open: Rediscover.isOpen, shown: !!document.querySelector('.rd'), decisions: Rediscover.log.length,
+    })), { open: false, shown: false, decisions: 0 });
+    assert.equal(await page.evaluate(() => window.__count('delete_forever')), 0);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
   test('a new pass started over the summary does not bring back saves decided in the last one', async () => {
     const { page, context, errors } = await gallery();
     await deck(page);

@@ -94,6 +94,8 @@ async function switchLibraryNow(lib) {
     throw err;
   }
   Board.dropFailedSaves();
+  // The deck's saves and decisions belong to the workspace left.
+  Rediscover.remove();
   Grid.teardown();
   setSearchText('');
   toast(`Switched to “${lib.name}”`, { art: 'none' });
