@@ -1,5 +1,6 @@
 // Progress cards whose numbers move while the user presses their buttons: a
-// download's Undo and a batch card's ✕ pressed while progress comes in.
+// download's Undo and a batch card's ✕ pressed while progress comes in. Cards
+// whose buttons act on a workspace the user has switched away from.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { openGallery, startPage } from './lib/browser.mjs';
@@ -72,5 +73,85 @@ describe('progress cards', () => {
     });
     assert.deepEqual({ ...moved, closed }, { same: true, sub: '2 of 6', width: 33, closed: true });
     assert.deepEqual(errors, []);
+  });
+});
+
+// Moves the page's clock on in small steps until fn is true in the page.
+async function until(page, fn, arg) {
+  for (let i = 0; !(await page.evaluate(fn, arg)); i++) {
+    if (i === 400) throw new Error('never came: ' + fn);
+    await page.clock.runFor(50);
+  }
+}
+
+async function clickCentre(page, selector) {
+  const box = await page.locator(selector).boundingBox();
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+}
+
+const shownCards = (page) => page.$$eval('#toasts .note:not(.out)', (l) => l.map((n) => ({
+  title: n.querySelector('.note-title').textContent,
+  actions: [...n.querySelectorAll('.note-btn')].map((b) => b.textContent),
+})));
+const carded = (title) => [...document.querySelectorAll('#toasts .note:not(.out) .note-title')].some((t) => t.textContent.startsWith(title));
+
+describe('cards across a workspace switch', () => {
+  // The page on a stopped clock, so no card goes by itself while the test works.
+  async function gallery(init) {
+    const r = await h.open({ clock: true, init });
+    await until(r.page, () => document.querySelector('#view > .scroller') && document.title !== 'zelvo');
+    return r;
+  }
+
+  // Through the gear menu, with the pointer.
+  async function switchToPhotos(page) {
+    await clickCentre(page, '#btn-settings');
+    await until(page, () => document.querySelector('.ws-menu .ws-row:not(.current)'));
+    await page.clock.runFor(400);
+    await clickCentre(page, '.ws-menu .ws-row:not(.current)');
+    await until(page, () => S.libraries.find((l) => l.current).id === 'photos' && document.querySelector('#view > .scroller'));
+    await until(page, carded, 'Switched to');
+  }
+
+  test('a switch closes the cards whose buttons act on the workspace left; the switch\'s card and another workspace\'s failure stay', async () => {
+    const unopened = () => {
+      window.__mockReady = (m) => m.override('unopened_library', () => ({ name: 'Trips', error: 'file is not a database' }));
+    };
+    const { page, context, errors } = await gallery(unopened);
+    const ids = await page.evaluate(() => S.items.slice(0, 3).map((it) => it.id));
+    await page.evaluate((id) => { settle(addToCollection([id])); }, ids[0]);
+    await until(page, () => document.querySelector('#modal .pick-row') && document.activeElement.matches('#modal input'));
+    await page.keyboard.type('Web');
+    await page.keyboard.press('Enter');
+    await until(page, carded, 'Added 1 save');
+    await until(page, () => document.querySelector('#modal').hidden);
+    await page.evaluate((l) => { settle(trashItems(l)); }, ids.slice(1));
+    await until(page, carded, 'Moved 2 saves to Trash');
+    assert.deepEqual((await shownCards(page)).map((c) => c.actions), [['Undo'], ['Open collection'], []]);
+    await switchToPhotos(page);
+    await page.clock.runFor(400);
+    assert.deepEqual(await shownCards(page), [
+      { title: 'Switched to “Photo gallery”', actions: [] },
+      { title: 'Couldn’t open “Trips”', actions: [] },
+    ]);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('an Undo pressed before a switch and answered after it does not say the saves moved back', async () => {
+    const { page, context, errors } = await gallery();
+    const ids = await page.evaluate(() => S.items.slice(0, 2).map((it) => it.id));
+    await page.evaluate((l) => { settle(trashItems(l)); }, ids);
+    await until(page, carded, 'Moved 2 saves to Trash');
+    await page.evaluate(() => JorvaMock.hold('restore_items'));
+    await clickCentre(page, '#toasts .note .note-btn');
+    await until(page, () => JorvaMock.waiting('restore_items') === 1);
+    await switchToPhotos(page);
+    await page.evaluate(() => JorvaMock.release('restore_items'));
+    // Time on the page's clock for the answer and anything it would show.
+    for (let i = 0; i < 20; i++) await page.clock.runFor(50);
+    assert.deepEqual((await shownCards(page)).map((c) => c.title), ['Switched to “Photo gallery”']);
+    assert.deepEqual(errors, []);
+    await context.close();
   });
 });

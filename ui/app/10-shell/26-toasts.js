@@ -65,8 +65,22 @@ function noteTile(o) {
   return tile;
 }
 
+// A card's buttons act on the workspace open when it was made: the count of
+// switches tells whether that one is still open.
+let workspaceGen = 0;
+const workspaceCards = new Set();
+
+// Another workspace is open: cards with buttons for the one left close, and
+// a card made before keeps no buttons. Cards that only tell stay.
+function leaveWorkspaceCards() {
+  workspaceGen++;
+  for (const card of [...workspaceCards]) card.leave();
+}
+
 function notify(opts) {
   const made = Date.now();
+  const gen = workspaceGen;
+  const stale = () => gen !== workspaceGen;
   const o = { timeout: 4200, progress: null, percent: false, ...opts };
   const el = document.createElement('div');
   el.className = 'note';
@@ -137,19 +151,22 @@ function notify(opts) {
       }
       bar.firstElementChild.style.width = clamp(Number(o.progress) || 0, 0, 1) * 100 + '%';
     } else bar = null;
-    if (rowFor !== o.actions) {
-      rowFor = o.actions;
+    const actions = stale() ? null : o.actions;
+    if (rowFor !== actions) {
+      rowFor = actions;
       row = null;
-      if (o.actions && o.actions.length) {
+      if (actions && actions.length) {
         row = document.createElement('div');
         row.className = 'note-actions';
-        for (const a of o.actions) {
+        for (const a of actions) {
           const b = document.createElement('button');
           b.type = 'button';
           b.className = 'note-btn' + (a.primary ? ' primary' : '');
           b.textContent = a.label;
+          // The action is told whether its workspace is still open, so what
+          // it says when it ends is not said about another one.
           b.addEventListener('click', () => {
-            a.fn();
+            if (!stale()) a.fn(() => !stale());
             dismiss();
           });
           row.append(b);
@@ -170,6 +187,7 @@ function notify(opts) {
   function dismiss() {
     if (gone) return;
     gone = true;
+    workspaceCards.delete(handle);
     clearTimeout(timer);
     el.style.height = el.offsetHeight + 'px';
     el.classList.add('out');
@@ -185,7 +203,12 @@ function notify(opts) {
       return handle;
     },
     dismiss,
+    leave() {
+      workspaceCards.delete(handle);
+      if (row) dismiss();
+    },
   };
+  workspaceCards.add(handle);
 
   el.addEventListener('mouseenter', () => {
     hovered = true;

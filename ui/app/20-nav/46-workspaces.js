@@ -94,8 +94,10 @@ async function switchLibraryNow(lib) {
     throw err;
   }
   Board.dropFailedSaves();
-  // The deck's saves and decisions belong to the workspace left.
+  // The deck's saves and decisions, and the cards' buttons, belong to the
+  // workspace left.
   Rediscover.remove();
+  leaveWorkspaceCards();
   Grid.teardown();
   setSearchText('');
   toast(`Switched to “${lib.name}”`, { art: 'none' });

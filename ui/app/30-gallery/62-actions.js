@@ -135,11 +135,13 @@ async function moveToCollection(ids) {
     timeout: 6000,
     action: {
       label: 'Undo',
-      fn: async () => {
+      // `open`: whether this workspace is still open; after a switch no step
+      // goes to the other one and nothing is said to have moved.
+      fn: async (open) => {
         try {
           await api.call('add_to_collection', { id: from, itemIds: ids });
-          if (added.length) await api.call('remove_from_collection', { id, itemIds: added });
-          toast('Moved ' + plural(ids.length, 'save') + ' back to ' + quoted(fromName), { art: 'none' });
+          if (added.length && open()) await api.call('remove_from_collection', { id, itemIds: added });
+          if (open()) toast('Moved ' + plural(ids.length, 'save') + ' back to ' + quoted(fromName), { art: 'none' });
         } catch (e) { /* an undo step reports nothing */ }
         settle(refreshAll());
       },
@@ -158,10 +160,10 @@ async function removeFromCollection(ids) {
     timeout: 6000,
     action: {
       label: 'Undo',
-      fn: async () => {
+      fn: async (open) => {
         try {
           await api.call('add_to_collection', { id: from, itemIds: ids });
-          toast('Moved ' + plural(ids.length, 'save') + ' back', { art: 'none' });
+          if (open()) toast('Moved ' + plural(ids.length, 'save') + ' back', { art: 'none' });
         } catch (e) { /* an undo step reports nothing */ }
         settle(refreshAll());
       },
@@ -194,7 +196,7 @@ async function trashItems(ids) {
     timeout: 6000,
     action: {
       label: 'Undo',
-      fn: async () => {
+      fn: async (open) => {
         const one = ids.length === 1;
         try {
           await act(api.call('restore_items', { ids }), 'Couldn’t undo', {
@@ -203,7 +205,7 @@ async function trashItems(ids) {
         } catch (e) {
           return;
         }
-        toast('Moved ' + plural(ids.length, 'save') + ' back', { art: 'none' });
+        if (open()) toast('Moved ' + plural(ids.length, 'save') + ' back', { art: 'none' });
         settle(refreshAll());
       },
     },
