@@ -38,17 +38,17 @@ function globalKey(e, k) {
     return true;
   }
   if (e.shiftKey) {
-    if (lower === 'n') settle(createGroup('board'));
+    if (lower === 'n') settle(createGroup('board', e));
     else if (lower === 'r') settle(Rediscover.open());
     else if (lower === 'd') $('#btn-theme').click();
-    else if (lower === 'v' && !isTyping(e) && !Viewer.isOpen) settle(pasteFromClipboard());
+    else if (lower === 'v' && !isTyping(e) && !Viewer.isOpen) settle(pasteFromClipboard(e));
     else return false;
     return true;
   }
   if (k === 'k' || k === 'f') Palette.open();
-  else if (k === 'n') settle(createGroup('collection'));
-  else if (k === 'o') settle(importFromDialog());
-  else if (lower === 'v' && !isTyping(e) && !Viewer.isOpen) settle(pasteFromClipboard());
+  else if (k === 'n') settle(createGroup('collection', e));
+  else if (k === 'o') settle(importFromDialog(e));
+  else if (lower === 'v' && !isTyping(e) && !Viewer.isOpen) settle(pasteFromClipboard(e));
   else if (VIEW_KEYS[k]) settle(setView({ kind: VIEW_KEYS[k] }));
   else return false;
   return true;
@@ -80,6 +80,8 @@ function routeKey(e) {
     }
     return false;
   }
+  // Paste included: a drag held on the whiteboard ends before its board changes.
+  if (S.view.kind === 'board' && Board.heldKey(e)) return true;
   if (mod && globalKey(e, k)) return true;
   if (isTyping(e)) return false;
   if (S.view.kind === 'collections' && !Viewer.isOpen && Menu.el.hidden && Coverflow.key(e)) return true;

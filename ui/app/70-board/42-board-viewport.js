@@ -5,6 +5,8 @@
 
 Object.assign(Board, {
   viewTimer: 0,
+  // The pointer is dragging the view.
+  panHeld: false,
 
   // Shows the current view.
   apply(persist = true) {
@@ -115,6 +117,8 @@ Object.assign(Board, {
   },
 
   unbindViewport() {
+    // A pan held while the board goes never sees its release.
+    this.panHeld = false;
     if (!this.root) return;
     this.root.removeEventListener('wheel', this.onWheel);
     this.root.removeEventListener('pointerdown', this.onPanDown, true);
@@ -126,6 +130,7 @@ Object.assign(Board, {
     const start = { x: e.clientX, y: e.clientY, pan: { ...this.pan } };
     root.setPointerCapture(e.pointerId);
     root.classList.add('panning');
+    this.panHeld = true;
     this.smooth(false);
     const move = (ev) => {
       this.pan = { x: start.pan.x + ev.clientX - start.x, y: start.pan.y + ev.clientY - start.y };
@@ -136,6 +141,7 @@ Object.assign(Board, {
       root.removeEventListener('pointerup', up);
       root.removeEventListener('pointercancel', up);
       root.classList.remove('panning');
+      this.panHeld = false;
       this.persistView();
     };
     root.addEventListener('pointermove', move);

@@ -8,6 +8,21 @@ const TOOL_KEYS = { v: 'select', h: 'hand', s: 'note', t: 'text', e: 'stamp' };
 const SHAPE_KEYS = { l: 'line', a: 'arrow', x: 'elbow', r: 'rect', o: 'ellipse' };
 
 Object.assign(Board, {
+  // True while the pointer holds a drag of the board (a pan included).
+  held() {
+    return !!(this.root && (this.op || this.panHeld));
+  },
+
+  // Keys that would change the board while a drag holds some of it (undo,
+  // redo, duplicate, paste, delete, text editing) are taken and dropped: the
+  // drag goes on with the elements it grabbed, and would draw or store one
+  // that the document no longer has. True when the key is dropped.
+  heldKey(e) {
+    if (!this.held() || isTyping(e)) return false;
+    if (isMod(e)) return ['z', 'y', 'd', 'v'].includes(latinKey(e).toLowerCase());
+    return e.key === 'Backspace' || e.key === 'Delete' || e.key === 'Enter' || (e.key.length === 1 && e.key !== ' ');
+  },
+
   // Returns true when the key was handled.
   keydown(e) {
     if (!this.root || isTyping(e) || this.editingEl()) return false;
@@ -25,7 +40,7 @@ Object.assign(Board, {
       const k = latinKey(e).toLowerCase();
       if (k === 'd' && !e.shiftKey) {
         if (!edit) return true;
-        settle(this.duplicateSelected());
+        settle(once('board-duplicate', () => this.duplicateSelected(), e));
         return true;
       }
       if (k === 'a' && !e.shiftKey) {
