@@ -39,7 +39,8 @@ Object.assign(Board, {
       return;
     }
     this.mount();
-    this.items = Array.isArray(items.v) ? items.v : [];
+    const fresh = Array.isArray(items.v) ? items.v : [];
+    this.items = switching ? fresh : this.keepShown(fresh);
     if (switching) {
       this.readLocal(id);
       this.loadedId = id;
@@ -64,6 +65,21 @@ Object.assign(Board, {
     this.renderTitle();
   },
 
+  // The pictures of the open board read again (after an import, a paste or
+  // a removal): those already shown stay the same objects with the page's
+  // geometry, which may not be stored yet and which a drag may be editing;
+  // the rest of what the store says of them is taken. A placement id that
+  // now shows another save is a new picture.
+  keepShown(fresh) {
+    const shown = new Map(this.items.map((b) => [b.id, b]));
+    const save = (b) => (b.item ? b.item.id : null);
+    return fresh.map((f) => {
+      const b = shown.get(f.id);
+      if (!b || save(b) !== save(f)) return f;
+      return Object.assign(b, f, { x: b.x, y: b.y, w: b.w, z: b.z, r: b.r });
+    });
+  },
+
   // Takes the answer of board_doc. A failed read leaves the board read-only so
   // that nothing replaces the stored document; text that does not parse is
   // kept aside in local storage before the next save writes over it.
@@ -83,7 +99,8 @@ Object.assign(Board, {
     if (!parsed.ok && text.trim() !== 'null') keepDocAside(id, text);
     this.nodes = parsed.nodes;
     this.docLoaded = true;
-    this.docDirty = kept !== undefined;
+    // Connectors held on pictures this page took off the board are freed, and saved.
+    this.docDirty = this.freeGoneEnds(true) || kept !== undefined;
     this.setReadOnly(false);
   },
 
