@@ -46,6 +46,26 @@ function isTyping(e) {
   return t.tagName === 'INPUT' || t.tagName === 'TEXTAREA' || t.tagName === 'SELECT' || !!t.isContentEditable;
 }
 
+// An action that creates, adds or places something runs once per press: a
+// held key's repeats make nothing, and pressing again (a second Enter, the
+// second click of a double click) while the same action still runs joins
+// that run instead of starting another. key names the action.
+const runningOnce = new Map();
+function once(key, action, e = null) {
+  const running = runningOnce.get(key);
+  if (running) return running;
+  if (e && e.repeat) return Promise.resolve();
+  let run;
+  try {
+    run = Promise.resolve(action());
+  } catch (err) {
+    run = Promise.reject(err);
+  }
+  const done = run.finally(() => runningOnce.delete(key));
+  runningOnce.set(key, done);
+  return done;
+}
+
 function restart(el, cls) {
   el.classList.remove(cls);
   void el.offsetWidth;

@@ -22,9 +22,14 @@ function viewIsIn(kind, id) {
   const v = S.view;
   if (v.kind !== kind) return false;
   if (v.id === id) return true;
-  if (kind !== 'collection') return false;
+  return kind === 'collection' && collectionIsIn(v.id, id);
+}
+
+// True when collection `cid` is collection `id` or lies inside it.
+function collectionIsIn(cid, id) {
+  if (cid === id) return true;
   const seen = new Set();
-  let c = S.collections.find((x) => x.id === v.id);
+  let c = S.collections.find((x) => x.id === cid);
   while (c && c.parent != null && !seen.has(c.id)) {
     if (c.parent === id) return true;
     seen.add(c.id);
@@ -33,7 +38,12 @@ function viewIsIn(kind, id) {
   return false;
 }
 
-async function createGroup(kind) {
+// Through once: a held key or a double click asks for one name.
+function createGroup(kind, e) {
+  return once('create-' + kind, () => makeGroup(kind), e);
+}
+
+async function makeGroup(kind) {
   const w = groupWords(kind);
   const name = await askText({
     title: kind === 'board' ? 'Create whiteboard' : 'Create collection',
@@ -74,6 +84,7 @@ async function deleteGroup(kind, g) {
   if (ok !== true) return;
   await guard(api.call(w.del, { id: g.id }), 'Couldn’t delete the ' + w.noun);
   if (kind === 'board') Board.forgetLocal(g.id);
+  else Board.forgetCollection(g.id);
   Sound.play('delete');
   toast(`Deleted “${g.name}”`, { sub: 'Your saves stay in your gallery.', art: 'binEmpty' });
   if (viewIsIn(kind, g.id)) {
@@ -85,7 +96,11 @@ async function deleteGroup(kind, g) {
   }
 }
 
-async function createSubCollection(parent) {
+function createSubCollection(parent) {
+  return once('create-collection', () => makeSubCollection(parent));
+}
+
+async function makeSubCollection(parent) {
   const name = await askText({
     title: 'Create subcollection',
     message: `Inside “${parent.name}”`,

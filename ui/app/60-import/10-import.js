@@ -53,7 +53,12 @@ async function importCall(promise, title, cases) {
   }
 }
 
-async function importFromDialog() {
+// Through once: a held Ctrl+O or a double click opens one file dialog.
+function importFromDialog(e) {
+  return once('import-dialog', importChosen, e);
+}
+
+async function importChosen() {
   const at = S.view;
   const res = await importCall(api.call('pick_and_import', { collectionId: importTarget() }),
     'Couldn’t add these saves', IMPORT_CASES);
@@ -185,7 +190,12 @@ async function downloadLink(link) {
 
 /* ---- the clipboard, through the native side ---- */
 
-async function pasteFromClipboard() {
+// Through once: a held Ctrl+V pastes once.
+function pasteFromClipboard(e) {
+  return once('paste', pasteNow, e);
+}
+
+async function pasteNow() {
   const at = S.view;
   let res;
   try {
@@ -280,7 +290,7 @@ async function afterImport(res, at = S.view) {
     // A board that refuses the pictures must not keep the result from showing.
     await guard(api.call('add_to_board', { id: v.id, itemIds: ids }), addFail('board', v.id)).catch(() => {});
   }
-  if (S.view === v && ['collections', 'boards', 'trash'].includes(v.kind)) S.view = { kind: 'all' };
+  if (S.view === v && ['collections', 'boards', 'trash'].includes(v.kind)) enterView({ kind: 'all' });
 
   let card;
   if (!fails.length) {

@@ -44,7 +44,7 @@ Object.assign(Rediscover, {
         this.drawPicker();
       } else if (e.key === 'Enter') {
         e.preventDefault();
-        if (p.rows[p.hi]) settle(this.pick(p.rows[p.hi]));
+        if (p.rows[p.hi]) settle(once('deck-pick', () => this.pick(p.rows[p.hi]), e));
       } else if (e.key === 'Escape') {
         e.preventDefault();
         this.closePicker();
@@ -65,7 +65,7 @@ Object.assign(Rediscover, {
     });
     list.addEventListener('click', (e) => {
       const row = e.target.closest('.rd-row');
-      if (row && p.rows[Number(row.dataset.i)]) settle(this.pick(p.rows[Number(row.dataset.i)]));
+      if (row && p.rows[Number(row.dataset.i)]) settle(once('deck-pick', () => this.pick(p.rows[Number(row.dataset.i)])));
     });
     el.addEventListener('pointerdown', (e) => e.stopPropagation());
 
