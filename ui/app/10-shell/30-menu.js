@@ -32,7 +32,9 @@ const Menu = {
   open(x, y, entries, { anchor = null, toggle = null, align = 'left', above = false, onClose = null, cls = '' } = {}) {
     const owner = toggle || anchor || null;
     if (!this.el.hidden && owner && this.owner === owner) {
-      this.close();
+      // A double click whose first click opened the menu asks again once
+      // its answer is in: that is no second press of the button.
+      if (!pressOpenedOverlay()) this.close();
       return;
     }
     this.close();
@@ -92,6 +94,7 @@ const Menu = {
     el.style.top = pos.top + 'px';
     el.style.transformOrigin = pos.originX + 'px ' + pos.originY + 'px';
     restart(el, 'menu-open');
+    overlayOpened();
     this.owner = owner;
     this.onClose = onClose;
   },

@@ -4,6 +4,75 @@
    ========================================================================== */
 
 const NAME_MAX = 60;
+
+/* ---- the second click of a double click ----
+   People double-click pictures and buttons out of habit. The first click
+   opens an overlay (a dialog, a menu, the viewer); the second press belongs
+   to that opening and goes to no one: not as a press outside the overlay
+   (which would close it), not as a click on what opened under the pointer,
+   not as a move of the focus away from the overlay's field. A double click
+   that opens nothing is left alone (the viewer's own double click zooms). */
+
+// As a desktop counts a double click: the second press this soon after the
+// first and this near it. The press's own count says so too where the system
+// gives one.
+const DOUBLE_CLICK_MS = 500;
+const DOUBLE_CLICK_PX = 6;
+// t, x, y: the last first press; t2: when the second one began.
+const press = { t: -Infinity, x: 0, y: 0, t2: -Infinity, second: false, opened: false, swallow: false };
+
+// Overlays call this as they open.
+function overlayOpened() {
+  press.opened = true;
+}
+
+// True while the pointer's last press is the second of a double click whose
+// first press opened an overlay.
+const pressOpenedOverlay = () => press.second && press.opened;
+
+function onPressStart(e) {
+  if (e.button !== 0) {
+    // Another button starts nothing and ends any double click.
+    Object.assign(press, { t: -Infinity, second: false, opened: false, swallow: false });
+    return;
+  }
+  if (e.type === 'pointerdown') {
+    const near = e.timeStamp - press.t < DOUBLE_CLICK_MS
+      && Math.abs(e.clientX - press.x) <= DOUBLE_CLICK_PX && Math.abs(e.clientY - press.y) <= DOUBLE_CLICK_PX;
+    if (near || e.detail >= 2) {
+      Object.assign(press, { t: -Infinity, t2: e.timeStamp, second: true });
+    } else {
+      Object.assign(press, { t: e.timeStamp, x: e.clientX, y: e.clientY, second: false, opened: false });
+    }
+  } else if (e.detail >= 2 && !press.second) {
+    // The system counted a double click where the pointer's timing did not.
+    Object.assign(press, { t: -Infinity, t2: e.timeStamp, second: true });
+  }
+  press.swallow = pressOpenedOverlay();
+  if (press.swallow) swallow(e);
+}
+
+function swallow(e) {
+  e.preventDefault();
+  e.stopImmediatePropagation();
+}
+
+// Ahead of every other listener: the window's capture phase.
+window.addEventListener('pointerdown', onPressStart, true);
+window.addEventListener('mousedown', onPressStart, true);
+for (const type of ['pointerup', 'mouseup']) {
+  window.addEventListener(type, (e) => { if (press.swallow) swallow(e); }, true);
+}
+// An overlay that opened after the second press began (its opening waited
+// for an answer) still keeps that press's click. A click of the keyboard or
+// of a script (no count) is never the pointer's.
+for (const type of ['click', 'dblclick']) {
+  window.addEventListener(type, (e) => {
+    if (!pressOpenedOverlay() || !e.detail) return;
+    if (press.swallow || e.timeStamp - press.t2 < DOUBLE_CLICK_MS) swallow(e);
+  }, true);
+}
+
 let dialogSeq = 0;
 // The close of the dialog on screen: a dialog that replaces it settles it
 // first (as cancelled), so no listener of a card no longer shown stays.
@@ -22,6 +91,7 @@ function showModal(html, setup) {
   card.innerHTML = '<button type="button" class="dialog-x" aria-label="Close">' + icon('x') + '</button>' + html;
   host.append(card);
   host.hidden = false;
+  overlayOpened();
   restart(host, 'opening');
 
   return new Promise((resolve) => {
@@ -142,7 +212,7 @@ function pickerList(field, list, { rowsFor, fill, empty, choose }) {
       b.className = 'pick-row' + (i === mark ? ' marked' : '') + (row.create ? ' create' : '');
       b.setAttribute('role', 'option');
       fill(b, row);
-      b.addEventListener('click', () => choose(row));
+      b.addEventListener('click', (e) => choose(row, e));
       list.append(b);
     });
   };
@@ -161,7 +231,7 @@ function pickerList(field, list, { rowsFor, fill, empty, choose }) {
       if (m) m.scrollIntoView({ block: 'nearest' });
     } else if (e.key === 'Enter' && !e.isComposing) {
       e.preventDefault();
-      choose(rows[mark]);
+      choose(rows[mark], e);
     }
   });
   refresh();
@@ -205,15 +275,12 @@ function pickGroup(kind) {
     (card, close) => {
       const field = $('.dialog-field', card);
       const list = $('.pick-list', card);
-      let busy = false;
-
-      const choose = async (row) => {
-        if (!row || busy) return;
+      const choose = (row, e) => once('pick-group', async () => {
+        if (!row) return;
         if (row.group) {
           close(row.group.id);
           return;
         }
-        busy = true;
         try {
           const id = await guard(
             api.call(board ? 'create_board' : 'create_collection', { name: row.create }),
@@ -221,12 +288,10 @@ function pickGroup(kind) {
             { sub: SAVE_FAIL },
           );
           close(id);
-        } catch (e) {
+        } catch (err) {
           /* the error card is shown; the dialog stays open */
-        } finally {
-          busy = false;
         }
-      };
+      }, e);
 
       pickerList(field, list, {
         rowsFor: (text) => pickRows(groups, text),

@@ -35,6 +35,9 @@ const Viewer = {
   list: [],
   index: 0,
   sourceOf: null,
+  // The place the list came from, read again after a removal (the grid's or
+  // the board's saves), or null: the viewer then keeps its own list.
+  relist: null,
   // Whether the picture flew out of its element: it then flies back, the
   // element brought into view first when the source can do that.
   flew: false,
@@ -216,7 +219,7 @@ const Viewer = {
     return `${(px * b.w / r.width).toFixed(2)}px / ${(px * b.h / r.height).toFixed(2)}px`;
   },
 
-  open(list, index, sourceOf) {
+  open(list, index, sourceOf, relist = null) {
     if (!list || !list.length || !(index >= 0) || index >= list.length) return;
     Menu.close();
     // Opened over itself (from the palette): the picker read the save before.
@@ -226,10 +229,12 @@ const Viewer = {
     this.list = list;
     this.index = index;
     this.sourceOf = typeof sourceOf === 'function' ? sourceOf : null;
+    this.relist = typeof relist === 'function' ? relist : null;
     // Read before anything below is written, so finding the tile's box does
     // not lay out the viewer a second time.
     const src = this.source();
     this.isOpen = true;
+    overlayOpened();
     this.busy = false;
     this.flying = false;
     this.zoom = { s: 1, x: 0, y: 0 };
@@ -464,8 +469,11 @@ const Viewer = {
     }
     if (!this.isOpen || this.seq !== seq) return;
     const it = this.item;
-    const list = S.view.kind === 'board' && Array.isArray(Board.items)
-      ? Board.items.map((b) => b.item) : S.items;
+    // The list it was opened with, never another place's: the grid's or the
+    // board's saves as they are now, or its own list less the save removed
+    // (the palette's results, or a grid that lists something else by now).
+    const fresh = this.relist ? this.relist() : null;
+    const list = fresh || this.list.filter((x) => x.id !== id);
     if (!list.length) {
       this.close();
       return;

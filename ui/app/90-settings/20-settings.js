@@ -114,6 +114,7 @@ const Settings = {
     $('.set-close', wrap).addEventListener('click', () => this.close());
     for (const b of $$('.set-nav-row', wrap)) b.addEventListener('click', () => this.go(b.dataset.page));
     document.body.append(wrap);
+    overlayOpened();
     this.el = wrap;
     this.card = $('.set-scroll', wrap);
     this.body = $('.set-page', wrap);
