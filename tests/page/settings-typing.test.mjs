@@ -4,16 +4,12 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { openGallery, startPage } from './lib/browser.mjs';
+import { showPage } from './lib/settings-page.mjs';
 
 let h;
 before(async () => { h = await startPage(); });
 after(async () => { await h.close(); });
 
-async function showPage(page, id) {
-  await page.evaluate((id) => Settings.open(id), id);
-  await page.waitForSelector(`.set-page[data-page="${id}"]`);
-  await page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished.catch(() => {}))));
-}
 // Two frames: whatever the landed answer redraws is on screen by then.
 const frames = (page) => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
 const field = (page) => page.evaluate(() => {

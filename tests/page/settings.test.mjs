@@ -4,17 +4,12 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { openGallery, shot, startPage } from './lib/browser.mjs';
+import { showPage } from './lib/settings-page.mjs';
 
 let h;
 before(async () => { h = await startPage(); });
 after(async () => { await h.close(); });
 
-// Opens (or switches) the sheet on a page and waits until it is drawn and settled.
-async function showPage(page, id) {
-  await page.evaluate((id) => Settings.open(id), id);
-  await page.waitForSelector(`.set-page[data-page="${id}"]`);
-  await page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished.catch(() => {}))));
-}
 const texts = (page, sel) => page.$$eval(sel, (els) => els.map((e) => e.textContent.trim()));
 const noteTitles = (page) => texts(page, '.note-title');
 // Every card title from now on, whether or not it is still on screen.
