@@ -13,6 +13,7 @@
 
 #include "core/error_text.h"
 #include "core/json.h"
+#include "core/replace_file.h"
 #include "store/store_helpers.h"
 
 namespace zelvo {
@@ -104,42 +105,9 @@ Result<Registry> parse_registry(std::string_view text) {
   return reg;
 }
 
-namespace {
-
-Status write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return err(io_error_text(errno));
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return ok_status();
-}
-
-}  // namespace
-
 Status save_registry(const Registry& registry, const std::filesystem::path& data_dir) {
-  const std::string text = registry_json_text(registry);
-  const auto tmp = data_dir / REGISTRY_TMP_FILE;
-  const auto target = data_dir / REGISTRY_FILE;
-
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return err(io_error_text(errno));
-  Status written = write_all(fd, text);
-  // Flushed before the rename, so a crash never leaves an empty registry behind.
-  if (written.ok() && ::fsync(fd) != 0) written = err(io_error_text(errno));
-  if (::close(fd) != 0 && written.ok()) written = err(io_error_text(errno));
-  if (!written) return written;
-
-  if (::rename(tmp.c_str(), target.c_str()) != 0) return err(io_error_text(errno));
-  int dir = ::open(data_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return ok_status();
+  // A fixed temporary name: the one a killed save leaves is swept at start.
+  return replace_file_through(data_dir / REGISTRY_FILE, data_dir / REGISTRY_TMP_FILE, registry_json_text(registry));
 }
 
 namespace {

@@ -1,12 +1,8 @@
 #include "commands/saves/export.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "commands/saves/export_file.h"
 #include "core/command_table.h"
+#include "core/replace_file.h"
 #include "platform/dialogs.h"
 #include "store/app_state.h"
 #include "store/store_helpers.h"
@@ -33,31 +29,14 @@ Answer export_items(CommandContext& ctx) {
   return Json(ZELVO_TRY(export_to_folder(*ctx.state, ids, *folder)));
 }
 
-Status write_whole_file(const std::filesystem::path& path, const std::string& contents) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return err(io_error_text(errno));
-  std::size_t done = 0;
-  while (done < contents.size()) {
-    ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int e = errno;
-      ::close(fd);
-      return err(io_error_text(e));
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0) return err(io_error_text(errno));
-  return ok_status();
-}
-
 Answer save_text_file(CommandContext& ctx) {
   auto name = ZELVO_TRY(ctx.args.string("name"));
   auto contents = ZELVO_TRY(ctx.args.string("contents"));
   auto* d = ZELVO_TRY(dialogs(ctx));
   auto path = ZELVO_TRY(d->save_file(SAVE_DIALOG_TITLE, name, platform::FileFilter{"Web page", {"html"}}));
   if (!path) return Json(false);
-  ZELVO_TRY(write_whole_file(*path, contents));
+  // Never written in place: a save that fails part-way leaves the earlier page whole.
+  ZELVO_TRY(replace_file(*path, contents));
   return Json(true);
 }
 

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "store/registry.h"
+#include "support/child_process.h"
 #include "support/temp_library.h"
 
 namespace zelvo {
@@ -141,6 +142,23 @@ TEST_F(RegistryFolder, SaveReplacesTheFileAndLeavesItWhenWritingFails) {
   auto missing = save_registry(reg, dir / "nowhere");
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().text, "No such file or directory (os error 2)");
+}
+
+TEST_F(RegistryFolder, ASaveThatFailsPartWayLeavesTheRegistryAndNothingBeside) {
+  const Registry reg{"a", {{"a", "A", "Library"}}};
+  ASSERT_TRUE(save_registry(reg, dir).ok());
+  Registry longer = reg;
+  for (int n = 0; n < 200; ++n) longer.libraries.push_back(new_library_entry("Library " + std::to_string(n)));
+  // The disk fills after 16 bytes of the new list.
+  const std::string text = testing::in_child({.file_size_limit = 16}, [&] {
+    auto saved = save_registry(longer, dir);
+    return saved.ok() ? std::string("saved") : saved.error().text;
+  });
+  EXPECT_EQ(text, "File too large (os error 27)");
+  EXPECT_EQ(read_text(dir / "libraries.json"), registry_json_text(reg));
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"libraries.json"});
 }
 
 }  // namespace

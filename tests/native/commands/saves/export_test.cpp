@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -7,6 +8,7 @@
 #include "media/encode.h"
 #include "media/fixtures.h"
 #include "saves_fixture.h"
+#include "support/child_process.h"
 
 namespace zelvo::testing {
 namespace {
@@ -44,6 +46,15 @@ class ExportTest : public SavesTest {
   Answer export_to_out(const std::vector<std::string>& ids) {
     dialogs.answers.push_back(out);
     return call("export_items", {{"ids", ids}});
+  }
+  // Saves `contents` as a web page at `target` on this thread, as a forked
+  // child must (in_child): the error text, or "saved".
+  std::string save_page_here(const fs::path& target, const std::string& contents) {
+    dialogs.answers.push_back(target);
+    Call c{"save_text_file", {{"name", target.filename().string()}, {"contents", contents}}};
+    CommandContext ctx{c, Args(c.cmd, c.args, false), nullptr, lib.services};
+    Answer a = table.find(c.cmd)->handler(ctx);
+    return a.ok() ? "saved" : a.error().text;
   }
   fs::path out;
 };
@@ -133,6 +144,55 @@ TEST_F(ExportTest, SaveTextFile) {
   dialogs.answers.push_back(out / "no-such-folder" / "x.html");
   EXPECT_EQ(failure("save_text_file", {{"name", "x.html"}, {"contents", ""}}),
             "No such file or directory (os error 2)");
+}
+
+TEST_F(ExportTest, AWebPageThatFailsPartWayLeavesTheEarlierFileWhole) {
+  const fs::path target = out / "Board.html";
+  const std::string earlier = "<p>the earlier good export</p>";
+  { std::ofstream(target) << earlier; }
+  // The disk fills after 8 bytes of the new page.
+  const std::string text = in_child({.file_size_limit = 8}, [&] {
+    return save_page_here(target, std::string(64 * 1024, 'x'));
+  });
+  EXPECT_EQ(text, "File too large (os error 27)");
+  EXPECT_EQ(read_file(target), earlier);
+  EXPECT_EQ(names_in(out), std::set<std::string>{"Board.html"});
+
+  // A folder that lets the file be written but nothing be made beside it.
+  fs::permissions(lib.root(), fs::perms::owner_all | fs::perms::others_exec);
+  fs::permissions(out, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read |
+                              fs::perms::others_write);
+  EXPECT_EQ(in_child({.as_nobody = true}, [&] { return save_page_here(target, "<p>new</p>"); }),
+            "Permission denied (os error 13)");
+  EXPECT_EQ(read_file(target), earlier);
+  EXPECT_EQ(names_in(out), std::set<std::string>{"Board.html"});
+}
+
+TEST_F(ExportTest, AWebPageKeepsTheModeOfTheFileItReplacesAndFollowsALink) {
+  const mode_t was = ::umask(022);
+  const fs::path fresh = out / "New.html";
+  EXPECT_EQ(save_page_here(fresh, "<p>new</p>"), "saved");
+  EXPECT_EQ(fs::status(fresh).permissions(), static_cast<fs::perms>(0644));
+
+  const fs::path kept = out / "Kept.html";
+  { std::ofstream(kept) << "old"; }
+  fs::permissions(kept, static_cast<fs::perms>(0640));
+  EXPECT_EQ(save_page_here(kept, "<p>kept</p>"), "saved");
+  EXPECT_EQ(fs::status(kept).permissions(), static_cast<fs::perms>(0640));
+  EXPECT_EQ(read_file(kept), "<p>kept</p>");
+
+  // A link chosen as the target: the file it points to is replaced, the link stays.
+  const fs::path elsewhere = lib.root() / "elsewhere";
+  fs::create_directories(elsewhere);
+  { std::ofstream(elsewhere / "Real.html") << "old"; }
+  fs::create_symlink(elsewhere / "Real.html", out / "Link.html");
+  EXPECT_EQ(save_page_here(out / "Link.html", "<p>through</p>"), "saved");
+  EXPECT_TRUE(fs::is_symlink(out / "Link.html"));
+  EXPECT_EQ(read_file(elsewhere / "Real.html"), "<p>through</p>");
+  EXPECT_EQ(names_in(elsewhere), std::set<std::string>{"Real.html"});
+  EXPECT_EQ(names_in(out), (std::set<std::string>{"Kept.html", "Link.html", "New.html"}));
+  ::umask(was);
 }
 
 TEST_F(ExportTest, OpenUrlAcceptsOnlyWebLinks) {
