@@ -78,6 +78,18 @@ describe('a reload of the open board during a drag', () => {
     return page.evaluate(async (i) => { const b = (await window.__read).find((x) => x.id === i); return { x: b.x, y: b.y, w: b.w }; }, id);
   };
 
+  // Once the wait is over the picture is stored as shown; a click on it then
+  // stores what it shows, not the place or size from before the reload.
+  async function storedThenClicked(first, shown) {
+    await page.clock.runFor(300);
+    assert.deepEqual(await stored(first.id), shown);
+    const c = await centreOf(page, `[data-k="${first.k}"]`);
+    await page.mouse.click(c.x, c.y);
+    await page.clock.runFor(300);
+    assert.deepEqual(await stored(first.id), shown);
+    assert.deepEqual(await pic(first.id), shown);
+  }
+
   test('a resize keeps its picture: the reload shows and later stores the width being dragged', async () => {
     const { first, land } = await boardWithReloadWaiting();
     const c = await centreOf(page, `[data-k="${first.k}"]`);
@@ -94,14 +106,7 @@ describe('a reload of the open board during a drag', () => {
     const now = await pic(first.id);
     assert.ok(now.w > first.w + 100, `the page holds the dragged width: ${now.w} from ${first.w}`);
     assert.ok(Math.abs((await drawnWidth(first.k)) - now.w) < 1, 'and shows it');
-    await page.clock.runFor(300);
-    assert.deepEqual(await stored(first.id), now);
-    // A click on it stores what is shown, not the width from before the resize.
-    const c2 = await centreOf(page, `[data-k="${first.k}"]`);
-    await page.mouse.click(c2.x, c2.y);
-    await page.clock.runFor(300);
-    assert.deepEqual(await stored(first.id), now);
-    assert.deepEqual(await pic(first.id), now);
+    await storedThenClicked(first, now);
   });
 
   test('a move inside its wait before it is stored is kept by the reload and stored', async () => {
@@ -119,13 +124,7 @@ describe('a reload of the open board during a drag', () => {
     // The reload reads the pictures before the move is sent.
     await land();
     assert.deepEqual(await pic(first.id), moved);
-    await page.clock.runFor(300);
-    assert.deepEqual(await stored(first.id), moved);
-    const c2 = await centreOf(page, `[data-k="${first.k}"]`);
-    await page.mouse.click(c2.x, c2.y);
-    await page.clock.runFor(300);
-    assert.deepEqual(await stored(first.id), moved);
-    assert.deepEqual(await pic(first.id), moved);
+    await storedThenClicked(first, moved);
   });
 
   test('no page errors', () => assert.deepEqual(errors, []));
