@@ -200,18 +200,29 @@ describe('views', () => {
     await context.close();
   });
 
-  test('a failed listing shows the error card and leaves the view as it was', async () => {
+  test('a failed listing shows the error card; a refresh leaves the view as it was, a new view shows none of the old', async () => {
     const { page, context } = await openGallery(h);
     const before = await page.evaluate(() => document.querySelectorAll('#view .tile').length);
-    const r = await page.evaluate(async () => {
+    const fail = (change) => page.evaluate(async (how) => {
       JorvaMock.override('list_items', () => { throw new Error('database disk image is malformed'); });
       let rejected = false;
-      await setView({ kind: 'unsorted' }).catch(() => { rejected = true; });
+      for (const n of document.querySelectorAll('.note')) n.remove();
+      await (how === 'refresh' ? loadView() : setView({ kind: 'unsorted' })).catch(() => { rejected = true; });
       const n = document.querySelector('.note');
-      return { rejected, title: n.querySelector('.note-title').textContent, sub: n.querySelector('.note-sub').textContent };
-    });
-    assert.deepEqual(r, { rejected: true, title: 'Couldn’t load your saves', sub: 'Try again. If it keeps happening, restart zelvo.' });
-    assert.equal(await page.evaluate(() => document.querySelectorAll('#view .tile:not(.leaving)').length), before);
+      return {
+        rejected,
+        title: n.querySelector('.note-title').textContent,
+        sub: n.querySelector('.note-sub').textContent,
+        tiles: document.querySelectorAll('#view .tile:not(.leaving)').length,
+        items: S.items.length,
+        busy: !!document.querySelector('#view .scroller[aria-busy]'),
+        empty: !!document.querySelector('#view .empty'),
+      };
+    }, change);
+    const card = { rejected: true, title: 'Couldn’t load your saves', sub: 'Try again. If it keeps happening, restart zelvo.' };
+    assert.deepEqual(await fail('refresh'), { ...card, tiles: before, items: before, busy: false, empty: false });
+    // The gallery's tiles are not Unsorted's saves: they went with the view.
+    assert.deepEqual(await fail('setView'), { ...card, tiles: 0, items: 0, busy: false, empty: false });
     await context.close();
   });
 });
@@ -344,6 +355,192 @@ describe('header', () => {
     await page.waitForTimeout(900);
     await shot(page, 'gallery-dark');
     assert.equal(await page.evaluate(() => getComputedStyle(document.querySelector('.topbar')).backgroundColor), 'rgb(18, 18, 18)');
+    await context.close();
+  });
+});
+
+// A change of view while its list is on its way: the saves and tiles of the
+// view left must be gone at once, and the selection, its keys and the bar
+// must act on nothing until the new list has arrived.
+describe('a view change before its list arrives', () => {
+  // Records the commands that act on saves.
+  const record = (page) => page.evaluate(() => {
+    window.__acts = [];
+    const call = JorvaMock.call.bind(JorvaMock);
+    JorvaMock.call = (cmd, args) => {
+      if (/^(trash_items|restore_items|delete_forever|remove_from_collection|add_to_collection)$/.test(cmd)) window.__acts.push([cmd, args]);
+      return call(cmd, args);
+    };
+  });
+  const tileCount = (page) => page.evaluate(() => document.querySelectorAll('#view .tile:not(.leaving)').length);
+  const drawn = (page) => page.waitForFunction(() => S.items.length > 0 && Grid.tiles.size === S.items.length
+    && !document.querySelector('#view .scroller[aria-busy="true"]'));
+  async function palette(page, text) {
+    await page.keyboard.press('Control+k');
+    await page.waitForSelector('.pal-wrap:not(.out) .pal-input:focus');
+    await page.keyboard.type(text);
+    await page.waitForFunction(() => Palette.el && !Palette.timer && Palette.drawn === Palette.seq);
+  }
+  const trashSome = (page, n = 2) => page.evaluate(async (k) => {
+    await api.call('trash_items', { ids: S.items.slice(-k).map((it) => it.id) });
+    await refreshAll();
+  }, n);
+  const trashTwo = (page) => trashSome(page);
+
+  // Each way of changing the view: where it starts, what the user does, and
+  // the view it lands on.
+  const paths = [
+    {
+      name: 'the Trash tab',
+      start: trashTwo,
+      go: async (page, hold) => {
+        await hold();
+        await page.click('#tabs .tab[data-tab="trash"]');
+      },
+      kind: 'trash',
+    },
+    {
+      name: 'the palette’s "Go to Trash"',
+      start: trashTwo,
+      go: async (page, hold) => {
+        await palette(page, '>go to trash');
+        await hold();
+        await page.keyboard.press('Enter');
+      },
+      kind: 'trash',
+    },
+    {
+      name: 'Ctrl+1 from Unsorted',
+      start: async (page) => {
+        await page.click('#tabs .tab[data-tab="unsorted"]');
+        await page.waitForFunction(() => S.view.kind === 'unsorted');
+        await drawn(page);
+      },
+      go: async (page, hold) => {
+        await hold();
+        await page.keyboard.press('Control+1');
+      },
+      kind: 'all',
+    },
+    {
+      name: 'a collection card on the shelf',
+      start: async (page) => { await page.waitForSelector('.shelf [data-col="1"]'); },
+      go: async (page, hold) => {
+        await hold();
+        await page.click('.shelf [data-col="1"]');
+      },
+      kind: 'collection',
+    },
+    {
+      name: 'the crumb’s link to the parent collection',
+      start: async (page) => {
+        await page.evaluate(async () => {
+          const id = await api.call('create_collection', { name: 'Sketches', parent: 1 });
+          await api.call('add_to_collection', { id, itemIds: S.items.slice(-15).map((it) => it.id) });
+          await refreshMeta();
+          await setView({ kind: 'collection', id, name: 'Sketches' });
+        });
+        await drawn(page);
+      },
+      go: async (page, hold) => {
+        await hold();
+        await page.click('#tabs .crumb-link[data-parent="1"]');
+      },
+      kind: 'collection',
+    },
+    {
+      name: 'a tag found in the palette, from Trash',
+      start: async (page) => {
+        await trashSome(page, 15);
+        await page.click('#tabs .tab[data-tab="trash"]');
+        await page.waitForFunction(() => S.view.kind === 'trash');
+        await drawn(page);
+      },
+      go: async (page, hold) => {
+        await palette(page, 'ui');
+        await hold();
+        await page.click('.pal-wrap:not(.out) .pal-row:has(.pal-label:text-is("ui"))');
+      },
+      kind: 'all',
+    },
+  ];
+
+  for (const p of paths) {
+    test(`${p.name}: the tiles left go at once, and Ctrl+A, Backspace and a tile's spot act on nothing until the list comes`, async () => {
+      const { page, context, errors } = await openGallery(h);
+      await p.start(page);
+      await record(page);
+      const left = await page.evaluate(() => S.items.map((it) => it.id));
+      // A tile of the lowest row in sight: the new view's shelf may come
+      // where the first row was.
+      const spot = await page.evaluate(() => {
+        const boxes = [...document.querySelectorAll('#view .tile')].map((t) => t.getBoundingClientRect())
+          .filter((r) => r.top + r.height / 2 < innerHeight - 10);
+        const r = boxes.reduce((a, b) => (b.top > a.top ? b : a));
+        return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+      });
+      assert.ok(spot.y > 450, 'a tile below any shelf');
+      // The list is held from just before the user's last step.
+      await p.go(page, () => page.evaluate(() => JorvaMock.hold('list_items')));
+      await page.waitForFunction((kind) => S.view.kind === kind && JorvaMock.waiting('list_items') > 0, p.kind);
+      assert.deepEqual(await page.evaluate(() => ({
+        items: S.items.length,
+        tiles: document.querySelectorAll('#view .tile:not(.leaving)').length,
+        // Its loading state: no empty state telling of a list not yet read.
+        busy: !!document.querySelector('#view .scroller[aria-busy="true"]'),
+        empty: !!document.querySelector('#view .empty'),
+      })), { items: 0, tiles: 0, busy: true, empty: false });
+
+      // The user goes on at once: Ctrl+click where a tile was, Ctrl+A, Backspace.
+      await page.keyboard.down('Control');
+      await page.mouse.click(spot.x, spot.y);
+      await page.keyboard.up('Control');
+      await page.keyboard.press('Control+a');
+      await page.keyboard.press('Backspace');
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      assert.deepEqual(await page.evaluate(() => ({
+        selected: [...S.selected],
+        bar: document.querySelector('#selbar').classList.contains('on'),
+        dialog: !document.querySelector('#modal').hidden,
+        acts: window.__acts,
+      })), { selected: [], bar: false, dialog: false, acts: [] });
+
+      // Once the list is in, the keys act on the saves on screen.
+      await page.evaluate(() => JorvaMock.release('list_items'));
+      await drawn(page);
+      const shown = await page.evaluate(() => S.items.map((it) => it.id));
+      assert.notDeepEqual(shown, left);
+      assert.equal(await tileCount(page), shown.length);
+      await page.keyboard.press('Control+a');
+      assert.deepEqual(await page.evaluate(() => [...S.selected]), shown);
+      assert.deepEqual(errors, []);
+      await context.close();
+    });
+  }
+
+  test('Trash’s "Restore all" shows once Trash’s list is in, and restores only Trash’s saves', async () => {
+    const { page, context, errors } = await openGallery(h);
+    await trashTwo(page);
+    const trashed = await page.evaluate(() => JorvaMock.call('list_items', { query: { view: 'trash' } }).then((l) => l.map((it) => it.id)));
+    await record(page);
+    await page.evaluate(() => JorvaMock.hold('list_items'));
+    await page.click('#tabs .tab[data-tab="trash"]');
+    await page.waitForFunction(() => S.view.kind === 'trash' && JorvaMock.waiting('list_items') > 0);
+    assert.deepEqual(await page.evaluate(() => ({
+      bar: document.querySelector('#selbar').classList.contains('on'),
+      restoreAll: !!document.querySelector('#selbar [data-sa="restore-all"]:not([disabled])')
+        && document.querySelector('#selbar').classList.contains('on'),
+    })), { bar: false, restoreAll: false });
+    await page.evaluate(() => JorvaMock.release('list_items'));
+    await drawn(page);
+    await page.waitForSelector('#selbar.on [data-sa="restore-all"]');
+    assert.equal(await page.textContent('#selbar .sb-count'), '2 in Trash');
+    await page.click('#selbar [data-sa="restore-all"]');
+    await page.waitForFunction(() => [...document.querySelectorAll('.note-title')].some((n) => n.textContent === 'Restored to gallery'));
+    assert.deepEqual(await page.evaluate(() => window.__acts), [['restore_items', { ids: trashed }]]);
+    assert.equal(await page.evaluate(() => [...document.querySelectorAll('.note')]
+      .find((n) => n.querySelector('.note-title').textContent === 'Restored to gallery').querySelector('.note-sub').textContent), '2 saves');
+    assert.deepEqual(errors, []);
     await context.close();
   });
 });

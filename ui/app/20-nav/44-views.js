@@ -43,12 +43,20 @@ function setSearchText(text) {
   $('#search').value = text;
 }
 
+// Every change of view passes here: the selection and the saves and tiles of
+// the view left go at once, so that nothing acts on them under the new view
+// while its list is on its way.
+function enterView(view) {
+  clearSelection();
+  S.view = view;
+  Grid.dropList();
+}
+
 async function setView(view) {
   if (Viewer.isOpen) Viewer.close(true);
   Compact.update(0);
   Menu.close();
-  clearSelection();
-  S.view = view;
+  enterView(view);
   S.color = null;
   if (!isGridView(view.kind) && S.search) setSearchText('');
   renderChrome();
@@ -94,7 +102,10 @@ async function loadView({ fresh = false, listing = null } = {}) {
     const asked = listing && JSON.stringify(listing.query) === JSON.stringify(query)
       ? listing.items : api.call('list_items', { query });
     const items = await guard(asked, 'Couldn’t load your saves',
-      { sub: 'Try again. If it keeps happening, restart zelvo.' });
+      { sub: 'Try again. If it keeps happening, restart zelvo.' }).catch((err) => {
+      if (seq === loadSeq) Grid.listFailed();
+      throw err;
+    });
     if (seq !== loadSeq) return;
     Grid.render(items, { fresh });
   }
@@ -105,7 +116,7 @@ async function loadView({ fresh = false, listing = null } = {}) {
 async function searchFor(q) {
   setSearchText(String(q == null ? '' : q).trim());
   clearSelection();
-  if (!isGridView() || S.view.kind === 'trash') S.view = { kind: 'all' };
+  if (!isGridView() || S.view.kind === 'trash') enterView({ kind: 'all' });
   renderChrome();
   await loadView({ fresh: true });
 }

@@ -75,6 +75,9 @@ const Grid = {
   holdUntil: 0,
   sweep: 0,
   rendering: false,
+  // True from a change of view until its list is drawn: S.items is empty and
+  // the grid shows no tiles and no empty state, only that it is loading.
+  pending: false,
 
   mount() {
     if (this.el) return;
@@ -134,6 +137,32 @@ const Grid = {
     this.enterRank = null;
   },
 
+  // The view changed: the saves and tiles of the view left go at once (a
+  // key or a click must never reach them under the new view), and the grid
+  // waits, blank and marked busy, for the new view's list.
+  dropList() {
+    S.items = [];
+    this.shown = null;
+    this.lay = null;
+    this.enterRank = null;
+    this.pending = true;
+    if (!this.el) return;
+    this.tiles = new Map();
+    this.el.replaceChildren();
+    this.el.style.height = '0px';
+    this.el.classList.remove('selecting');
+    this.scroller.scrollTop = 0;
+    this.scroller.setAttribute('aria-busy', 'true');
+    this.renderShelf();
+    this.renderEmpty();
+  },
+
+  // A list that could not be read: still nothing to act on, but no longer
+  // loading.
+  listFailed() {
+    if (this.scroller) this.scroller.removeAttribute('aria-busy');
+  },
+
   render(items, { fresh = false } = {}) {
     if (!this.el) {
       this.mount();
@@ -141,6 +170,8 @@ const Grid = {
       this.scroller.scrollTop = 0;
       restart(this.scroller, 'fade-in');
     }
+    this.pending = false;
+    this.scroller.removeAttribute('aria-busy');
     this.renderShelf();
     const before = this.shown;
     S.items = items;

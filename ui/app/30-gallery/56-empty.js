@@ -56,7 +56,8 @@ Grid.renderEmpty = function renderEmpty() {
   const hasShelf = !filtered && ((v.kind === 'all' && S.collections.some((c) => c.parent == null))
     || (v.kind === 'collection' && S.collections.some((c) => c.parent === v.id)));
   const old = $(':scope > .empty', this.scroller);
-  if (S.items.length || hasShelf) {
+  // A list on its way is not an empty one.
+  if (S.items.length || hasShelf || this.pending) {
     if (old) old.remove();
     return;
   }

@@ -125,7 +125,8 @@ function updateSelectionUI() {
   if (Grid.el) Grid.el.classList.toggle('selecting', on);
   $('#fab').classList.toggle('hide-for-bar', on);
   const bar = $('#selbar');
-  const content = isGridView() ? selBarContent() : null;
+  // Until the view's list is in, the bar has nothing to act on.
+  const content = isGridView() && !Grid.pending ? selBarContent() : null;
   if (!content) {
     bar.classList.remove('on');
     bar.setAttribute('aria-hidden', 'true');

@@ -574,10 +574,10 @@ Object.assign(Viewer, {
     await this.refreshAfterCollections(it);
   },
 
-  // A tag chip: the viewer closes and the gallery shows the tag's saves.
+  // A tag chip: the viewer closes and the gallery shows the tag's saves (the
+  // search leaves Trash and the card pages for All).
   showTag(name) {
     this.close();
-    if (!isGridView() || S.view.kind === 'trash') S.view = { kind: 'all' };
     settle(openTagResults(name));
   },
 
