@@ -190,7 +190,7 @@ describe('the details panel', () => {
     await page.evaluate(() => { window.__before = S.items; });
     await clickOn(page, '.vp-tag .vp-chip-name');
     // The tag view's own list is drawn.
-    await page.waitForFunction(() => S.view.kind === 'tag' && !Viewer.isOpen && S.items !== window.__before);
+    await page.waitForFunction(() => S.view.kind === 'tag' && !Viewer.isOpen && S.items !== window.__before && !Grid.pending);
     assert.deepEqual(await page.evaluate(() => ({ view: S.view.name, search: S.search, items: S.items.map((it) => it.id) })),
       { view: 'street art', search: '', items: [tagged] });
     assert.deepEqual(errors, []);
@@ -214,6 +214,52 @@ describe('the details panel', () => {
     await page.waitForFunction(() => S.collections.some((c) => c.name === 'Spring moodboard'));
     assert.equal((await calls(page, 'create_collection')).length, 1);
     assert.deepEqual(await page.evaluate(() => ColHistory.ids()), before);
+    assert.deepEqual(errors, []);
+  });
+});
+
+describe('a viewer opened from the palette’s results', () => {
+  test('Ctrl+Backspace goes on within the results, never into the gallery; the last one closes it', async () => {
+    const r = await openGallery(h);
+    const { page, errors } = r;
+    await page.evaluate(() => {
+      window.__calls = [];
+      const call = JorvaMock.call.bind(JorvaMock);
+      JorvaMock.call = (cmd, args) => { window.__calls.push([cmd, args]); return call(cmd, args); };
+    });
+    // A title word that a few saves share: the results are a short list.
+    const { q, hits } = await page.evaluate(async () => {
+      for (const word of ['ceramics', 'sunset', 'pattern', 'poster', 'editorial', 'brutalist', 'moodboard']) {
+        const l = await JorvaMock.call('list_items', { query: { view: 'all', sort: 'newest', search: word } });
+        if (l.length >= 2 && l.length <= 5) return { q: word, hits: l.map((it) => it.id) };
+      }
+      return { q: null, hits: [] };
+    });
+    assert.ok(q, 'a word with two to five saves');
+    await page.keyboard.press('Control+k');
+    await page.waitForSelector('.pal-wrap:not(.out) .pal-input:focus');
+    await page.keyboard.type(q);
+    await page.waitForFunction((n) => Palette.el && !Palette.timer && Palette.drawn === Palette.seq
+      && Palette.items.filter((x) => x.kind === 'img').length === n, hits.length);
+    await clickOn(page, '.pal-wrap:not(.out) .pal-pic[data-i="0"]');
+    await page.waitForFunction(() => Viewer.isOpen && Viewer.panelItem === Viewer.item);
+    await idle(page);
+    const seen = () => page.evaluate(() => ({
+      id: Viewer.item.id,
+      list: Viewer.list.map((it) => it.id),
+      pos: document.querySelector('.viewer-hint .vh-pos') ? document.querySelector('.viewer-hint .vh-pos').textContent : null,
+    }));
+    for (let k = 0; k < hits.length; k++) {
+      const left = hits.slice(k);
+      assert.deepEqual(await seen(), { id: left[0], list: left, pos: left.length > 1 ? `1 / ${left.length}` : null });
+      await page.keyboard.press('Control+Backspace');
+      await page.waitForFunction((id) => !Viewer.removing.size && window.__calls.some((c) => c[0] === 'trash_items' && c[1].ids[0] === id)
+        && (!Viewer.isOpen || (Viewer.item.id !== id && Viewer.panelItem === Viewer.item)), left[0]);
+      await idle(page);
+    }
+    assert.equal(await page.evaluate(() => Viewer.isOpen), false);
+    // Only the saves the user saw went to Trash, one by one.
+    assert.deepEqual(await calls(page, 'trash_items'), hits.map((id) => ({ ids: [id] })));
     assert.deepEqual(errors, []);
   });
 });

@@ -422,6 +422,15 @@ const Grid = {
     return this.tiles.get(id) || null;
   },
 
+  // The grid's list as it is when asked, while it still lists what it lists
+  // now (the same view, search, filter and sort), else null: for a viewer
+  // opened over it, which follows its refreshes.
+  lister() {
+    const view = S.view;
+    const query = JSON.stringify(currentQuery());
+    return () => (S.view === view && !this.pending && JSON.stringify(currentQuery()) === query ? S.items : null);
+  },
+
   // The viewer's fly-from and fly-back element for a save of the grid;
   // with `reveal`, scrolled into view first.
   sourceOf(it, reveal = false) {

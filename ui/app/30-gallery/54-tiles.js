@@ -81,7 +81,7 @@ function patchItem(id, fn) {
 
 function openFromGrid(id) {
   const i = S.items.findIndex((x) => x.id === id);
-  if (i >= 0) Viewer.open(S.items, i, Grid.sourceOf);
+  if (i >= 0) Viewer.open(S.items, i, Grid.sourceOf, Grid.lister());
 }
 
 function onGridClick(e) {

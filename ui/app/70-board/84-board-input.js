@@ -656,16 +656,19 @@ Object.assign(Board, {
   },
 
   // The viewer on the board's pictures, in board order, flying from and back
-  // to the picture on the board.
+  // to the picture on the board; after a removal it takes them again while
+  // this board is open.
   openPicture(k) {
-    const list = this.items.filter((b) => b.item).map((b) => b.item);
+    const pictures = () => this.items.filter((b) => b.item).map((b) => b.item);
+    const list = pictures();
     const b = this.item(k);
     const i = b ? list.indexOf(b.item) : -1;
     if (i < 0) return;
+    const id = this.id;
     Viewer.open(list, i, (it) => {
       const pl = this.items.find((x) => x.item && x.item.id === it.id);
       return pl ? this.els.get(picKey(pl)) || null : null;
-    });
+    }, () => (this.root && this.id === id ? pictures() : null));
   },
 });
 
