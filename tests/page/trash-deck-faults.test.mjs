@@ -375,6 +375,24 @@ describe('Trash, collections, deck and settings under slow answers', () => {
     await context.close();
   });
 
+  test('a trash that fails while the summary shows takes its save out of the pile and the Empty Trash button', async () => {
+    const { page, context } = await gallery();
+    await deck(page);
+    await page.evaluate(() => JorvaMock.override('trash_items', () => new Promise((_, reject) => {
+      window.__refuse = () => reject(new Error('disk I/O error'));
+    })));
+    await page.keyboard.press('ArrowLeft');
+    await idle(page);
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('.rd-summary [data-do="empty"]');
+    assert.deepEqual(await piles(page), [['trash', '1']]);
+    await page.evaluate(() => window.__refuse());
+    await page.waitForSelector('.note.error:has-text("Couldn’t move this save to Trash")');
+    const buttons = await page.$$eval('.rd-summary [data-do]', (l) => l.map((b) => b.textContent));
+    assert.deepEqual({ piles: await piles(page), buttons }, { piles: [], buttons: ['Keep going', 'Done'] });
+    await context.close();
+  });
+
   const tagNamed = (name) => `.set-tag:has(.set-tag-label:text-is("${name}"))`;
 
   test('a tag renamed in Settings and the sheet closed on its backdrop: the rename lands before the tag view is read again', async () => {
