@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { openGallery, startPage } from './lib/browser.mjs';
+import { clickCentre, until } from './lib/clock.mjs';
 
 let h;
 before(async () => { h = await startPage(); });
@@ -75,19 +76,6 @@ describe('progress cards', () => {
     assert.deepEqual(errors, []);
   });
 });
-
-// Moves the page's clock on in small steps until fn is true in the page.
-async function until(page, fn, arg) {
-  for (let i = 0; !(await page.evaluate(fn, arg)); i++) {
-    if (i === 400) throw new Error('never came: ' + fn);
-    await page.clock.runFor(50);
-  }
-}
-
-async function clickCentre(page, selector) {
-  const box = await page.locator(selector).boundingBox();
-  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
-}
 
 const shownCards = (page) => page.$$eval('#toasts .note:not(.out)', (l) => l.map((n) => ({
   title: n.querySelector('.note-title').textContent,

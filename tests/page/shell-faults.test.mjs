@@ -4,17 +4,10 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { openGallery, startPage } from './lib/browser.mjs';
+import { until } from './lib/clock.mjs';
 
 let h;
 before(async () => { h = await startPage(); });
-
-// Moves the page's clock on in small steps until fn is true in the page.
-async function until(page, fn, arg) {
-  for (let i = 0; !(await page.evaluate(fn, arg)); i++) {
-    if (i === 400) throw new Error('never came: ' + fn);
-    await page.clock.runFor(50);
-  }
-}
 after(async () => { await h.close(); });
 
 describe('shell', () => {

@@ -4,23 +4,11 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { startPage } from './lib/browser.mjs';
+import { clickCentre, until } from './lib/clock.mjs';
 
 let h;
 before(async () => { h = await startPage(); });
 after(async () => { await h.close(); });
-
-// Moves the page's clock on in small steps until fn is true in the page.
-async function until(page, fn) {
-  for (let i = 0; !(await page.evaluate(fn)); i++) {
-    if (i === 400) throw new Error('never came: ' + fn);
-    await page.clock.runFor(50);
-  }
-}
-
-async function clickCentre(page, selector) {
-  const box = await page.locator(selector).boundingBox();
-  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
-}
 
 describe('workspaces when something goes wrong', () => {
   test('a second "Open" while a switch is under way is ignored', async () => {
