@@ -238,12 +238,17 @@ describe('Trash, collections, deck and settings under slow answers', () => {
     await context.close();
   });
 
-  test('a workspace opened from Settings over the deck\'s summary closes the deck', async () => {
-    const { page, context, errors } = await gallery();
+  // The deck's summary after two saves were trashed.
+  async function summaryOfTwoTrashed(page) {
     await deck(page);
     await decideKeys(page, ['ArrowLeft', 'ArrowLeft']);
     await page.keyboard.press('Escape');
     await page.waitForSelector('.rd-summary [data-do="empty"]');
+  }
+
+  test('a workspace opened from Settings over the deck\'s summary closes the deck', async () => {
+    const { page, context, errors } = await gallery();
+    await summaryOfTwoTrashed(page);
     await page.keyboard.press('Control+,');
     await page.waitForSelector('.set-page[data-page="general"] .set-lib:not(.current) [data-act="open"]');
     await page.click('.set-lib:not(.current) [data-act="open"]');
@@ -260,10 +265,7 @@ describe('Trash, collections, deck and settings under slow answers', () => {
 
   test('a workspace created from the palette over the deck\'s summary closes the deck', async () => {
     const { page, context, errors } = await gallery();
-    await deck(page);
-    await decideKeys(page, ['ArrowLeft', 'ArrowLeft']);
-    await page.keyboard.press('Escape');
-    await page.waitForSelector('.rd-summary [data-do="empty"]');
+    await summaryOfTwoTrashed(page);
     await page.keyboard.press('Control+k');
     await page.waitForFunction(() => Palette.isOpen && document.activeElement.classList.contains('pal-input'));
     await page.keyboard.type('>create wo');
