@@ -130,7 +130,10 @@ describe('clipboard link card', () => {
     const { page, errors } = await h.open({ clock: true, wait: false });
     await page.clock.resume();
     await page.waitForFunction(() => document.querySelector('#view > .scroller') && document.title !== 'zelvo');
-    await rig(page, { link: 'https://www.Example.org:8080/boards/Blue%20chair.jpg?x=1', preview: null });
+    // No link on the clipboard while the clock runs freely: the page's own
+    // first check, or one on focus, may come at any moment then, and a card it
+    // showed would count its 20 s from before the clock stood still.
+    await rig(page, { link: null, preview: null });
     // The clock stands still from before the check, so the card's 20 s are
     // counted on the test's clock alone, however slow the machine is.
     // A busy machine may pass the chosen moment before the call arrives; then
@@ -141,7 +144,12 @@ describe('clipboard link card', () => {
         if (!/past/.test(String(e)) || ahead > 16000) throw e;
       }
     }
-    await page.evaluate(() => { window.__check = ClipOffer.check(); });
+    // A check still on its way reads the clipboard only when the clock moves.
+    await page.evaluate(() => {
+      window.__clip = 'https://www.Example.org:8080/boards/Blue%20chair.jpg?x=1';
+      window.__calls = [];
+      window.__check = ClipOffer.check();
+    });
     for (let i = 0; i < 40 && !(await page.$('.clip-offer')); i++) await page.clock.runFor(25);
     await page.waitForSelector('.clip-offer');
     const c = await card(page);

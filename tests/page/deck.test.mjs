@@ -67,6 +67,9 @@ describe('the deck', () => {
   const count = (page) => page.textContent('.rd-count');
   const topId = (page) => page.evaluate(() => Rediscover.top() && Rediscover.top().id);
   const idle = (page) => page.waitForFunction(() => !Rediscover.busy);
+  // Filing from the picker first waits for the save's memberships: the picker
+  // closes and the card flies only then.
+  const filed = (page) => page.waitForFunction(() => !Rediscover.picker && !Rediscover.busy);
   const item = (page, id) => page.evaluate((i) => JorvaMock.call('get_item', { id: i }), id);
 
   test('← trashes, Ctrl+Z brings it back; → keeps; a held key decides one card', async () => {
@@ -139,7 +142,7 @@ describe('the deck', () => {
     await page.keyboard.press('ArrowDown');
     assert.equal(await page.textContent('.rd-row.hi .rd-name'), 'Web', 'the highlight wraps');
     await page.keyboard.press('Enter');
-    await idle(page);
+    await filed(page);
     assert.equal(await count(page), '2 of 30');
     assert.deepEqual(await page.evaluate((id) => JorvaMock.call('item_collections', { id }), first), [2]);
     await page.keyboard.press('Control+z');
@@ -152,7 +155,7 @@ describe('the deck', () => {
     await page.waitForSelector('.rd-row .ico');
     await page.keyboard.type('Web');
     await page.keyboard.press('Enter');
-    await idle(page);
+    await filed(page);
     await page.keyboard.press('Control+z');
     await page.waitForFunction((id) => !Rediscover.busy && Rediscover.top().id === id, first);
     assert.deepEqual(await page.evaluate((id) => JorvaMock.call('item_collections', { id }), first), [2]);

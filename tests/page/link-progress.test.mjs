@@ -9,11 +9,13 @@ before(async () => { h = await startPage(); });
 after(async () => { await h.close(); });
 
 // Add from link… run from the palette (the first card covers the add button),
-// the link typed and sent with Enter.
+// the link typed and sent with Enter. The keys reach the palette only once the
+// dialog before has gone, and its field only once it has the focus.
 async function addFromLink(page, link) {
+  await page.waitForSelector('#modal', { state: 'hidden' });
   await page.keyboard.press('Control+k');
+  await page.waitForSelector('.pal-wrap:not(.out) .pal-input:focus');
   await page.keyboard.type('Add from link');
-  await page.waitForFunction(() => Palette.isOpen);
   await page.keyboard.press('Enter');
   await page.waitForSelector('.dialog-field');
   await page.keyboard.type(link);
