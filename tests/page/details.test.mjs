@@ -169,3 +169,54 @@ describe('details panel', () => {
     await context.close();
   });
 });
+
+// The collections menu right after a step, while the new save's memberships
+// are on their way: it must not show or act on the save before's.
+describe('the collections menu after a step', () => {
+  const menu = (page) => page.evaluate(() => [...document.querySelectorAll('.vp-menu .menu-item')]
+    .filter((b) => b.querySelector('.menu-label').textContent !== 'Create collection…')
+    .map((b) => ({ name: b.querySelector('.menu-label').textContent, ticked: !!b.querySelector('.menu-check'), off: b.disabled })));
+  async function clickRow(page, name) {
+    const row = page.locator('.vp-menu .menu-item', { has: page.locator(`.menu-label:text-is("${name}")`) });
+    const box = await row.boundingBox();
+    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  }
+
+  test('ticks nothing and decides nothing until they arrive, then shows and acts on the new save’s', async () => {
+    // Save 5 is in Concepts, save 6 in no collection.
+    const { page, context, errors } = await viewer(5);
+    const [a, b] = await page.evaluate(() => [S.items[5].id, S.items[6].id]);
+    await page.waitForSelector('.vp-col');
+    await page.evaluate(() => JorvaMock.hold('item_collections'));
+    await page.keyboard.press('ArrowRight');
+    await page.waitForFunction((id) => Viewer.item.id === id && Viewer.panelItem === Viewer.item
+      && JorvaMock.waiting('item_collections') === 1 && !Viewer.busy, b);
+    const add = await page.locator('[data-chip="+c"]').boundingBox();
+    await page.mouse.click(add.x + add.width / 2, add.y + add.height / 2);
+    await page.waitForSelector('.vp-menu:not([hidden]) .menu-item');
+    assert.deepEqual(await menu(page), [
+      { name: 'Concepts', ticked: false, off: true },
+      { name: 'Web', ticked: false, off: true },
+    ]);
+    // A click on the row the save before was in removes nothing from this one.
+    await clickRow(page, 'Concepts');
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    assert.deepEqual(await calls(page, 'remove_from_collection'), []);
+    assert.deepEqual(await calls(page, 'add_to_collection'), []);
+
+    // The answer comes while the menu is open: it shows this save's.
+    await page.evaluate(() => JorvaMock.release('item_collections'));
+    await page.waitForFunction(() => [...document.querySelectorAll('.vp-menu .menu-item')].every((x) => !x.disabled));
+    assert.deepEqual(await menu(page), [
+      { name: 'Concepts', ticked: false, off: false },
+      { name: 'Web', ticked: false, off: false },
+    ]);
+    await clickRow(page, 'Concepts');
+    await page.waitForFunction(() => window.__calls.some((c) => c[0] === 'add_to_collection'));
+    assert.deepEqual(await calls(page, 'add_to_collection'), [{ id: 1, itemIds: [b] }]);
+    assert.deepEqual(await calls(page, 'remove_from_collection'), []);
+    assert.notEqual(a, b);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+});

@@ -24,6 +24,17 @@ function menuPlace(x, y, w, h, W, H, { anchorRect = null, align = 'left', above 
   };
 }
 
+// The tick of a row, put on or taken off (a row may learn it late).
+function menuCheck(b, on) {
+  const tick = $(':scope > .menu-check', b);
+  if (on && !tick) {
+    b.insertAdjacentHTML('beforeend', icon('check'));
+    b.lastElementChild.classList.add('menu-check');
+  } else if (!on && tick) {
+    tick.remove();
+  }
+}
+
 const Menu = {
   el: $('#menu'),
   onClose: null,
@@ -69,11 +80,9 @@ const Menu = {
         label.className = 'menu-label';
         label.textContent = entry.label == null ? '' : String(entry.label);
         b.append(label);
-        if (entry.checked) {
-          b.insertAdjacentHTML('beforeend', icon('check'));
-          b.lastElementChild.classList.add('menu-check');
-        }
+        menuCheck(b, !!entry.checked);
       }
+      if (entry.disabled) b.disabled = true;
       b.addEventListener('click', () => {
         this.close();
         if (entry.action) entry.action();

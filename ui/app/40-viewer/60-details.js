@@ -69,6 +69,11 @@ function vpColChip(c) {
 
 Object.assign(Viewer, {
   inCols: new Set(),
+  // The save whose memberships inCols holds, or null while they are asked
+  // for: the menu then ticks nothing and its rows wait.
+  colsOf: null,
+  // The collections menu open now: its anchor, its save and its rows' order.
+  colMenu: null,
   panelSeq: 0,
   panelCommits: [],
   notePending: null,
@@ -391,6 +396,8 @@ Object.assign(Viewer, {
   /* ---- collections ---- */
 
   async loadCollections(it, seq) {
+    this.colsOf = null;
+    this.syncColMenu();
     let ids = [];
     try {
       ids = (await api.call('item_collections', { id: it.id })) || [];
@@ -399,6 +406,8 @@ Object.assign(Viewer, {
     }
     if (this.panelSeq !== seq || this.current() !== it) return;
     this.inCols = new Set(ids);
+    this.colsOf = it.id;
+    this.syncColMenu();
     const add = $('[data-chip="+c"]', this.panel);
     if (!add) return;
     // Chips drawn before stay until their replacements are known.
@@ -407,23 +416,48 @@ Object.assign(Viewer, {
     add.insertAdjacentHTML('beforebegin', html);
   },
 
-  // Each choice is decided from the memberships the menu showed; a step
-  // closes the menu (showCurrent).
+  // Each choice is decided from the memberships the menu shows, which are
+  // this save's: until they arrive its rows tick nothing and take no click,
+  // and they are filled in when they come. A step closes the menu
+  // (showCurrent).
   collectionMenu(anchor) {
     const it = this.item;
-    const inCols = this.inCols;
+    const known = this.colsOf === it.id;
     const cols = ColHistory.sort(S.collections);
     const entries = [];
     if (cols.length) {
       entries.push({ heading: 'Collections' });
       for (const c of cols) {
-        const had = inCols.has(c.id);
-        entries.push({ label: c.name, icon: 'folder', checked: had, action: () => settle(this.toggleCollection(it, c, had)) });
+        entries.push({
+          label: c.name,
+          icon: 'folder',
+          cls: 'vp-cm',
+          checked: known && this.inCols.has(c.id),
+          disabled: !known,
+          action: () => {
+            if (this.colsOf === it.id && this.item === it) settle(this.toggleCollection(it, c, this.inCols.has(c.id)));
+          },
+        });
       }
       entries.push('-');
     }
     entries.push({ label: 'Create collection…', icon: 'plus', action: () => settle(this.createCollectionFor(it)) });
     Menu.open(0, 0, entries, { anchor, cls: 'vp-menu' });
+    this.colMenu = Menu.el.hidden ? null : { anchor, it, cols };
+  },
+
+  // The open collections menu shows the memberships as known now.
+  syncColMenu() {
+    const m = this.colMenu;
+    if (!m || Menu.el.hidden || Menu.owner !== m.anchor) {
+      this.colMenu = null;
+      return;
+    }
+    const known = this.colsOf === m.it.id && this.item === m.it;
+    $$('.vp-cm', Menu.el).forEach((b, i) => {
+      b.disabled = !known;
+      menuCheck(b, known && this.inCols.has(m.cols[i].id));
+    });
   },
 
   async toggleCollection(it, c, had) {
