@@ -377,8 +377,8 @@ describe('Trash, collections, deck and settings under slow answers', () => {
     await context.close();
   });
 
-  test('a trash that fails while the summary shows takes its save out of the pile and the Empty Trash button', async () => {
-    const { page, context } = await gallery();
+  // The summary of one save trashed, whose trash answers when window.__refuse() fails it.
+  async function summaryOfRefusedTrash(page) {
     await deck(page);
     await page.evaluate(() => JorvaMock.override('trash_items', () => new Promise((_, reject) => {
       window.__refuse = () => reject(new Error('disk I/O error'));
@@ -388,10 +388,28 @@ describe('Trash, collections, deck and settings under slow answers', () => {
     await page.keyboard.press('Escape');
     await page.waitForSelector('.rd-summary [data-do="empty"]');
     assert.deepEqual(await piles(page), [['trash', '1']]);
+  }
+  const refuse = async (page) => {
     await page.evaluate(() => window.__refuse());
     await page.waitForSelector('.note.error:has-text("Couldn’t move this save to Trash")');
+  };
+
+  test('a trash that fails while the summary shows takes its save out of the pile and the Empty Trash button', async () => {
+    const { page, context } = await gallery();
+    await summaryOfRefusedTrash(page);
+    await refuse(page);
     const buttons = await page.$$eval('.rd-summary [data-do]', (l) => l.map((b) => b.textContent));
     assert.deepEqual({ piles: await piles(page), buttons }, { piles: [], buttons: ['Keep going', 'Done'] });
+    await context.close();
+  });
+
+  test('a trash that fails after the summary was closed only shows its failure', async () => {
+    const { page, context, errors } = await gallery();
+    await summaryOfRefusedTrash(page);
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => !Rediscover.isOpen);
+    await refuse(page);
+    assert.deepEqual(errors, []);
     await context.close();
   });
 

@@ -64,7 +64,7 @@ Object.assign(Rediscover, {
   // A decision that failed after the summary was drawn leaves its numbers.
   // A Trashed pile already deleted forever stays as it is.
   recount() {
-    if (this.screen !== 'summary') return;
+    if (!this.el || this.screen !== 'summary') return;
     const empty = $('[data-do="empty"]', this.el);
     for (const pile of $$('.rd-pile', this.el)) {
       if (pile.dataset.act === 'trash' && !empty) continue;
