@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { INPUT_DOC, openBoardDoc } from './lib/board-page.mjs';
 import { startPage } from './lib/browser.mjs';
+import { until as clockUntil } from './lib/clock.mjs';
 
 let h;
 before(async () => { h = await startPage(); });
@@ -21,16 +22,10 @@ describe('a reload of the open board during a drag', () => {
   let page;
   let context;
   let errors;
-  // Moves the page's clock on in small steps until fn is true in the page.
-  async function until(fn, arg, step = 10) {
-    for (let i = 0; !(await page.evaluate(fn, arg)); i++) {
-      if (i === 400) throw new Error('never came: ' + fn);
-      await page.clock.runFor(step);
-    }
-  }
+  const until = (fn, arg) => clockUntil(page, fn, arg);
   before(async () => {
     ({ page, context, errors } = await h.open({ clock: true, wait: false }));
-    await until(() => document.querySelector('#view > .scroller') && document.title !== 'zelvo', null, 50);
+    await until(() => document.querySelector('#view > .scroller') && document.title !== 'zelvo');
   });
   after(async () => { await context.close(); });
 
@@ -44,7 +39,7 @@ describe('a reload of the open board during a drag', () => {
       window.__shown = false;
       setView({ kind: 'boards' }).then(() => setView({ kind: 'board', id: 1, name: 'Spring campaign' })).then(() => { window.__shown = true; });
     });
-    await until(() => window.__shown && Board.root && Board.loadedId === 1 && Board.items.length > 0, null, 50);
+    await until(() => window.__shown && Board.root && Board.loadedId === 1 && Board.items.length > 0);
     const first = await page.evaluate(() => {
       const b = Board.items[0];
       Board.pan = { x: 150 - b.x, y: 150 - b.y };
@@ -65,7 +60,7 @@ describe('a reload of the open board during a drag', () => {
     await until(() => JorvaMock.waiting('board_items') === 1);
     const land = async () => {
       await page.evaluate(() => JorvaMock.release('board_items'));
-      await until(() => window.__opened === 1, null, 1);
+      await until(() => window.__opened === 1);
     };
     return { first, land };
   }
@@ -123,6 +118,7 @@ describe('a reload of the open board during a drag', () => {
     assert.ok(moved.x > first.x + 80, 'the picture moved');
     // The reload reads the pictures before the move is sent.
     await land();
+    assert.equal(await page.evaluate(() => Board.saveQueue.size), 1, 'the move waits to be stored');
     assert.deepEqual(await pic(first.id), moved);
     await storedThenClicked(first, moved);
   });
