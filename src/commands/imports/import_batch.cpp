@@ -53,6 +53,10 @@ Status import_one(AppState& state, const std::string& path, std::optional<std::i
 
 }  // namespace
 
+std::string switched_failure(std::size_t files) {
+  return std::to_string(files) + (files == 1 ? " file: " : " files: ") + WORKSPACE_SWITCHED_TEXT;
+}
+
 Json progress_payload(std::size_t done, std::size_t total) {
   Json p = Json::object();
   p["done"] = done;
@@ -77,11 +81,18 @@ ImportResult import_files(AppState& state, EventSink* events, const std::vector<
     if (is_unsupported_direct_file(path, shown)) result.failed.push_back(shown + ": " + UNSUPPORTED_TYPE_TEXT);
   }
 
+  // A poisoned lock is no switch: its imports fail with their own text.
+  auto switched = [&] {
+    const auto now = library_generation(state);
+    return now && now != generation;
+  };
   const std::size_t total = files.size();
   // Files are read and hashed a few ahead on the pool; their buffers are reused.
   ReadAhead reads(files, pool);
-  for (std::size_t done = 0; done < total; ++done) {
+  std::size_t done = 0;
+  for (; done < total && !switched(); ++done) {
     emit_progress(events, done, total);
+    if (switched()) break;  // the switch may have followed this very event
     const std::string& path = files[done];
     ReadFile read = reads.take();
     Status imported = ok_status();
@@ -92,8 +103,15 @@ ImportResult import_files(AppState& state, EventSink* events, const std::vector<
       read.file = ImageFile{};
       imported = err("out of memory");
     }
+    if (!imported.ok() && imported.error().text == WORKSPACE_SWITCHED_TEXT) break;
     if (!imported.ok()) result.failed.push_back(display_name(path) + ": " + imported.error().text);
     reads.give_back(std::move(read));
+  }
+  // The reads not started are dropped with `reads`; nothing of the batch
+  // reaches the page of the library switched to.
+  if (done < total) {
+    result.failed.push_back(switched_failure(total - done));
+    return result;
   }
   emit_progress(events, total, total);
   return result;

@@ -22,14 +22,20 @@ inline constexpr const char* UNSUPPORTED_TYPE_TEXT = "unsupported type";
 // {"done": done, "total": total}
 Json progress_payload(std::size_t done, std::size_t total);
 
+// "<n> files: " (or "1 file: ") and WORKSPACE_SWITCHED_TEXT: one entry for
+// all the pictures a workspace switch left, rather than one for each.
+std::string switched_failure(std::size_t files);
+
 // Sends import-progress before each file and once more at the end (done 0,
 // total 0 when nothing was found). events may be null. Runs on a blocking-pool
 // thread. `failed` lists the directly named files of an unsupported type
 // first, then the per-file failures in walk order. With a pool, files are read
 // and hashed a few ahead of the import (commands/imports/read_ahead.h); the
 // imports themselves, their events and results keep the walk order. The batch
-// belongs to the library of `generation` (none: the one current as it begins);
-// after a switch its remaining pictures fail.
+// belongs to the library of `generation` (none: the one current as it begins):
+// at a switch it stops, reads nothing more (reads already running finish),
+// sends no more events and reports the pictures not imported as one failure,
+// switched_failure of their number.
 ImportResult import_files(AppState& state, EventSink* events, const std::vector<std::string>& paths,
                           std::optional<std::int64_t> collection_id, Runtime* pool = nullptr,
                           std::optional<std::uint64_t> generation = std::nullopt);

@@ -2,10 +2,17 @@
 // file, conversion, duplicates within a batch. Each case runs as import_paths
 // runs it (files read and hashed ahead on a pool) and without a pool.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <functional>
+#include <set>
+#include <stdexcept>
 
 #include "commands/imports/content_hash.h"
 #include "commands/imports/import_batch.h"
 #include "commands/imports/import_image.h"
+#include "commands/imports/read_ahead.h"
 #include "core/runtime.h"
 #include "import_fixtures.h"
 #include "library_checks.h"
@@ -150,20 +157,50 @@ TEST_P(ImportBatchTest, AFolderImportedAgainIsAllDuplicatesInOrderWithTheSamePro
 
 using testing::put_library;
 
-// Switches to `folder` when the batch announces picture `at`.
+// Switches to `folder` when the batch announces picture `at`, then calls `after`.
 class SwitchingEvents : public RecordingEvents {
  public:
-  SwitchingEvents(AppState& state, std::filesystem::path folder, int at)
-      : m_state(state), m_folder(std::move(folder)), m_at(at) {}
+  SwitchingEvents(AppState& state, std::filesystem::path folder, int at, std::function<void()> after = {})
+      : m_state(state), m_folder(std::move(folder)), m_at(at), m_after(std::move(after)) {}
   void emit(const std::string& event, const Json& payload) override {
     RecordingEvents::emit(event, payload);
-    if (payload["done"] == m_at) put_library(m_state, m_folder);
+    if (payload["done"] != m_at) return;
+    put_library(m_state, m_folder);
+    if (m_after) m_after();
   }
 
  private:
   AppState& m_state;
   std::filesystem::path m_folder;
   int m_at;
+  std::function<void()> m_after;
+};
+
+// The names of the files opened in one folder (by this process, a child
+// converting a picture, anyone) since the last take().
+class OpenedFiles {
+ public:
+  explicit OpenedFiles(const std::filesystem::path& folder) : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (m_fd < 0 || ::inotify_add_watch(m_fd, folder.c_str(), IN_OPEN) < 0) throw std::runtime_error("no inotify");
+  }
+  ~OpenedFiles() { ::close(m_fd); }
+  OpenedFiles(const OpenedFiles&) = delete;
+  OpenedFiles& operator=(const OpenedFiles&) = delete;
+  std::set<std::string> take() {
+    std::set<std::string> names;
+    alignas(inotify_event) char buf[16384];
+    for (ssize_t n; (n = ::read(m_fd, buf, sizeof buf)) > 0;) {
+      for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+        if (e->len && !(e->mask & IN_ISDIR)) names.insert(e->name);
+        at += ssize_t(sizeof(inotify_event) + e->len);
+      }
+    }
+    return names;
+  }
+
+ private:
+  int m_fd;
 };
 
 TEST_P(ImportBatchTest, PicturesAfterAWorkspaceSwitchFailAndNothingLandsInTheOtherLibrary) {
@@ -188,9 +225,7 @@ TEST_P(ImportBatchTest, PicturesAfterAWorkspaceSwitchFailAndNothingLandsInTheOth
                               GetParam() ? &runtime : nullptr);
   EXPECT_EQ(titles(r), (std::vector<std::string>{"p0", "p1"}));
   EXPECT_TRUE(r.duplicates.empty());
-  std::vector<std::string> failed;
-  for (int i = 2; i < 6; ++i) failed.push_back("p" + std::to_string(i) + ".png: " + WORKSPACE_SWITCHED_TEXT);
-  EXPECT_EQ(r.failed, failed);
+  EXPECT_EQ(r.failed, std::vector<std::string>{std::string("4 files: ") + WORKSPACE_SWITCHED_TEXT});
 
   EXPECT_EQ(stored_rows_at(home).size(), 2u);
   // The other library is as it was: its one trashed save, no new file, an empty collection.
@@ -201,6 +236,33 @@ TEST_P(ImportBatchTest, PicturesAfterAWorkspaceSwitchFailAndNothingLandsInTheOth
   EXPECT_EQ(folder_names(other / "originals"), std::vector<std::string>{});
   EXPECT_EQ(folder_names(other / "thumbs"), std::vector<std::string>{});
   EXPECT_FALSE(membership(*lib.state, 1, trashed).has_value());
+}
+
+TEST_P(ImportBatchTest, AtAWorkspaceSwitchTheBatchStopsReadingAndReportsTheRestInOneLine) {
+  const auto other = lib.root() / "other";
+  ASSERT_TRUE(create_library_dirs(other).ok());
+  constexpr int FILES = 40;
+  for (int i = 0; i < FILES; ++i) {
+    const std::string name = "many/p" + std::to_string(10 + i);
+    // Every tenth is converted when read, the heaviest work a batch does per file.
+    if (i % 10 == 9) file(name + ".heic", heif_picture(32, 24));
+    else file(name + ".png", png_picture(24, 24, 60 + i));
+  }
+  OpenedFiles opened(lib.root() / "drop/many");
+  SwitchingEvents switching(*lib.state, other, 2, [&] { (void)opened.take(); });
+  const auto r = import_files(*lib.state, &switching, {(lib.root() / "drop/many").string()}, std::nullopt,
+                              GetParam() ? &runtime : nullptr);
+  // Only reads already running when the switch came may finish; nothing new starts.
+  const auto read_after = opened.take();
+  EXPECT_LE(read_after.size(), GetParam() ? ReadAhead::FILES_AHEAD : 0u)
+      << "read after the switch: " << ::testing::PrintToString(read_after);
+  EXPECT_EQ(titles(r), (std::vector<std::string>{"p10", "p11"}));
+  EXPECT_EQ(r.failed, std::vector<std::string>{std::string("38 files: ") + WORKSPACE_SWITCHED_TEXT});
+  // No progress in the workspace switched to, not even a last one.
+  std::vector<Json> steps;
+  for (const auto& [name, payload] : switching.events()) steps.push_back(payload);
+  EXPECT_EQ(steps, (std::vector<Json>{step(0, FILES), step(1, FILES), step(2, FILES)}));
+  EXPECT_EQ(stored_rows_at(other).size(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Batch, ImportBatchTest, ::testing::Values(true, false),
