@@ -27,7 +27,7 @@ async function openBoard({ id = 1, doc = [], storage = {}, keep = false } = {}) 
     for (const k of Object.keys(localStorage)) if (!keep && k.startsWith('board')) localStorage.removeItem(k);
     for (const [k, v] of Object.entries(storage)) localStorage.setItem(k, v);
     // Nothing fails or waits that an earlier test set so.
-    for (const m of [window.__fail, window.__hold]) for (const c of Object.keys(m || {})) m[c] = false;
+    for (const m of [window.__fail, window.__hold, window.__late]) for (const c of Object.keys(m || {})) m[c] = false;
     if (doc !== null) await JorvaMock.call('save_board_doc', { id, doc: JSON.stringify(doc) });
     await setView({ kind: 'board', id, name: 'Board' });
   }, { id, doc, storage, keep });
@@ -43,16 +43,21 @@ const node = (id) => page.evaluate((i) => JSON.parse(JSON.stringify(Board.node(i
 const storedDoc = (id = 1) => page.evaluate(async (i) => JSON.parse(await JorvaMock.call('board_doc', { id: i })), id);
 // Every call of a command from now on, with its arguments; the command
 // fails with the message set by `failing`, and waits for the test while it is
-// `holding`.
+// `holding` (in `__hold`: before the store runs it; in `__late`: the store has
+// run it, its answer waits).
 async function record(cmd) {
   await page.evaluate((c) => {
     if (!window.__calls) {
-      Object.assign(window, { __calls: {}, __fail: {}, __hold: {}, __held: [] });
+      Object.assign(window, { __calls: {}, __fail: {}, __hold: {}, __late: {}, __held: [] });
       const real = api.call.bind(api);
       api.call = (name, args) => {
         if (window.__calls[name]) window.__calls[name].push(JSON.parse(JSON.stringify(args || {})));
         if (window.__fail[name]) return Promise.reject(new Error(window.__fail[name]));
         if (window.__hold[name]) return new Promise((res) => window.__held.push(() => res(real(name, args))));
+        if (window.__late[name]) {
+          const answer = real(name, args);
+          return new Promise((res) => window.__held.push(() => res(answer)));
+        }
         return real(name, args);
       };
     }
@@ -72,6 +77,45 @@ const clickPic = async (k, mods = [], at = [0.5, 0.5]) => {
   for (const m of mods) await page.keyboard.up(m);
   return c;
 };
+
+const switchTo = (id) => page.evaluate(async (i) => {
+  await switchLibrary(S.libraries.find((l) => l.id === i));
+}, id);
+
+// The store gives the next placement removed picture `gone`'s id, as SQLite
+// does: the mock's new id is shown to the page as the old one. A save not on
+// the board (nor `gone`'s) is then placed from the library panel, which is
+// left open; answers its save id.
+async function placeWithId(gone) {
+  await page.evaluate((pid) => {
+    const inner = api.call;
+    const known = new Set(Board.items.map((b) => b.id));
+    let alias = null;
+    api.call = async (name, args) => {
+      let out = args;
+      if (alias !== null && name === 'update_board_items') out = { updates: args.updates.map((u) => (u.id === pid ? { ...u, id: alias } : u)) };
+      if (alias !== null && name === 'remove_board_items') out = { ids: args.ids.map((i) => (i === pid ? alias : i)) };
+      const answer = await inner(name, out);
+      if (name === 'board_items' && Array.isArray(answer)) {
+        for (const b of answer) {
+          if (alias === null && !known.has(b.id)) alias = b.id;
+          if (b.id === alias) b.id = pid;
+        }
+      }
+      return answer;
+    };
+  }, gone.id);
+  await page.click('.tb-photos');
+  await page.waitForSelector('.blib-tile');
+  const placed = (await pics()).map((b) => b.save).concat(gone.save);
+  const i = await page.$$eval('.blib-tile', (ts, on) => ts.findIndex((t) => !on.includes(t.dataset.id)), placed);
+  const save = await page.locator('.blib-tile').nth(i).getAttribute('data-id');
+  await page.locator('.blib-tile').nth(i).click();
+  await page.waitForFunction((s) => Board.items.some((b) => b.item.id === s), save);
+  const b = (await pics()).find((x) => x.save === save);
+  assert.equal(b.id, gone.id);
+  return save;
+}
 
 describe('writing', () => {
   test('a shape\'s text cleared and typed again to what it was keeps the whole text, drawn and stored', async () => {
@@ -102,6 +146,14 @@ describe('saves that fail', () => {
     await page.locator(notice).last().hover();
   };
   const tryAgain = () => page.locator(`${notice} button:has-text("Try again")`).last().click();
+  // Words typed at the end of the board's note.
+  const writeOnNote = async (words) => {
+    await page.locator('.bn-note').first().dblclick();
+    await page.waitForFunction(() => Board.editingEl());
+    await page.keyboard.press('Control+End');
+    await page.keyboard.type(words);
+    await page.keyboard.press('Escape');
+  };
 
   test('a picture moved while its save fails is sent again by "Try again" and stays where it was put', async () => {
     await openBoard();
@@ -155,11 +207,7 @@ describe('saves that fail', () => {
     await view({ x: 40, y: 40 }, 1);
     await record('save_board_doc');
     await failing('save_board_doc', NO_SPACE);
-    await page.locator('[data-node="nNote"], .bn-note').first().dblclick();
-    await page.waitForFunction(() => Board.editingEl());
-    await page.keyboard.press('Control+End');
-    await page.keyboard.type(' two');
-    await page.keyboard.press('Escape');
+    await writeOnNote(' two');
     await page.click('.bback');
     await holdNotice();
     // Another board is open when the notice is answered.
@@ -176,6 +224,33 @@ describe('saves that fail', () => {
     await page.waitForFunction(() => window.__calls.save_board_doc.some((c) => c.id === 1 && c.doc.includes('Draft two')) && !Board.inflight().length);
     assert.equal((await storedDoc(1)).find((n) => n.id === 'nNote').text, 'Draft two');
     assert.equal(JSON.stringify(await storedDoc(other)).includes('Draft'), false);
+  });
+
+  test('a note edited and a picture moved just before leaving the board, both failing, unanswered: closing the window stores both', async () => {
+    await openBoard({ doc: [{ id: 'nNote', ...NOTE, x: 100, y: 100, z: 20, text: 'Draft' }] });
+    await view({ x: 40, y: 40 }, 1);
+    await record('save_board_doc');
+    await record('update_board_items');
+    await failing('save_board_doc', NO_SPACE);
+    await failing('update_board_items', NO_SPACE);
+    await writeOnNote(' three');
+    const p = (await pics()).reduce((a, b) => (b.z > a.z ? b : a));
+    await showPic(p);
+    const c = await clickPic(p.k);
+    await page.mouse.down();
+    await page.mouse.move(c.x + 50, c.y + 40, { steps: 4 });
+    await page.mouse.up();
+    const moved = (await pics()).find((b) => b.id === p.id);
+    assert.ok(moved.x > p.x + 50);
+    await page.click('.bback');
+    await page.waitForFunction(() => window.__calls.save_board_doc.some((a) => a.doc.includes('Draft three')) && !Board.inflight().length);
+    await failing('save_board_doc', '');
+    await failing('update_board_items', '');
+    // The failed-save notice is left unanswered; the shell awaits this before the window closes.
+    await page.evaluate(() => window.__zelvoBeforeClose());
+    assert.equal((await storedDoc(1)).find((n) => n.id === 'nNote').text, 'Draft three');
+    const stored = await page.evaluate((id) => JorvaMock.call('board_items', { id: 1 }).then((l) => l.find((b) => b.id === id)), p.id);
+    assert.deepEqual([stored.x, stored.y], [moved.x, moved.y]);
   });
 });
 
@@ -299,9 +374,6 @@ describe('export and ⌘D', () => {
 
 describe('settings kept on this machine', () => {
   const local = () => page.evaluate(() => Object.fromEntries(Object.keys(localStorage).filter((k) => k.startsWith('board')).map((k) => [k, JSON.parse(localStorage.getItem(k))])));
-  const switchTo = (id) => page.evaluate(async (i) => {
-    await switchLibrary(S.libraries.find((l) => l.id === i));
-  }, id);
 
   test('board 1 of another workspace takes nothing of this one\'s: view and locks; those stored before workspaces go to the first one', async () => {
     await openBoard();
@@ -343,36 +415,8 @@ describe('settings kept on this machine', () => {
     await page.keyboard.press('Backspace');
     await page.locator('.note-title', { hasText: 'Removed 1 save from whiteboard' }).waitFor();
     await page.waitForFunction((id) => !Board.items.some((b) => b.id === id), a.id);
-    // The store gives the next placement the removed one's id, as SQLite does:
-    // the mock's new id is shown to the page as the old one.
-    await page.evaluate((pid) => {
-      const inner = api.call;
-      const known = new Set(Board.items.map((b) => b.id));
-      let alias = null;
-      api.call = async (name, args) => {
-        let out = args;
-        if (alias !== null && name === 'update_board_items') out = { updates: args.updates.map((u) => (u.id === pid ? { ...u, id: alias } : u)) };
-        if (alias !== null && name === 'remove_board_items') out = { ids: args.ids.map((i) => (i === pid ? alias : i)) };
-        const answer = await inner(name, out);
-        if (name === 'board_items' && Array.isArray(answer)) {
-          for (const b of answer) {
-            if (alias === null && !known.has(b.id)) alias = b.id;
-            if (b.id === alias) b.id = pid;
-          }
-        }
-        return answer;
-      };
-    }, a.id);
-    await page.click('.tb-photos');
-    await page.waitForSelector('.blib-tile');
-    // Another save than the removed one.
-    const placed = (await pics()).map((b) => b.save).concat(a.save);
-    const i = await page.$$eval('.blib-tile', (ts, on) => ts.findIndex((t) => !on.includes(t.dataset.id)), placed);
-    const save = await page.locator('.blib-tile').nth(i).getAttribute('data-id');
-    await page.locator('.blib-tile').nth(i).click();
-    await page.waitForFunction((s) => Board.items.some((b) => b.item.id === s), save);
+    const save = await placeWithId(a);
     const b = (await pics()).find((x) => x.save === save);
-    assert.equal(b.id, a.id);
     assert.deepEqual(await page.evaluate((k) => [Board.isLocked(k), Board.frames.has(k), Board.radiusOf(k), Board.els.get(k).classList.contains('framed')], b.k),
       [false, false, 12, false]);
     const s = await local();
@@ -403,5 +447,158 @@ describe('settings kept on this machine', () => {
     const s = await local();
     assert.deepEqual(mine.filter((k) => k in s), []);
     assert.ok(theirs in s);
+  });
+});
+
+describe('what a removed picture, a deleted collection or another workspace leaves behind', () => {
+  const centre = (k) => page.evaluate((key) => {
+    const b = Board.boxOf(key);
+    return { x: b.x + b.w / 2, y: b.y + b.h / 2 };
+  }, k);
+  const freeAt = (end) => [end.k, end.x, end.y];
+  // A connector from picture p's right side to a point right of it (clear of the picture).
+  const LINE = (p) => ({ id: 'nLine', t: 'line', z: 30, a: { k: p.k, side: 'e' }, b: { x: p.x + p.w + 600, y: p.y }, route: 'straight', cap1: 'line' });
+  // The topmost picture: earlier tests may have laid others over the first.
+  const topPic = async () => (await pics()).reduce((a, b) => (b.z > a.z ? b : a));
+  // The picture that ⌘D of picture key `k` made, once it is selected.
+  const newSelected = async (k) => {
+    await page.waitForFunction((src) => Board.selected.size === 1 && !Board.selected.has(src) && Board.item([...Board.selected][0]), k);
+    const sel = await page.evaluate(() => [...Board.selected][0]);
+    return (await pics()).find((x) => x.k === sel);
+  };
+  const removeShown = async (p) => {
+    await showPic(p, 0.5);
+    await clickPic(p.k);
+    await page.keyboard.press('Backspace');
+    await page.waitForFunction((id) => !Board.items.some((b) => b.id === id), p.id);
+  };
+
+  test('⌘D of a picture placed with a removed copy\'s id steps 24 from it, not the step from the copy\'s source', async () => {
+    await openBoard();
+    const p = await topPic();
+    await showPic(p, 0.5);
+    await clickPic(p.k);
+    await page.keyboard.press('Control+D');
+    const copy = await newSelected(p.k);
+    assert.deepEqual([copy.x - p.x, copy.y - p.y], [24, 24]);
+    await removeShown(copy);
+    await placeWithId(copy);
+    await page.evaluate(() => Board.closeLib());
+    const b = (await pics()).find((x) => x.id === copy.id);
+    await showPic(b, 0.5);
+    await clickPic(b.k);
+    assert.deepEqual(await page.evaluate(() => [...Board.selected]), [b.k]);
+    await page.keyboard.press('Control+D');
+    const c2 = await newSelected(b.k);
+    assert.deepEqual([c2.x - b.x, c2.y - b.y], [24, 24]);
+  });
+
+  test('undo of a picture\'s removal frees its connector\'s end where the picture lay; a picture given its id later is not held', async () => {
+    await openBoard({ doc: null });
+    const p = await topPic();
+    await openBoard({ doc: [LINE(p)] });
+    const at = await centre(p.k);
+    await removeShown(p);
+    const free = [undefined, at.x, at.y];
+    assert.deepEqual(freeAt((await node('nLine')).a), free);
+    await page.keyboard.press('Control+Z');
+    await page.waitForFunction(() => Board.redoStack.length === 1);
+    assert.deepEqual(freeAt((await node('nLine')).a), free);
+    await placeWithId(p);
+    await page.evaluate(() => Board.closeLib());
+    assert.deepEqual(freeAt((await node('nLine')).a), free);
+    await page.evaluate(() => Board.flushAll());
+    assert.deepEqual(freeAt((await storedDoc()).find((n) => n.id === 'nLine').a), free);
+  });
+
+  for (const again of [false, true]) {
+    test(`a picture whose removal answers after its board was left${again ? ' and opened again' : ''} frees its connector's end where the picture lay`, async () => {
+      await openBoard({ doc: null });
+      const p = await topPic();
+      await openBoard({ doc: [LINE(p)] });
+      const at = await centre(p.k);
+      await record('remove_board_items');
+      // The store takes the picture off the board; its answer comes late.
+      await page.evaluate(() => { window.__held.length = 0; window.__late.remove_board_items = true; });
+      await showPic(p, 0.5);
+      await clickPic(p.k);
+      await page.keyboard.press('Backspace');
+      await page.waitForFunction(() => window.__held.length === 1);
+      await page.click('.bback');
+      await page.waitForFunction(() => !Board.root);
+      if (again) await openBoard({ doc: null, keep: true });
+      await page.evaluate(() => {
+        window.__notes = new Set(document.querySelectorAll('.note'));
+        for (const answer of window.__held.splice(0)) answer();
+      });
+      await page.waitForFunction(() => [...document.querySelectorAll('.note')].some((n) => !window.__notes.has(n) && n.textContent.includes('Removed 1 save')));
+      if (!again) await openBoard({ doc: null, keep: true });
+      const free = [undefined, at.x, at.y];
+      assert.deepEqual(freeAt((await node('nLine')).a), free);
+      await page.evaluate(() => Board.flushAll());
+      assert.deepEqual(freeAt((await storedDoc()).find((n) => n.id === 'nLine').a), free);
+    });
+  }
+
+  test('the library panel\'s collection filter stays in its workspace and goes with its deleted collection', async () => {
+    const label = () => page.locator('.blib:not(.out) .blib-filter span').first().textContent();
+    const openLib = async () => {
+      await page.evaluate(() => { window.__calls.list_items = []; });
+      await page.click('.tb-photos');
+      await page.waitForFunction(() => window.__calls.list_items.length > 0);
+      return (await calls('list_items'))[0].query;
+    };
+    const pick = async (name) => {
+      await openLib();
+      await page.click('.blib:not(.out) .blib-filter');
+      await page.click(`#menu .menu-item:has-text("${name}")`);
+      await page.waitForFunction((n) => document.querySelector('.blib:not(.out) .blib-filter span').textContent === n, name);
+      await page.evaluate(() => Board.closeLib());
+    };
+    await openBoard();
+    await record('list_items');
+    const web = await page.evaluate(() => S.collections.find((c) => c.name === 'Web').id);
+    await pick('Web');
+    assert.deepEqual(await openLib(), { view: 'collection', sort: 'newest', collectionId: web });
+    await page.evaluate(() => Board.closeLib());
+    await switchTo('photos');
+    await openBoard({ keep: true, doc: null });
+    assert.deepEqual(await openLib(), { view: 'all', sort: 'newest' });
+    assert.equal(await label(), 'All saves');
+    await page.evaluate(() => Board.closeLib());
+    await switchTo('default');
+    await openBoard({ keep: true, doc: null });
+
+    const gone = await page.evaluate(async () => {
+      const id = await api.call('create_collection', { name: 'Short-lived' });
+      await refreshMeta();
+      return id;
+    });
+    await pick('Short-lived');
+    await page.evaluate((i) => { settle(deleteGroup('collection', S.collections.find((c) => c.id === i))); }, gone);
+    await page.click('.dialog button:has-text("Delete collection"), [role="dialog"] button:has-text("Delete collection")');
+    await page.locator('.note-title', { hasText: 'Deleted “Short-lived”' }).waitFor();
+    // The store gives the next collection the deleted one's id: the mock's
+    // new id is shown to the page as the old one.
+    await page.evaluate((old) => {
+      const inner = api.call;
+      let alias = null;
+      api.call = async (name, args) => {
+        const out = alias !== null && args && args.query && args.query.collectionId === old ? { ...args, query: { ...args.query, collectionId: alias } } : args;
+        const answer = await inner(name, out);
+        if (name === 'create_collection' && alias === null) {
+          alias = answer;
+          return old;
+        }
+        if (name === 'list_collections') for (const c of answer) if (c.id === alias) c.id = old;
+        return answer;
+      };
+    }, gone);
+    await page.evaluate(async () => { await api.call('create_collection', { name: 'Fresh' }); await refreshMeta(); });
+    assert.equal(await page.evaluate((i) => S.collections.find((c) => c.id === i).name, gone), 'Fresh');
+    await openBoard({ keep: true, doc: null });
+    assert.deepEqual(await openLib(), { view: 'all', sort: 'newest' });
+    assert.equal(await label(), 'All saves');
+    await page.evaluate(() => Board.closeLib());
   });
 });

@@ -83,9 +83,10 @@ async function tellUnopenedLibrary() {
 }
 
 async function switchLibraryNow(lib) {
-  // A whiteboard writes its pending changes when it is torn down; they must
-  // reach the library they belong to, so this happens before the switch.
-  await Board.teardown();
+  // A whiteboard writes its pending changes, and those that failed, when it
+  // is left; they must reach the library they belong to, so this happens
+  // before the switch.
+  await Board.leaveWorkspace();
   try {
     await guard(api.call('switch_library', { id: lib.id }), `Couldn’t open “${lib.name}”`,
       { sub: 'Its folder may have been moved or deleted. Check that it’s still on your computer.' });
@@ -93,11 +94,12 @@ async function switchLibraryNow(lib) {
     if (S.view.kind === 'board') settle(loadView());
     throw err;
   }
-  Board.dropFailedSaves();
+  Board.leftWorkspace();
   // The deck's saves and decisions, and the cards' buttons, belong to the
   // workspace left.
   Rediscover.remove();
   leaveWorkspaceCards();
+  leaveWorkspaceImports();
   Grid.teardown();
   setSearchText('');
   toast(`Switched to “${lib.name}”`, { art: 'none' });

@@ -156,8 +156,9 @@ Object.assign(Board, {
     this.writeSetting('board-frames', JSON.stringify([...this.frames]));
   },
   // Pictures that left the board, or whose placement id is new to it, keep
-  // no lock, corner radius or frame.
+  // no lock, corner radius or frame, and are not the copies ⌘D steps from.
   dropPicLocal(keys) {
+    if (this.lastDup && this.lastDup.keys.some((k) => keys.includes(k))) this.lastDup = null;
     let locks = false;
     let radii = false;
     let frames = false;

@@ -13,10 +13,14 @@ Object.assign(Board, {
   // Per board id: the document text whose save failed, kept until a save of
   // that board lands, so "Try again" can send it after the board was left.
   docFailed: new Map(),
+  // Per placement id in the queue or sent and not yet stored: its board, so
+  // what is lost can be named.
+  queuedOn: new Map(),
   flushing: new Set(),
 
   queueSave(b) {
     this.saveQueue.set(b.id, { id: b.id, x: num(b.x), y: num(b.y), w: num(b.w), z: Math.round(num(b.z)), r: num(b.r) });
+    if (this.id != null) this.queuedOn.set(b.id, this.id);
     clearTimeout(this.flushTimer);
     this.flushTimer = setTimeout(() => this.flush(), 250);
   },
@@ -27,6 +31,7 @@ Object.assign(Board, {
     const updates = [...this.saveQueue.values()];
     this.saveQueue.clear();
     const p = api.call('update_board_items', { updates }).then(() => {
+      for (const u of updates) if (!this.saveQueue.has(u.id)) this.queuedOn.delete(u.id);
       this.saveErr = false;
     }, (e) => {
       // Back in the queue for "Try again", unless the picture moved again meanwhile.
@@ -106,7 +111,7 @@ Object.assign(Board, {
   // key takes no focus from the page, so the edit would never end.
   flushAll() {
     if (this.editEnd) this.editEnd();
-    const pending = [this.endTitle(), this.flush(), this.saveDocNow(), ...this.inflight()];
+    const pending = [this.endTitle(), ...this.resendSaves(), ...this.inflight()];
     if (this.viewTimer) {
       clearTimeout(this.viewTimer);
       this.storeView();
@@ -126,28 +131,58 @@ Object.assign(Board, {
         label: 'Try again',
         fn: () => {
           this.saveErr = false;
-          this.retrySaves();
+          this.resendSaves();
         },
       },
     });
   },
 
-  // Sends again what failed: the pictures' queue, and each board's document
-  // to the board it belongs to. The open board sends its newest text, or
-  // nothing while its stored document could not be read.
-  retrySaves() {
-    this.flush();
+  // Sends again what failed, and what is pending: the pictures' queue, and
+  // each board's document to the board it belongs to. The open board sends its
+  // newest text, or nothing while its stored document could not be read; a
+  // board whose newer text is on its way waits for that. Answers the saves.
+  resendSaves() {
+    const out = [this.flush()];
     for (const [id, text] of this.docFailed) {
-      if (id !== this.id) this.sendDoc(id, text);
-      else if (this.docLoaded) this.docDirty = true;
+      const slot = this.docSlots.get(id);
+      if (id === this.id) {
+        if (this.docLoaded) this.docDirty = true;
+      } else if (!slot || !slot.busy) out.push(this.sendDoc(id, text));
     }
-    this.saveDocNow();
+    out.push(this.saveDocNow());
+    return out;
   },
 
-  // Another workspace is open: ids of boards and pictures mean other ones there.
-  dropFailedSaves() {
+  // Another workspace is about to open: the board closes, and what failed is
+  // sent once more while the ids still mean the boards and pictures it was for.
+  async leaveWorkspace() {
+    this.resendSaves();
+    await this.teardown();
+  },
+
+  // Another workspace is open: ids of boards, pictures and collections mean
+  // other ones there. Saves that still failed can no longer be made: a card
+  // that stays names their boards.
+  leftWorkspace() {
+    const boards = new Set([...this.docFailed.keys(), ...[...this.saveQueue.keys()].map((k) => this.queuedOn.get(k))]);
+    boards.delete(undefined);
     this.saveQueue.clear();
+    this.queuedOn.clear();
     this.docFailed.clear();
+    this.saveErr = false;
+    this.lastDup = null;
+    this.resetLibFilter();
+    if (!boards.size) return;
+    const names = [...boards].map((id) => {
+      const b = S.boards.find((x) => x.id === id);
+      return b ? `“${b.name}”` : 'a whiteboard';
+    });
+    const list = names.length > 1 ? `${names.slice(0, -1).join(', ')} and ${names[names.length - 1]}` : names[0];
+    toast(`Couldn’t save changes to ${list}`, {
+      error: true,
+      timeout: 0,
+      sub: 'They were lost when the workspace was switched. Check that your computer has free space.',
+    });
   },
 });
 

@@ -77,9 +77,15 @@ Object.assign(Board, {
     const kept = (b) => known.has(b.id) && known.get(b.id).save === (b.item ? b.item.id : null);
     const gone = this.items.filter((b) => !kept(b)).map((b) => b.id);
     if (gone.length) {
+      const [lib, id, at] = [this.workspace, this.id, this.placesOf(gone.map((i) => picKey({ id: i })))];
       this.items = this.items.filter(kept);
-      api.call('remove_board_items', { ids: gone }).then(() => refreshMeta(), () => {}).then(() => this.runHooks('libchecks'));
+      api.call('remove_board_items', { ids: gone }).then(() => {
+        this.picsGone(lib, id, at);
+        return refreshMeta();
+      }, () => {}).then(() => this.runHooks('libchecks'));
     }
+    // Ends of the step held on pictures taken off since are free where those lay.
+    this.freeGoneEnds();
     for (const b of this.items) {
       const o = known.get(b.id);
       if (o.x !== num(b.x) || o.y !== num(b.y) || o.w !== num(b.w) || o.z !== num(b.z) || o.r !== num(b.r)) {

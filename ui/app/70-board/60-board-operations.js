@@ -34,32 +34,34 @@ Object.assign(Board, {
     this.renderAll();
     this.saveDoc();
     if (!placements.length) return;
+    const lib = this.workspace;
+    const keys = placements.map(picKey);
+    const at = this.placesOf(keys);
     try {
       await guard(api.call('remove_board_items', { ids: placements.map((b) => b.id) }), 'Couldn’t remove from the whiteboard');
     } catch (e) {
       return;
     }
-    // The pictures are gone only now: their connectors keep a free end where they were.
-    const keys = placements.map(picKey);
-    if (this.id === id && this.freeEnds(new Set(keys))) {
-      this.drawLines();
-      this.saveDoc();
-    }
-    if (this.id === id) this.dropPicLocal(keys);
+    // The pictures are gone only now: their connectors keep a free end where
+    // they were, on this board or, should it be closed or opened again
+    // meanwhile, when it is next read.
+    this.picsGone(lib, id, at);
+    if (this.id === id && this.workspace === lib) this.dropPicLocal(keys);
     toast(`Removed ${plural(placements.length, 'save')} from whiteboard`);
     await refreshAll();
     this.runHooks('libchecks');
   },
 
   // Connector ends held by the elements of `keys` become free ends at their
-  // centres; true when there was one.
-  freeEnds(keys) {
+  // centres, or for an element no longer there at its place in `at` (key →
+  // point), else where the end was last drawn; true when there was one.
+  freeEnds(keys, at = new Map()) {
     let freed = false;
     for (const n of this.lines()) {
       for (const end of [n.a, n.b]) {
         if (!end || typeof end.k !== 'string' || !keys.has(end.k)) continue;
         const box = this.boxOf(end.k);
-        const c = box ? boxCenter(box) : { x: 0, y: 0 };
+        const c = box ? boxCenter(box) : at.get(end.k) || { x: num(end.x), y: num(end.y) };
         for (const f of Object.keys(end)) delete end[f];
         end.x = c.x;
         end.y = c.y;
@@ -67,6 +69,50 @@ Object.assign(Board, {
       }
     }
     return freed;
+  },
+
+  // Per "<workspace>:<board>": pictures this page took off that board, each
+  // key → the centre of where it lay. Connector ends still held on one of
+  // them (a board left or read again before the removal answered, a step
+  // undone or redone) are freed there, before a picture given the same id
+  // could be taken for it.
+  gonePics: new Map(),
+
+  // The centres of the pictures of `keys` that are on the board.
+  placesOf(keys) {
+    const at = new Map();
+    for (const k of keys) {
+      const box = this.boxOf(k);
+      if (box) at.set(k, boxCenter(box));
+    }
+    return at;
+  },
+
+  // The removal of the pictures of `at` from board `id` of workspace `lib`
+  // went through.
+  picsGone(lib, id, at) {
+    const key = this.localKey('gone', id, lib);
+    if (key) {
+      const gone = this.gonePics.get(key) || new Map();
+      for (const [k, p] of at) gone.set(k, p);
+      this.gonePics.set(key, gone);
+    }
+    if (this.id === id && this.workspace === lib && this.docLoaded && this.freeEnds(new Set(at.keys()), at)) {
+      this.drawLines();
+      this.saveDoc();
+    }
+  },
+
+  // Frees the ends held on pictures this page took off the open board that
+  // are not on it; with `done`, the board is read afresh and the record of
+  // them ends (its history starts again). True when an end was freed.
+  freeGoneEnds(done = false) {
+    const key = this.localKey('gone');
+    const gone = key && this.gonePics.get(key);
+    if (!gone) return false;
+    if (done) this.gonePics.delete(key);
+    const on = new Set(this.items.map(picKey));
+    return this.freeEnds(new Set([...gone.keys()].filter((k) => !on.has(k))), gone);
   },
 
   // The top-left corner of the selection box; with only connectors, the

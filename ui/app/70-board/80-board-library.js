@@ -51,6 +51,21 @@ Object.assign(Board, {
   lib: null,
   libFilter: { view: 'all', label: 'All saves' },
 
+  // The filter goes back to all saves: its collection is gone, or its id means
+  // another collection (another workspace, an id given out again).
+  resetLibFilter() {
+    this.libFilter = { view: 'all', label: 'All saves' };
+    if (!this.lib) return;
+    $('.blib-filter span', this.lib.el).textContent = this.libFilter.label;
+    settle(this.fillLib());
+  },
+
+  // Collection `id` is deleted, and with it those inside it.
+  forgetCollection(id) {
+    const f = this.libFilter;
+    if (f.view === 'collection' && collectionIsIn(f.collectionId, id)) this.resetLibFilter();
+  },
+
   toggleLib() {
     return this.lib ? this.closeLib() : this.openLib();
   },
