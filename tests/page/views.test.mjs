@@ -387,16 +387,23 @@ describe('a view change before its list arrives', () => {
   }, n);
   const trashTwo = (page) => trashSome(page);
 
+  // The user's last step, taken once the list is held.
+  const clicking = (sel) => async (page, hold) => {
+    await hold();
+    await page.click(sel);
+  };
+  const pressing = (keys) => async (page, hold) => {
+    await hold();
+    await page.keyboard.press(keys);
+  };
+
   // Each way of changing the view: where it starts, what the user does, and
   // the view it lands on.
   const paths = [
     {
       name: 'the Trash tab',
       start: trashTwo,
-      go: async (page, hold) => {
-        await hold();
-        await page.click('#tabs .tab[data-tab="trash"]');
-      },
+      go: clicking('#tabs .tab[data-tab="trash"]'),
       kind: 'trash',
     },
     {
@@ -416,19 +423,13 @@ describe('a view change before its list arrives', () => {
         await page.waitForFunction(() => S.view.kind === 'unsorted');
         await drawn(page);
       },
-      go: async (page, hold) => {
-        await hold();
-        await page.keyboard.press('Control+1');
-      },
+      go: pressing('Control+1'),
       kind: 'all',
     },
     {
       name: 'a collection card on the shelf',
       start: async (page) => { await page.waitForSelector('.shelf [data-col="1"]'); },
-      go: async (page, hold) => {
-        await hold();
-        await page.click('.shelf [data-col="1"]');
-      },
+      go: clicking('.shelf [data-col="1"]'),
       kind: 'collection',
     },
     {
@@ -442,10 +443,7 @@ describe('a view change before its list arrives', () => {
         });
         await drawn(page);
       },
-      go: async (page, hold) => {
-        await hold();
-        await page.click('#tabs .crumb-link[data-parent="1"]');
-      },
+      go: clicking('#tabs .crumb-link[data-parent="1"]'),
       kind: 'collection',
     },
     {
