@@ -21,6 +21,7 @@ const LINK_CASES = {
 
 // Tried in order; the first kind whose test matches the lower-cased text wins.
 const ERR_KINDS = [
+  ['switched', (t) => t.includes('the workspace was switched')],
   ['space', (t) => /no space left|os error 28|disk full|database or disk is full/.test(t)],
   ['access', (t) => /permission denied|operation not permitted|os error 13|os error 1\)|access denied|not allowed/.test(t)],
   ['unsupported', (t) => t.includes('unsupported type')],

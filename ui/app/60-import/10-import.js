@@ -11,14 +11,35 @@ let importNote = null;
 // card is theirs to finish (afterImport); a batch that none of them owns is
 // closed by its own last progress event.
 let importsOwned = 0;
+// Workspace switches so far, and the unanswered imports begun since the last:
+// an import begun before a switch belongs to the workspace left.
+let importEpoch = 0;
+let importsOwnedHere = 0;
 
 async function ownedImport(promise) {
+  const epoch = importEpoch;
   importsOwned++;
+  importsOwnedHere++;
   try {
     return await promise;
   } finally {
     importsOwned--;
+    if (epoch === importEpoch) importsOwnedHere--;
   }
+}
+
+// Where an import begins: its view and the workspace it is for.
+function importOrigin() {
+  const lib = (S.libraries || []).find((l) => l.current);
+  return { view: S.view, library: lib ? lib.name : null, epoch: importEpoch };
+}
+
+// At a workspace switch: the running batch's card and line belong to the
+// workspace left, and its answer no longer finishes a card shown here.
+function leaveWorkspaceImports() {
+  importEpoch++;
+  importsOwnedHere = 0;
+  endBatch();
 }
 
 const RESULT_CARD_MS = 6500;
@@ -59,14 +80,14 @@ function importFromDialog(e) {
 }
 
 async function importChosen() {
-  const at = S.view;
+  const at = importOrigin();
   const res = await importCall(api.call('pick_and_import', { collectionId: importTarget() }),
     'Couldn’t add these saves', IMPORT_CASES);
   await afterImport(res, at);
 }
 
 async function importPaths(paths) {
-  const at = S.view;
+  const at = importOrigin();
   const res = await importCall(api.call('import_paths', { paths, collectionId: importTarget() }),
     'Couldn’t add these saves', IMPORT_CASES);
   if (res && !(res.added || []).length && !(res.duplicates || []).length && !(res.failed || []).length) {
@@ -142,7 +163,7 @@ function linkProgress(done, total) {
 let linkDownloads = 0;
 
 async function downloadLink(link) {
-  const at = S.view;
+  const at = importOrigin();
   let cancelled = false;
   const token = 'link-' + ++linkDownloads;
   const card = notify({
@@ -196,7 +217,7 @@ function pasteFromClipboard(e) {
 }
 
 async function pasteNow() {
-  const at = S.view;
+  const at = importOrigin();
   let res;
   try {
     res = await ownedImport(api.call('paste_clipboard', { collectionId: importTarget() }));
@@ -216,18 +237,32 @@ async function pasteNow() {
 /* ---- the ending of every import ---- */
 
 const FAILURE_NAME = /^(.+?\.[A-Za-z0-9]{1,5}): (.*)$/s;
+// The one entry for the files a workspace switch left: "<n> files: <reason>".
+const FAILURE_FILES = /^(\d+) files?: (.*)$/s;
 
 function splitFailure(text) {
-  const m = FAILURE_NAME.exec(String(text));
-  const f = m ? { name: m[1], reason: m[2] } : { name: null, reason: String(text) };
+  const t = String(text);
+  const m = FAILURE_NAME.exec(t);
+  const f = m ? { name: m[1], reason: m[2], files: 1 } : { name: null, reason: t, files: 1 };
+  const left = !m && FAILURE_FILES.exec(t);
+  if (left && errKind(left[2]) === 'switched') Object.assign(f, { reason: left[2], files: Number(left[1]) });
   f.kind = errKind(f.reason);
   return f;
 }
 
-// Title, sub-line and action of the result card of an import with failures.
-function failureCard(fails, added, dup) {
-  const failed = fails.length;
+// Title, sub-line and action of the result card of an import with failures;
+// `from`: the workspace the import was for.
+function failureCard(fails, added, dup, from) {
+  const failed = fails.reduce((n, f) => n + f.files, 0);
   const allUnsupported = fails.every((f) => f.kind === 'unsupported');
+  if (fails.some((f) => f.kind === 'switched')) {
+    const rest = added + dup;
+    const to = from == null ? '' : ` to “${from}”`;
+    return {
+      title: (rest > 0 ? `Couldn’t add ${failed} of ${rest + failed} files` : `Couldn’t add ${failed === 1 ? 'this save' : failed + ' files'}`) + to,
+      sub: 'The workspace was switched during the import.' + (rest > 0 ? ` The other ${rest} ${rest === 1 ? 'was' : 'were'} added.` : ''),
+    };
+  }
   if (added + dup > 0) {
     const rest = added + dup;
     return {
@@ -264,12 +299,17 @@ function failureCard(fails, added, dup) {
 // True while a card is on screen: one the user closed is gone for good.
 const noteShown = (note) => !!note && note.el.isConnected && !note.el.classList.contains('out');
 
-// `at`: the view the import started in. Its board gets the pictures and its
-// collection is named, whatever view is open when the import ends.
-async function afterImport(res, at = S.view) {
-  const batch = noteShown(importNote) ? importNote : null;
-  importNote = null;
-  hideImportProgress();
+// `at`: where the import started (importOrigin). Its board gets the pictures
+// and its collection is named, whatever view is open when the import ends.
+// After a workspace switch its saves are in the workspace left: nothing here
+// can place, show or undo them.
+async function afterImport(res, at = importOrigin()) {
+  const left = at.epoch !== importEpoch;
+  const batch = !left && noteShown(importNote) ? importNote : null;
+  if (!left) {
+    importNote = null;
+    hideImportProgress();
+  }
   if (!res) {
     if (batch) batch.dismiss();
     return;
@@ -285,8 +325,8 @@ async function afterImport(res, at = S.view) {
     return;
   }
 
-  const v = at;
-  if (v.kind === 'board' && ids.length) {
+  const v = at.view;
+  if (!left && v.kind === 'board' && ids.length) {
     // A board that refuses the pictures must not keep the result from showing.
     await guard(api.call('add_to_board', { id: v.id, itemIds: ids }), addFail('board', v.id)).catch(() => {});
   }
@@ -295,22 +335,22 @@ async function afterImport(res, at = S.view) {
   let card;
   if (!fails.length) {
     let title = added > 0 ? 'Added ' + plural(added, 'save') : 'Already in your gallery';
-    if (added > 0 && v.kind === 'collection') title += ' to “' + (groupName('collection', v.id) ?? v.name ?? '') + '”';
+    if (added > 0 && v.kind === 'collection') title += ' to “' + ((left ? null : groupName('collection', v.id)) ?? v.name ?? '') + '”';
     let sub = plural(added || dup, 'save');
     if (added && dup) sub += ' · ' + dup + ' already saved';
     card = { title, sub };
   } else {
-    card = failureCard(fails, added, dup);
+    card = failureCard(fails, added, dup, at.library);
   }
   if (added > 0) Sound.play('add');
 
-  const undo = added > 0
+  const undo = added > 0 && !left
     ? { label: 'Undo', fn: () => settle(undoImport(addedItems.map((it) => it.id))) }
     : card.action;
   const opts = {
     title: card.title,
     sub: card.sub,
-    thumbs: addedItems.slice(0, 2).map((it) => api.thumb(it)),
+    thumbs: left ? [] : addedItems.slice(0, 2).map((it) => api.thumb(it)),
     error: fails.length > 0,
     art: added === 0 && !fails.length ? 'none' : undefined,
     glyph: undefined,

@@ -6,6 +6,8 @@
 function onImportProgress({ payload }) {
   const { done = 0, total = 0 } = payload || {};
   if (!(total >= 2)) return;
+  // Only imports of a workspace left are waited for: theirs are not shown here.
+  if (importsOwned && !importsOwnedHere) return;
   const line = $('#progress');
   if (done >= total) {
     // The last event: afterImport turns the card of the page's own import into

@@ -102,7 +102,7 @@ function onDragDrop({ payload }) {
 }
 
 async function importDragged() {
-  const at = S.view;
+  const at = importOrigin();
   const src = await api.call('drag_source').catch(() => null);
   if (src && src.url) {
     await downloadLink(src.url);

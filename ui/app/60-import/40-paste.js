@@ -29,7 +29,7 @@ function pasteHeaders(file) {
 }
 
 async function pasteFiles(files) {
-  const at = S.view;
+  const at = importOrigin();
   for (const file of files) {
     let res;
     try {
