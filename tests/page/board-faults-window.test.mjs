@@ -1,13 +1,14 @@
 // Whiteboard faults shown in the real window with real keys and pointer
 // (xdotool): a shape's text typed again to what it was, a board name typed
-// when the window manager closes the window, and a second workspace's board
-// with the same ids as the first one's.
+// when the window manager closes the window, a second workspace's board
+// with the same ids as the first one's, an import that ends during a resize,
+// and undo or delete pressed while a shape is drawn.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, describe, test } from 'node:test';
 import { ROOT } from './lib/browser.mjs';
-import { BIN, closeByWindowManager, missing, pageOrigin, pause, run as runIn, screenshot, until as untilIn, windowForSuite, xdo } from './lib/window-app.mjs';
+import { BIN, closeByWindowManager, missing, pageOrigin, pause, rows, run as runIn, screenshot, until as untilIn, windowForSuite, xdo } from './lib/window-app.mjs';
 
 describe('whiteboard faults in the real window', { skip: missing }, () => {
   const app = windowForSuite();
@@ -46,15 +47,22 @@ describe('whiteboard faults in the real window', { skip: missing }, () => {
       return id;`, folder, name, doc);
   }
 
-  test('a workspace\'s board with the same ids as another\'s opens with none of its locks or view', async () => {
-    const libA = await run('return S.libraries.find((l) => l.current).id;');
-    const a = await makeBoard('First', []);
+  // A new board of our two pictures at zoom 0.5, its first picture clicked.
+  async function firstPictureSelected(name) {
+    const id = await makeBoard(name, []);
     await until('Board.root && Board.items.length === 2 && Board.els.size === 2');
     await run('Board.pan = { x: 200, y: 150 }; Board.zoom = 0.5; Board.apply(false);');
-    const k = await run('return "i" + Board.items[0].id;');
-    await pointAt(centre(`Board.els.get("${k}")`));
+    const b = await run('const b = Board.items[0]; return { k: "i" + b.id, id: b.id, w: b.w };');
+    await pointAt(centre(`Board.els.get("${b.k}")`));
     xdo('click', 1);
-    await until(`Board.selected.has("${k}") && document.querySelector('.bctx [data-c="lock"]')`);
+    await until(`Board.selected.has("${b.k}")`);
+    return { id, k: b.k, b };
+  }
+
+  test('a workspace\'s board with the same ids as another\'s opens with none of its locks or view', async () => {
+    const libA = await run('return S.libraries.find((l) => l.current).id;');
+    const { id: a, k } = await firstPictureSelected('First');
+    await until('!!document.querySelector(\'.bctx [data-c="lock"]\')');
     await pointAt(centre('document.querySelector(\'.bctx [data-c="lock"]\')'));
     xdo('click', 1);
     await until(`Board.isLocked("${k}")`);
@@ -95,6 +103,90 @@ describe('whiteboard faults in the real window', { skip: missing }, () => {
     assert.equal(await run('return Board.els.get("nyes").querySelector(".btext").textContent;'), 'Yes');
     await screenshot(app.s, 'board-faults-shape-retyped');
     assert.equal(JSON.parse(await invoke('board_doc', { id }))[0].text, 'Yes');
+  });
+
+  // Waits in node for a value of the library's database.
+  async function stored(query, ok) {
+    const end = Date.now() + 20_000;
+    for (;;) {
+      const r = await rows(app.s, query);
+      if (ok(r)) return r;
+      if (Date.now() > end) throw new Error('the database never held it: ' + JSON.stringify(r));
+      await pause(100);
+    }
+  }
+
+  test('an import into the board that ends during a resize keeps the width being dragged, shown and stored', async () => {
+    const { id, b } = await firstPictureSelected('Resize');
+    await until('!!document.querySelector(\'.bsel.single\')');
+    await pointAt(centre('document.querySelector(\'.bsel-rs[data-corner="se"]\')'));
+    xdo('mousedown', 1);
+    xdo('mousemove_relative', '--', 20, 10);
+    await until(`Board.op && Board.op.kind === 'resize' && Board.item("${b.k}").w > ${b.w}`);
+    // A picture imported into the open board meanwhile: the board is read again.
+    const folder = path.join(app.home.root, 'resize-import');
+    fs.mkdirSync(folder, { recursive: true });
+    fs.copyFileSync(path.join(ROOT, 'ui', 'assets', 'empty-3.jpg'), path.join(folder, 'empty-3.jpg'));
+    await run('await importPaths([args[0]]);', folder);
+    await until('Board.items.length === 3');
+    xdo('mousemove_relative', '--', 60, 20);
+    await until(`Board.els.get("${b.k}").getBoundingClientRect().width / Board.zoom > ${b.w + 100}`);
+    xdo('mouseup', 1);
+    await until('!Board.op');
+    const w = await run(`return Board.item("${b.k}").w;`);
+    assert.ok(w > b.w + 100, `the board holds the dragged width: ${w} from ${b.w}`);
+    assert.ok(Math.abs(await run(`return Board.els.get("${b.k}").getBoundingClientRect().width / Board.zoom;`) - w) < 1);
+    await stored(`SELECT w FROM board_items WHERE id = ${b.id}`, (r) => r.length === 1 && Math.abs(r[0].w - w) < 0.01);
+    await screenshot(app.s, 'board-faults-resize-import');
+    // A click on it stores what it shows.
+    await pointAt(centre(`Board.els.get("${b.k}")`));
+    xdo('click', 1);
+    await until('!Board.op && Board.saveQueue.size === 0 && Board.flushing.size === 0');
+    const [row] = await rows(app.s, `SELECT w FROM board_items WHERE id = ${b.id} AND board_id = ${id}`);
+    assert.ok(Math.abs(row.w - w) < 0.01, `stored ${row.w}, shown ${w}`);
+  });
+
+  test('undo and delete pressed while a rectangle is drawn change nothing: the rectangle drawn is the one stored', async () => {
+    // Left of the pictures, which the board places from 0 rightwards.
+    const note = { id: 'nkeep', t: 'note', x: -1500, y: 0, w: 200, h: 200, z: 1, text: 'Keep', color: '#fff1a8' };
+    const id = await makeBoard('Drawing', [note]);
+    await until('Board.root && Board.els.has("nkeep")');
+    await run(`Board.pan = { x: 900, y: 150 }; Board.zoom = 0.5; Board.apply(false);
+      window.__keys = 0;
+      document.addEventListener('keydown', (e) => { if (!['Control', 'Shift', 'Alt', 'Meta'].includes(e.key)) window.__keys++; }, true);`);
+    // The focus in the page first: a click on the note, then the rectangle tool.
+    await pointAt(centre('Board.els.get("nkeep")'));
+    xdo('click', 1);
+    await until('Board.selected.has("nkeep") && !Board.op');
+    xdo('key', 'Escape');
+    await until('Board.selected.size === 0');
+    xdo('key', 'r');
+    await until('Board.tool === "shape" && Board.opts.shape === "rect"');
+    const from = '(() => { const r = Board.rect(); return { x: r.left + Board.pan.x - 1000 * Board.zoom, y: r.top + Board.pan.y + 100 * Board.zoom }; })()';
+    assert.equal(await run(`const p = ${from}; return Board.hitKeyAt(p.x, p.y);`), null, 'the rectangle starts on empty canvas');
+    await pointAt(from);
+    xdo('mousedown', 1);
+    xdo('mousemove_relative', '--', 60, 40);
+    await until('Board.op && Board.op.kind === "draw-shape" && Board.nodes.length === 2 && Board.nodes[1].w > 0');
+    const held = await run('return JSON.stringify([Board.nodes, Board.undoStack.length]);');
+    const keys = await run('return window.__keys;');
+    xdo('key', 'ctrl+z', 'Delete', 'BackSpace', 'ctrl+d');
+    await until(`window.__keys === ${keys + 4}`);
+    assert.equal(await run('return JSON.stringify([Board.nodes, Board.undoStack.length]);'), held);
+    xdo('mousemove_relative', '--', 40, 30);
+    await until('Board.nodes[1].w > 0 && Board.op && Board.op.kind === "draw-shape"');
+    xdo('mouseup', 1);
+    await until('!Board.op');
+    await run('await Board.flushAll();');
+    const shown = await run('return { els: [...Board.canvas.querySelectorAll(".bnode")].map((e) => e.dataset.k).sort(), nodes: Board.nodes.map((n) => n.id).sort() };');
+    assert.deepEqual(shown.els, shown.nodes);
+    const [row] = await rows(app.s, `SELECT doc FROM boards WHERE id = ${id}`);
+    const doc = JSON.parse(row.doc);
+    assert.deepEqual(doc.map((n) => n.t), ['note', 'shape']);
+    assert.deepEqual(doc.map((n) => n.id).sort(), shown.nodes);
+    // Let go, undo works again: the rectangle goes.
+    xdo('key', 'ctrl+z');
+    await until('Board.nodes.length === 1 && !Board.els.has(' + JSON.stringify(doc[1].id) + ')');
   });
 
   test('a board name being typed when the window manager closes the window is stored', async () => {
