@@ -1,8 +1,9 @@
 // Imports across a workspace switch, in the real window. A folder imported
-// into a collection: the pictures after the switch fail with their text, and
-// the workspace switched to gets none of them, nor any filed into its
-// collection of the same number. A link whose download the switch comes
-// during: it fails, and neither workspace gets it.
+// into a collection: the pictures after the switch fail as one entry with the
+// switch's text, its progress stops, and the workspace switched to gets none
+// of them, nor any filed into its collection of the same number. A link
+// whose download the switch comes during: it fails, and neither workspace
+// gets it.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -32,16 +33,24 @@ describe('an import across a workspace switch in the real window', { skip: missi
       const otherDir = (await call('library_stats')).path;
       await call('switch_library', { id: first });
       let switched = null;
+      let late = 0;
       await window.__ZELVO__.listen('import-progress', (e) => {
-        if (!switched && e.payload.done >= 3) switched = call('switch_library', { id: other });
+        if (window.__switchedAt) late++;
+        if (!switched && e.payload.done >= 3) {
+          switched = call('switch_library', { id: other }).then(() => { window.__switchedAt = true; });
+        }
       });
       const result = await call('import_paths', { paths: [args[0]], collectionId: 3 });
       await switched;
-      return { added: result.added.length, failed: result.failed, otherDir };`, dir);
+      return { added: result.added.length, failed: result.failed, otherDir, late };`, dir);
     assert.ok(r.added >= 3, `added ${r.added}`);
-    assert.ok(r.failed.length >= 1, 'the switch came after the batch had ended');
-    assert.equal(r.added + r.failed.length, PICTURES);
-    for (const f of r.failed) assert.match(JSON.stringify(f), /the workspace was switched during the import/);
+    // The pictures the switch left are one entry with their number, and the
+    // batch sends no progress once the switch is done (one may be on its way).
+    assert.equal(r.failed.length, 1, JSON.stringify(r.failed));
+    const left = /^(\d+) files?: the workspace was switched during the import$/.exec(r.failed[0]);
+    assert.ok(left, r.failed[0]);
+    assert.equal(r.added + Number(left[1]), PICTURES);
+    assert.ok(r.late <= 1, `${r.late} progress events after the switch`);
     const other = path.join(r.otherDir, 'fyx.sqlite');
     const count = (sql) => Number(execFileSync('sqlite3', [other, sql]).toString().trim());
     assert.equal(count('SELECT count(*) FROM items'), 0);

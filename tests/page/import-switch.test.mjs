@@ -4,7 +4,7 @@
 // stopped it and which workspace the files were for.
 import assert from 'node:assert/strict';
 import { after, afterEach, before, beforeEach, describe, test } from 'node:test';
-import { startPage } from './lib/browser.mjs';
+import { noteCards, startPage } from './lib/browser.mjs';
 
 let h;
 before(async () => { h = await startPage(); });
@@ -23,14 +23,7 @@ describe('an import across a workspace switch', () => {
       await page.clock.runFor(step);
     }
   }
-  const cards = () => page.evaluate(() => [...document.querySelectorAll('#toasts .note:not(.out)')].map((n) => ({
-    title: n.querySelector('.note-title').textContent,
-    sub: (n.querySelector('.note-sub') || {}).textContent || '',
-    error: n.classList.contains('error'),
-    bar: !!n.querySelector('.note-bar'),
-    actions: [...n.querySelectorAll('.note-btn')].map((b) => b.textContent),
-    thumbs: n.querySelectorAll('.note-tile img').length,
-  })));
+  const cards = () => noteCards(page);
   const cardTitled = (t) => [...document.querySelectorAll('#toasts .note:not(.out) .note-title')].some((n) => n.textContent === t);
   const line = () => page.$eval('#progress', (p) => (p.classList.contains('on') ? p.firstElementChild.style.width : 'off'));
   const progress = (done, total) => page.evaluate(([d, t]) => JorvaMock.emit('import-progress', { done: d, total: t }), [done, total]);

@@ -3,7 +3,7 @@
 // partial failure and through failed commands, drops on the window.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { openGallery, shot, startPage } from './lib/browser.mjs';
+import { noteCards, openGallery, shot, startPage } from './lib/browser.mjs';
 
 let h;
 before(async () => { h = await startPage(); });
@@ -20,14 +20,7 @@ async function gallery(opts) {
   return r;
 }
 const calls = (page, cmd) => page.evaluate((c) => window.__calls.filter((x) => x[0] === c).map((x) => x[1]), cmd);
-const cards = (page) => page.evaluate(() => [...document.querySelectorAll('#toasts .note:not(.out)')].map((n) => ({
-  title: n.querySelector('.note-title').textContent,
-  sub: (n.querySelector('.note-sub') || {}).textContent || '',
-  error: n.classList.contains('error'),
-  bar: !!n.querySelector('.note-bar'),
-  actions: [...n.querySelectorAll('.note-btn')].map((b) => b.textContent),
-  thumbs: n.querySelectorAll('.note-tile img').length,
-})));
+const cards = noteCards;
 const waitCard = (page, title) => page.waitForFunction((t) => [...document.querySelectorAll('#toasts .note:not(.out) .note-title')]
   .some((n) => n.textContent === t), title);
 

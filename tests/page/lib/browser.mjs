@@ -122,4 +122,14 @@ export async function openGallery(h, opts = {}) {
   return r;
 }
 
+// The cards on screen, newest first: what a person reads and can press on each.
+export const noteCards = (page) => page.evaluate(() => [...document.querySelectorAll('#toasts .note:not(.out)')].map((n) => ({
+  title: n.querySelector('.note-title').textContent,
+  sub: (n.querySelector('.note-sub') || {}).textContent || '',
+  error: n.classList.contains('error'),
+  bar: !!n.querySelector('.note-bar'),
+  actions: [...n.querySelectorAll('.note-btn')].map((b) => b.textContent),
+  thumbs: n.querySelectorAll('.note-tile img').length,
+})));
+
 export const shot = (page, name) => page.screenshot({ path: path.join(SHOTS, name + '.png') });
