@@ -146,7 +146,7 @@ TEST_F(ClipboardCommands, AWorkspaceSwitchWhileTheClipboardIsReadStoresNothing) 
     std::function<void()> offer;
     std::string failed;
   } cases[] = {
-      {"a file", [&] { clipboard.files = {file}; }, "copied.png: " + switched},
+      {"a file", [&] { clipboard.files = {file}; }, "1 file: " + switched},
       {"a picture", [&] { clipboard.image = png_on_clipboard(4, 4); }, switched},
       {"a link", [&] { clipboard.text = server.url("/copied-link.png"); }, switched},
   };
