@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { describe, test } from 'node:test';
 import { ROOT } from './lib/browser.mjs';
-import { drawn, missing, pageOrigin, pause, rows, run, screenshot, until, windowForSuite, xdo } from './lib/window-app.mjs';
+import { drawn, holdCommand, letHeldGo, missing, pageOrigin, pause, rows, run, screenshot, until, windowForSuite, xdo } from './lib/window-app.mjs';
 
 describe('emptying the Trash in the real window', { skip: missing }, () => {
   const app = windowForSuite();
@@ -22,11 +22,7 @@ describe('emptying the Trash in the real window', { skip: missing }, () => {
       await setView({ kind: 'trash' }); return true;`);
     await until(s, "S.view.kind === 'trash' && S.items.length === 3 && !!document.querySelector('#selbar [data-sa=\"empty\"]')");
     // The count the dialog waits for answers only when the test lets it.
-    await run(s, `const call = api.call.bind(api);
-      window.__held = [];
-      api.call = (cmd, a) => (cmd === 'counts' && !window.__let
-        ? new Promise((r) => window.__held.push(r)).then(() => call(cmd, a)) : call(cmd, a));
-      return true;`);
+    await holdCommand(s, 'counts');
     // The bar slides up into the window; measure it at rest.
     await drawn(s, "document.querySelector('#selbar')");
     const b = await run(s, `const r = document.querySelector('#selbar [data-sa="empty"]').getBoundingClientRect();
@@ -37,7 +33,7 @@ describe('emptying the Trash in the real window', { skip: missing }, () => {
     xdo('click', '--repeat', 2, '--delay', 80, 1);
     await until(s, 'window.__held.length >= 1', 10_000);
     await pause(300);
-    await run(s, 'window.__let = true; window.__held.splice(0).forEach((r) => r()); return true;');
+    await letHeldGo(s);
     await until(s, "!!document.querySelector('#modal .dialog-btn.confirm') && document.activeElement === document.querySelector('#modal .dialog-btn.confirm')", 10_000);
     await pause(300);
     assert.equal(await s.eval("document.querySelectorAll('#modal .dialog').length"), 1);

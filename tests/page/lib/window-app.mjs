@@ -80,6 +80,15 @@ export async function run(s, body, ...args) {
   return r.value;
 }
 
+// Holds back the answers of one command until letHeldGo: the page waits as it
+// would for a slow native side. window.__held counts the calls waiting.
+export const holdCommand = (s, cmd) => run(s, `const call = api.call.bind(api);
+  window.__held = [];
+  api.call = (c, a) => (c === args[0] && !window.__let
+    ? new Promise((r) => window.__held.push(r)).then(() => call(c, a)) : call(c, a));
+  return true;`, cmd);
+export const letHeldGo = (s) => run(s, 'window.__let = true; window.__held.splice(0).forEach((r) => r()); return true;');
+
 export async function sql(s, query) {
   const lib = await run(s, "return (await window.__ZELVO__.invoke('library_stats')).path;");
   return execFileSync('sqlite3', ['-json', path.join(lib, 'fyx.sqlite'), query]).toString().trim();
