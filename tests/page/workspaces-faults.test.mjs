@@ -118,4 +118,75 @@ describe('workspaces when something goes wrong', () => {
     assert.deepEqual(errors, []);
     await context.close();
   });
+
+  test('failed whiteboard saves go to their own workspace before a switch; what still fails is named on a card that stays', async () => {
+    const { page, context, errors } = await h.open({ clock: true });
+    await until(page, () => document.querySelector('#view > .scroller') && document.title !== 'zelvo');
+    await page.evaluate(() => {
+      // Document saves (board and texts) and switches in their order; saves fail while __fail is set.
+      window.__order = [];
+      window.__fail = false;
+      const real = api.call.bind(api);
+      api.call = (name, args) => {
+        if (name === 'switch_library') window.__order.push(args.id);
+        if (name === 'save_board_doc') window.__order.push(`${args.id}: ${JSON.parse(args.doc).map((n) => n.text).join()}`);
+        if (window.__fail && name === 'save_board_doc') return Promise.reject(new Error('No space left on device (os error 28)'));
+        return real(name, args);
+      };
+    });
+    const notice = 'Couldn’t save your changes';
+    const titles = () => page.$$eval('.note:not(.out) .note-title', (ts) => ts.map((t) => t.textContent));
+    // A note on board 1 is written on; its save fails as the board is left.
+    const writeAndLeave = async (words) => {
+      await page.evaluate(() => {
+        const note = { id: 'nNote', t: 'note', x: 100, y: 100, w: 200, h: 200, z: 20, text: 'Draft', color: '#fff1a8', font: 'sans', fs: 18, align: 'left' };
+        settle(JorvaMock.call('save_board_doc', { id: 1, doc: JSON.stringify([note]) }).then(() => setView({ kind: 'board', id: 1, name: 'Board' })));
+      });
+      await until(page, () => Board.loadedId === 1 && document.querySelector('.bn-note'));
+      await page.evaluate(() => { Board.pan = { x: 40, y: 40 }; Board.zoom = 1; Board.apply(false); });
+      const box = await page.locator('.bn-note').boundingBox();
+      await page.mouse.dblclick(box.x + box.width / 2, box.y + box.height / 2);
+      await until(page, () => Board.editingEl());
+      await page.keyboard.press('Control+End');
+      await page.keyboard.type(words);
+      await page.keyboard.press('Escape');
+      await page.evaluate(() => { window.__fail = true; });
+      await clickCentre(page, '.bback');
+      await until(page, () => [...document.querySelectorAll('.note-title')].some((t) => t.textContent === 'Couldn’t save your changes'));
+      await page.evaluate(() => { window.__order = []; });
+    };
+    const switchTo = async (name) => {
+      await clickCentre(page, '#btn-settings');
+      await until(page, () => document.querySelector('.ws-menu'));
+      await page.clock.runFor(1000);  // the menu has come to rest
+      await clickCentre(page, `.ws-menu .ws-row:has-text("${name}")`);
+      await until(page, (n) => [...document.querySelectorAll('.note-title')].some((t) => t.textContent === `Switched to “${n}”`), name);
+    };
+
+    // Saving works again before the switch: the text is stored in its own workspace first.
+    await writeAndLeave(' one');
+    await page.evaluate(() => { window.__fail = false; });
+    await switchTo('Photo gallery');
+    assert.deepEqual(await page.evaluate(() => window.__order), ['1: Draft one', 'photos']);
+    // The mock answers on the page's clock.
+    await page.evaluate(() => { JorvaMock.call('board_doc', { id: 1 }).then((d) => { window.__stored = d; }); });
+    await until(page, () => window.__stored);
+    assert.ok(await page.evaluate(() => window.__stored.includes('Draft one')));
+    assert.ok(!(await titles()).includes(notice));
+
+    // Saving still fails: a card names the board and stays until it is closed.
+    await switchTo('Library');
+    await writeAndLeave(' two');
+    await switchTo('Photo gallery');
+    await page.clock.runFor(60000);
+    const cards = await page.$$eval('.note:not(.out)', (ns) => ns.map((n) => [n.querySelector('.note-title').textContent, n.querySelector('.note-sub')?.textContent]));
+    assert.deepEqual(cards, [['Couldn’t save changes to “Spring campaign”', 'They were lost when the workspace was switched. Check that your computer has free space.']]);
+    // One more try went to the workspace left; nothing was sent to the one opened.
+    assert.deepEqual(await page.evaluate(() => window.__order), ['1: Draft two', 'photos']);
+    await clickCentre(page, '.note:not(.out) .note-x');
+    await page.clock.runFor(400);
+    assert.deepEqual(await titles(), []);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
 });
