@@ -12,6 +12,7 @@
 #include "core/command_table.h"
 #include "core/result.h"
 #include "core/services.h"
+#include "core/shared_bytes.h"
 #include "platform/shell_config.h"
 
 namespace zelvo::platform {
@@ -21,7 +22,7 @@ struct SchemeResponse {
   int status = 200;
   std::string content_type;
   std::vector<std::pair<std::string, std::string>> headers;
-  std::string body;
+  SharedBytes body;
 };
 
 // Answers one request; runs on a short-lived thread of its own.

@@ -7,9 +7,10 @@
 #include <cerrno>
 #include <new>
 #include <span>
+#include <utility>
 
-#include "media/encode.h"
 #include "store/app_state.h"
+#include "store/picture_renders.h"
 
 namespace zelvo {
 
@@ -42,6 +43,7 @@ bool is_safe_name(std::string_view name) {
 class Fd {
  public:
   explicit Fd(int fd) : m_fd(fd) {}
+  Fd(Fd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
   ~Fd() {
     if (m_fd >= 0) ::close(m_fd);
   }
@@ -54,21 +56,24 @@ class Fd {
   int m_fd;
 };
 
-// Reads <library>/<sub>/<name> whole. Neither the subfolder nor the file may
-// be a symbolic link, and only a regular file is read, so nothing outside the
-// library folder is ever reached.
-bool read_library_file(const std::filesystem::path& library_dir, const char* sub, std::string_view name,
-                       std::string& out) {
-  if (library_dir.empty()) return false;
+// Opens <library>/<sub>/<name> for reading. Neither the subfolder nor the file
+// may be a symbolic link, and only a regular file is opened, so nothing outside
+// the library folder is ever reached.
+Fd open_library_file(const std::filesystem::path& library_dir, const char* sub, std::string_view name,
+                     struct stat& st) {
+  if (library_dir.empty()) return Fd(-1);
   Fd lib(::open(library_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!lib) return false;
+  if (!lib) return Fd(-1);
   Fd folder(::openat(lib.get(), sub, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!folder) return false;
+  if (!folder) return Fd(-1);
   const std::string file_name(name);
   Fd file(::openat(folder.get(), file_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!file) return false;
-  struct stat st;
-  if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (!file) return Fd(-1);
+  if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return Fd(-1);
+  return file;
+}
+
+bool read_whole(const Fd& file, const struct stat& st, std::string& out) {
   out.clear();
   out.reserve(static_cast<std::size_t>(st.st_size));
   char buf[65536];
@@ -80,6 +85,17 @@ bool read_library_file(const std::filesystem::path& library_dir, const char* sub
     out.append(buf, static_cast<std::size_t>(n));
   }
   return true;
+}
+
+// The web view shows no TIFF; it gets a PNG rendering. Should that fail, the
+// file goes out as it is.
+PictureResponse render_tiff(const Fd& file, const struct stat& st, const PictureRenders& renders) {
+  std::string tiff;
+  if (!read_whole(file, st, tiff)) return status_only(404);
+  auto png = renders.render(std::span(reinterpret_cast<const std::uint8_t*>(tiff.data()), tiff.size()));
+  if (!png) return PictureResponse{200, "image/tiff", std::move(tiff)};
+  tiff = std::string();  // let go of the original before the copy
+  return PictureResponse{200, "image/png", std::string(png->begin(), png->end())};
 }
 
 std::string ascii_lower(std::string_view s) {
@@ -127,7 +143,8 @@ MediaRequest resolve_media_request(const StateSlot& slot, std::string_view uri) 
   return MediaFile{current_library_dir(*state), std::string(path)};
 }
 
-PictureResponse serve_media_file(const std::filesystem::path& library_dir, std::string_view rest) {
+PictureResponse serve_media_file(const std::filesystem::path& library_dir, std::string_view rest,
+                                 PictureRenders& renders) {
   try {
     auto slash = rest.find('/');
     if (slash == std::string_view::npos) return status_only(400);
@@ -138,20 +155,18 @@ PictureResponse serve_media_file(const std::filesystem::path& library_dir, std::
     const char* sub = kind == "orig" ? ORIGINALS_DIR : kind == "thumb" ? THUMBS_DIR : nullptr;
     if (!sub) return status_only(404);
 
-    PictureResponse answer{200, std::string(picture_content_type(name)), {}};
-    if (!read_library_file(library_dir, sub, name, answer.body)) return status_only(404);
-
-    if (answer.content_type == "image/tiff") {
-      // The web view shows no TIFF; it gets a PNG rendering. Should that fail,
-      // the file goes out as it is.
-      auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(answer.body.data()), answer.body.size());
-      auto png = media::render_tiff_as_png(bytes);
-      if (png) {
-        answer.body.assign(reinterpret_cast<const char*>(png->data()), png->size());
-        answer.content_type = "image/png";
-      }
+    struct stat st;
+    Fd file = open_library_file(library_dir, sub, name, st);
+    if (!file) return status_only(404);
+    const std::string_view type = picture_content_type(name);
+    if (type == "image/tiff") {
+      RenderKey key{(library_dir / sub / std::string(name)).string(),
+                    std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec, std::int64_t(st.st_size)};
+      return renders.answer(key, [&] { return render_tiff(file, st, renders); });
     }
-    return answer;
+    std::string bytes;
+    if (!read_whole(file, st, bytes)) return status_only(404);
+    return PictureResponse{200, std::string(type), std::move(bytes)};
   } catch (const std::bad_alloc&) {
     return status_only(500);
   }

@@ -19,13 +19,14 @@
 #include <variant>
 
 #include "core/services.h"
+#include "core/shared_bytes.h"
 
 namespace zelvo {
 
 struct PictureResponse {
   int status;
   std::string content_type;  // empty on error answers
-  std::string body;
+  SharedBytes body;
 };
 
 // Headers that the shell adds to every 200 answer.
@@ -45,8 +46,13 @@ using MediaRequest = std::variant<PictureResponse, MediaFile>;
 // `uri` may be the whole address ("jorva://localhost/thumb/x.jpg?q") or its path.
 MediaRequest resolve_media_request(const StateSlot& slot, std::string_view uri);
 
-// Slow part, on a thread of its own: checks the name, reads the whole file.
-PictureResponse serve_media_file(const std::filesystem::path& library_dir, std::string_view rest);
+class PictureRenders;
+PictureRenders& picture_renders();
+
+// Slow part, on a thread of its own: checks the name, reads the whole file. A
+// TIFF original goes through `renders` (store/picture_renders.h).
+PictureResponse serve_media_file(const std::filesystem::path& library_dir, std::string_view rest,
+                                 PictureRenders& renders = picture_renders());
 
 // Both parts in turn.
 PictureResponse media_scheme_handler(const StateSlot& slot, std::string_view uri);

@@ -34,9 +34,9 @@ void HandlerScheme::on_request(WebKitURISchemeRequest* request, gpointer data) {
       }
       auto shared = std::make_shared<SchemeResponse>(std::move(response));
       Runtime::post_main([held = std::move(held), shared] {
-        finish_request(held.get(), shared->status,
-                       shared->content_type.empty() ? nullptr : shared->content_type.c_str(), shared->headers,
-                       std::move(shared->body));
+        finish_request_shared(held.get(), shared->status,
+                              shared->content_type.empty() ? nullptr : shared->content_type.c_str(), shared->headers,
+                              shared->body);
       });
     }).detach();
   } catch (const std::system_error&) {

@@ -71,14 +71,11 @@ std::string lower(std::string s) {
 
 }  // namespace
 
-void finish_request(WebKitURISchemeRequest* request, int status, const char* content_type,
-                    const std::vector<std::pair<std::string, std::string>>& headers, std::string body,
-                    std::size_t skip) {
-  // The body is served from the string itself, which lives until WebKit has read it.
-  skip = std::min(skip, body.size());
-  auto* held = new std::string(std::move(body));
-  GBytes* bytes = g_bytes_new_with_free_func(held->data() + skip, held->size() - skip,
-                                             [](gpointer p) { delete static_cast<std::string*>(p); }, held);
+namespace {
+
+// Answers with `bytes`, which the response holds until WebKit has read them.
+void finish_with_bytes(WebKitURISchemeRequest* request, int status, const char* content_type,
+                       const std::vector<std::pair<std::string, std::string>>& headers, GBytes* bytes) {
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gint64(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_status(response, guint(status), nullptr);
@@ -92,6 +89,29 @@ void finish_request(WebKitURISchemeRequest* request, int status, const char* con
   g_object_unref(response);
   g_object_unref(stream);
   g_bytes_unref(bytes);
+}
+
+}  // namespace
+
+void finish_request(WebKitURISchemeRequest* request, int status, const char* content_type,
+                    const std::vector<std::pair<std::string, std::string>>& headers, std::string body,
+                    std::size_t skip) {
+  // The body is served from the string itself, which lives until WebKit has read it.
+  skip = std::min(skip, body.size());
+  auto* held = new std::string(std::move(body));
+  finish_with_bytes(request, status, content_type, headers,
+                    g_bytes_new_with_free_func(held->data() + skip, held->size() - skip,
+                                               [](gpointer p) { delete static_cast<std::string*>(p); }, held));
+}
+
+void finish_request_shared(WebKitURISchemeRequest* request, int status, const char* content_type,
+                           const std::vector<std::pair<std::string, std::string>>& headers,
+                           const SharedBytes& body) {
+  auto* held = new std::shared_ptr<const std::string>(body.holder());
+  finish_with_bytes(request, status, content_type, headers,
+                    g_bytes_new_with_free_func(body.data(), body.size(), [](gpointer p) {
+                      delete static_cast<std::shared_ptr<const std::string>*>(p);
+                    }, held));
 }
 
 void PageScheme::register_on(WebKitWebContext* context) {

@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include "core/runtime.h"
+#include "core/shared_bytes.h"
 #include "platform/linux/bridge.h"
 #include "platform/linux/gobject_ptr.h"
 #include "platform/shell_config.h"
@@ -36,5 +37,9 @@ class PageScheme {
 void finish_request(WebKitURISchemeRequest* request, int status, const char* content_type,
                     const std::vector<std::pair<std::string, std::string>>& headers, std::string body,
                     std::size_t skip = 0);
+// The same with bytes that other holders share; they stay alive until WebKit has read them.
+void finish_request_shared(WebKitURISchemeRequest* request, int status, const char* content_type,
+                           const std::vector<std::pair<std::string, std::string>>& headers,
+                           const SharedBytes& body);
 
 }  // namespace zelvo::platform
