@@ -9,6 +9,13 @@
 // between runs. The 24 requests start 2 ms apart, each on a thread of its own
 // as the shell gives them; "newest" is the time the last one waited for its
 // answer, "all" the time until every request was answered.
+//
+// 6000 x 4000 LZW TIFF of 38.8 MB, on a shared 8-core machine under heavy load:
+//                          before (a render each, at once)   after (one at a time, newest first, shared)
+//                          peak MB  x one  newest ms  x one   peak MB  x one  newest ms  x one
+//   1 request                  209   1.00       5575   1.00       209   1.00       5480   1.00
+//   24 at once, same file     3740  17.92     258443  46.36       209   1.00       5128   0.94
+//   24 at once, 24 files      3767  18.05     334456  59.99       388   1.86       6178   1.13
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
