@@ -2,21 +2,15 @@
 // back with Ctrl+Z, checked in the library's database at each step; the
 // page's shortcuts over the summary.
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import path from 'node:path';
 import { describe, test } from 'node:test';
-import { ROOT } from './lib/browser.mjs';
-import { drawn, missing, pause, rows, run, screenshot, until, windowForSuite, xdo } from './lib/window-app.mjs';
+import { drawn, importSamples, missing, pause, rows, run, screenshot, until, windowForSuite, xdo } from './lib/window-app.mjs';
 
 describe('rediscover deck in the real window', { skip: missing }, () => {
   const app = windowForSuite();
 
   test('← trashes the top save, Ctrl+Z restores it and clears its review stamp', async () => {
-    const { s, home } = app;
-    const dir = path.join(home.root, 'deck');
-    fs.mkdirSync(dir);
-    for (const f of ['empty-1.jpg', 'empty-2.jpg', 'empty-3.jpg', 'empty-4.jpg']) fs.copyFileSync(path.join(ROOT, 'ui', 'assets', f), path.join(dir, f));
-    await run(s, 'await importPaths([args[0]]); return true;', dir);
+    const { s } = app;
+    await importSamples(app, 'deck', ['empty-1.jpg', 'empty-2.jpg', 'empty-3.jpg', 'empty-4.jpg']);
     await until(s, 'S.items.length === 4');
     await run(s, "document.querySelector('#btn-explore').click(); return true;");
     await until(s, "document.querySelector('.rd-card.top img.in')", 20_000);

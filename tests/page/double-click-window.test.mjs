@@ -3,11 +3,8 @@
 // what the library's database stores. And a workspace name typed in Settings
 // while an earlier rename's refresh lands is stored whole.
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import path from 'node:path';
 import { describe, test } from 'node:test';
-import { ROOT } from './lib/browser.mjs';
-import { drawn, holdCommand, letHeldGo, missing, pageOrigin, pause, rows, run, until, windowForSuite, xdo } from './lib/window-app.mjs';
+import { drawn, importSamples, holdCommand, letHeldGo, missing, pageOrigin, pause, rows, run, until, windowForSuite, xdo } from './lib/window-app.mjs';
 
 // The centre of an element on the screen.
 async function screenPoint(s, sel) {
@@ -36,11 +33,9 @@ describe('double clicks that open an overlay, in the real window', { skip: missi
   const app = windowForSuite();
 
   test('a picture opens in the viewer and stays at its fitted size', async () => {
-    const { s, home } = app;
-    const dir = path.join(home.root, 'pics');
-    fs.mkdirSync(dir);
-    for (const f of ['empty-1.jpg', 'empty-2.jpg']) fs.copyFileSync(path.join(ROOT, 'ui', 'assets', f), path.join(dir, f));
-    await run(s, 'await importPaths([args[0]]); await setView({ kind: "all" }); return true;', dir);
+    const { s } = app;
+    await importSamples(app, 'pics', ['empty-1.jpg', 'empty-2.jpg']);
+    await run(s, 'await setView({ kind: "all" }); return true;');
     await until(s, "S.items.length === 2 && document.querySelectorAll('.tile').length === 2");
     await drawn(s, "document.querySelector('#view')");
     await doubleClick(s, '.tile');

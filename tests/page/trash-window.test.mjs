@@ -2,21 +2,15 @@
 // count is slow ask once; Escape closes the dialog for good, and the Enter and
 // Space after it empty nothing (checked in the library's database).
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import path from 'node:path';
 import { describe, test } from 'node:test';
-import { ROOT } from './lib/browser.mjs';
-import { drawn, holdCommand, letHeldGo, missing, pageOrigin, pause, rows, run, screenshot, until, windowForSuite, xdo } from './lib/window-app.mjs';
+import { drawn, importSamples, holdCommand, letHeldGo, missing, pageOrigin, pause, rows, run, screenshot, until, windowForSuite, xdo } from './lib/window-app.mjs';
 
 describe('emptying the Trash in the real window', { skip: missing }, () => {
   const app = windowForSuite();
 
   test('a double click on "Delete all" while the count is slow: one dialog, and after Escape nothing to confirm', async () => {
-    const { s, home } = app;
-    const dir = path.join(home.root, 'trash');
-    fs.mkdirSync(dir);
-    for (const f of ['empty-1.jpg', 'empty-2.jpg', 'empty-3.jpg']) fs.copyFileSync(path.join(ROOT, 'ui', 'assets', f), path.join(dir, f));
-    await run(s, 'await importPaths([args[0]]); return true;', dir);
+    const { s } = app;
+    await importSamples(app, 'trash', ['empty-1.jpg', 'empty-2.jpg', 'empty-3.jpg']);
     await until(s, 'S.items.length === 3');
     await run(s, `await trashItems(S.items.map((it) => it.id));
       await setView({ kind: 'trash' }); return true;`);

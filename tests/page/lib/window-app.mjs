@@ -63,6 +63,16 @@ export function windowForSuite() {
   return app;
 }
 
+// Copies the project's sample pictures `names` into a folder `name` of the
+// window's home and imports that folder; answers the folder.
+export async function importSamples(app, name, names) {
+  const dir = path.join(app.home.root, name);
+  fs.mkdirSync(dir);
+  for (const f of names) fs.copyFileSync(path.join(ROOT, 'ui', 'assets', f), path.join(dir, f));
+  await run(app.s, 'await importPaths([args[0]]); return true;', dir);
+  return dir;
+}
+
 export async function until(s, expr, ms = 60_000) {
   const end = Date.now() + ms;
   for (;;) {
