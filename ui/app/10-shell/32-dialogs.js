@@ -47,9 +47,18 @@ function onPressStart(e) {
   } else if (e.detail >= 2 && !press.second) {
     // The system counted a double click where the pointer's timing did not.
     Object.assign(press, { t: -Infinity, t2: e.timeStamp, second: true });
+  } else if (e.detail === 1 && press.second) {
+    // The system counts a first click where the timing guessed a second (two
+    // single clicks in quick succession): the click goes where it was aimed.
+    Object.assign(press, { t: e.timeStamp, x: e.clientX, y: e.clientY, t2: -Infinity, second: false, opened: false });
   }
   press.swallow = pressOpenedOverlay();
-  if (press.swallow) swallow(e);
+  // A pointerdown is only stopped, not cancelled: cancelling it would keep
+  // back the mousedown whose count can still say it was a first click.
+  if (press.swallow) {
+    if (e.type === 'pointerdown') e.stopImmediatePropagation();
+    else swallow(e);
+  }
 }
 
 function swallow(e) {
