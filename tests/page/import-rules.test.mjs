@@ -43,8 +43,12 @@ describe('the result card with failures', () => {
 
   test('a file name is split from its reason; a link failure has none', () => {
     assert.deepEqual({ ...get('splitFailure')('my: file.pdf: unsupported type') },
-      { name: 'my: file.pdf', reason: 'unsupported type', kind: 'unsupported' });
+      { name: 'my: file.pdf', reason: 'unsupported type', files: 1, kind: 'unsupported' });
     assert.equal(get('splitFailure')('this page has no image to save').name, null);
+    // The files a workspace switch left come as one counted line.
+    assert.deepEqual({ ...get('splitFailure')('18 files: the workspace was switched during the import') },
+      { name: null, reason: 'the workspace was switched during the import', files: 18, kind: 'switched' });
+    assert.equal(get('splitFailure')('18 files: decode failed').files, 1);
   });
 
   test('table of titles and sub-lines', () => {
