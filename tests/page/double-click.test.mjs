@@ -62,7 +62,8 @@ describe('a double click that opens an overlay', () => {
       await setView({ kind: 'trash' });
     });
     const button = page.locator('.sb-tool[data-sa="empty"]');
-    await button.waitFor();
+    // The bar slides in: the pointer goes where the button has come to rest.
+    await button.click({ trial: true });
     // The dialog waits for the counts: it opens between the two presses, as
     // it does in the window.
     const box = await button.boundingBox();

@@ -59,8 +59,9 @@ describe('shell', () => {
     });
     const btn = page.locator('.note:has-text("Couldn’t save") button:has-text("Try again")');
     await btn.waitFor();
-    // The card slides in; measure it where it comes to rest.
-    await page.waitForFunction(() => document.querySelector('.note').getAnimations().length === 0);
+    // The card slides in; measure it where it comes to rest. The pointer on
+    // it keeps it up however slowly the machine runs.
+    await btn.hover();
     const r = await btn.boundingBox();
     const top = await page.evaluate(([x, y]) => {
       const el = document.elementFromPoint(x, y);
