@@ -1,9 +1,13 @@
 // A double click on something that opens an overlay opens it as one click
 // does: the second click is not a click outside the overlay, nor a click on
-// what opened under the pointer, nor a move of the focus away from it.
+// what opened under the pointer, nor a move of the focus away from it. A
+// double click on an entry that closes its popover or menu picks it as one
+// click does: the second press is no press on what lay under it.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
+import { INPUT_DOC, openBoardDoc, storedDoc } from './lib/board-page.mjs';
 import { openGallery, startPage } from './lib/browser.mjs';
+import { clickCentre } from './lib/clock.mjs';
 
 let h;
 before(async () => { h = await startPage(); });
@@ -88,5 +92,78 @@ describe('a double click that opens an overlay', () => {
     assert.equal(await page.isVisible('#menu'), true);
     assert.deepEqual(errors, []);
     await context.close();
+  });
+});
+
+describe('a double click on an entry that closes its popover or menu', () => {
+  let page;
+  let context;
+  let errors;
+  before(async () => {
+    ({ page, context, errors } = await openGallery(h, { clock: true }));
+  });
+  after(async () => { await context.close(); });
+
+  const centre = async (sel) => {
+    const r = await page.locator(sel).first().boundingBox();
+    return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
+  };
+  // What the board holds: its elements, what is selected and written in.
+  const board = () => page.evaluate(() => ({
+    nodes: Board.nodes.map((n) => n.id).sort(),
+    selected: [...Board.selected].sort(),
+    writing: !!Board.editingEl(),
+  }));
+
+  // open: brings up the popover or menu; entry: the entry double-clicked;
+  // then: what the one click picked.
+  const CASES = [
+    { what: 'a note colour', open: () => clickCentre(page, '.btools [data-pop="note"]'), entry: '.bpop [data-color="#c6e2ff"]',
+      then: () => page.evaluate(() => [Board.tool, Board.opts.color]), picked: ['note', '#c6e2ff'] },
+    { what: 'an emoji stamp', open: () => clickCentre(page, '.btools [data-pop="stamp"]'), entry: '.bpop-grid .bpop-emoji',
+      then: () => page.evaluate(() => Board.tool), picked: 'stamp' },
+    { what: 'the rectangle', open: () => clickCentre(page, '.btools [data-pop="shape"]'), entry: '.bpop [data-shape="rect"]',
+      then: () => page.evaluate(() => [Board.tool, Board.opts.shape]), picked: ['shape', 'rect'] },
+    { what: 'a font in the context bar\'s popover',
+      open: async () => {
+        await page.evaluate(() => Board.setSel(['nNote']));
+        await clickCentre(page, '.bctx [data-pop="font"]');
+      },
+      entry: '.bcpop [data-v="serif"]',
+      then: () => page.evaluate(() => Board.node('nNote').font), picked: 'serif' },
+    { what: 'a whiteboard menu entry',
+      open: async () => {
+        const p = await centre('[data-k="nPad"]');
+        await page.mouse.click(p.x, p.y, { button: 'right' });
+      },
+      entry: '#menu .menu-item >> text=Bring to front',
+      then: () => page.evaluate(() => [document.querySelector('#menu').hidden, Board.node('nPad').z === Board.topZ()]), picked: [true, true] },
+  ];
+  for (const c of CASES) {
+    test(`on ${c.what}: it is picked and nothing is made where it lay`, async () => {
+      await openBoardDoc(page, INPUT_DOC, { clock: true });
+      await c.open();
+      const p = await centre(c.entry);
+      await page.clock.runFor(300);
+      const before = await board();
+      await page.mouse.dblclick(p.x, p.y);
+      await page.clock.runFor(1000);
+      assert.deepEqual(await c.then(), c.picked);
+      assert.deepEqual(await board(), before);
+      assert.deepEqual((await storedDoc(page)).map((n) => n.id).sort(), before.nodes);
+      assert.deepEqual(errors, []);
+    });
+  }
+
+  test('on a popover\'s own button, in the toolbar and in the context bar: the popover opens and stays', async () => {
+    await openBoardDoc(page, INPUT_DOC, { clock: true });
+    await page.evaluate(() => Board.setSel(['nNote']));
+    for (const [button, pop] of [['.btools [data-pop="shape"]', '.bpop-shape'], ['.bctx [data-pop="font"]', '.bcpop']]) {
+      const p = await centre(button);
+      await page.mouse.dblclick(p.x, p.y);
+      await page.clock.runFor(300);
+      assert.equal(await page.locator(pop).count(), 1, button);
+    }
+    assert.deepEqual(errors, []);
   });
 });

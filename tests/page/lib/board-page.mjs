@@ -3,6 +3,7 @@
 // point of a board point.
 import { after, before } from 'node:test';
 import { openGallery, startPage } from './browser.mjs';
+import { until } from './clock.mjs';
 
 // A note, a pad, a rectangle and a text below the mock's pictures.
 export const INPUT_DOC = [
@@ -12,16 +13,29 @@ export const INPUT_DOC = [
   { id: 'nText', t: 'text', x: 100, y: 900, w: 0, h: 0, z: 14, text: 'Words', fs: 24 },
 ];
 
-// Board 1 named `name` showing `doc`, seen from `pan` at `zoom`.
-export async function openBoardDoc(page, doc, { name = 'Spring campaign', pan = { x: 40, y: -150 }, zoom = 0.6 } = {}) {
-  await page.evaluate(async ([d, n]) => {
-    await setView({ kind: 'boards' });
-    for (const k of Object.keys(localStorage)) if (k.startsWith('board')) localStorage.removeItem(k);
-    await JorvaMock.call('save_board_doc', { id: 1, doc: JSON.stringify(d) });
-    await setView({ kind: 'board', id: 1, name: n });
+// Board 1 named `name` showing `doc`, seen from `pan` at `zoom`. On a page
+// whose clock stands still (clock: true) the clock is moved until it is shown.
+export async function openBoardDoc(page, doc, { name = 'Spring campaign', pan = { x: 40, y: -150 }, zoom = 0.6, clock = false } = {}) {
+  await page.evaluate(([d, n]) => {
+    window.__boardShown = false;
+    setView({ kind: 'boards' }).then(async () => {
+      for (const k of Object.keys(localStorage)) if (k.startsWith('board')) localStorage.removeItem(k);
+      await JorvaMock.call('save_board_doc', { id: 1, doc: JSON.stringify(d) });
+      await setView({ kind: 'board', id: 1, name: n });
+      window.__boardShown = true;
+    });
   }, [doc, name]);
-  await page.waitForFunction(() => Board.root && Board.items.length && Board.nodes.length);
+  const shown = () => window.__boardShown && Board.root && Board.items.length && Board.nodes.length;
+  if (clock) await until(page, shown);
+  else await page.waitForFunction(shown);
   await page.evaluate(([p, z]) => { Board.pan = p; Board.zoom = z; Board.apply(false); }, [pan, zoom]);
+}
+
+// The document the mock has stored for board 1, read on a stopped clock.
+export async function storedDoc(page) {
+  await page.evaluate(() => { window.__docRead = JorvaMock.call('board_doc', { id: 1 }); });
+  await page.clock.runFor(30);
+  return page.evaluate(async () => JSON.parse(await window.__docRead));
 }
 
 // The window point of board point (x, y).
@@ -30,13 +44,13 @@ export const boardPoint = (page, x, y) => page.evaluate(([bx, by]) => {
   return { x: r.left + Board.pan.x + bx * Board.zoom, y: r.top + Board.pan.y + by * Board.zoom };
 }, [x, y]);
 
-// One gallery page for a whole file, opened before its tests: its fields
-// (page, context, errors) are set once the hook has run.
-export function galleryForFile() {
+// One gallery page for a whole file, opened before its tests (opts as for
+// openGallery): its fields (page, context, errors) are set once the hook has run.
+export function galleryForFile(opts = {}) {
   const g = { h: null, page: null, context: null, errors: null };
   before(async () => {
     g.h = await startPage();
-    Object.assign(g, await openGallery(g.h));
+    Object.assign(g, await openGallery(g.h, opts));
   });
   after(async () => {
     await g.context.close();

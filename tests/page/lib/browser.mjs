@@ -7,6 +7,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
 import { build } from '../../../scripts/build-ui.mjs';
+import { until } from './clock.mjs';
 import { ROOT } from './paths.mjs';
 
 export { ROOT };
@@ -115,10 +116,13 @@ export async function startPage() {
   return { url, open, close, browser };
 }
 
-// Opens the page and waits for the first view to be drawn.
+// Opens the page and waits for the first view to be drawn (on a stopped
+// clock, clock: true, by moving the clock until it is).
 export async function openGallery(h, opts = {}) {
-  const r = await h.open(opts);
-  await r.page.waitForFunction(() => document.querySelector('#view > .scroller') && document.title !== 'zelvo');
+  const r = await h.open(opts.clock ? { ...opts, wait: false } : opts);
+  const drawn = () => document.querySelector('#view > .scroller') && document.title !== 'zelvo';
+  if (opts.clock) await until(r.page, drawn);
+  else await r.page.waitForFunction(drawn);
   return r;
 }
 

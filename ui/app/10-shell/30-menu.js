@@ -85,6 +85,7 @@ const Menu = {
       if (entry.disabled) b.disabled = true;
       b.addEventListener('click', () => {
         this.close();
+        overlayPicked();
         if (entry.action) entry.action();
       });
       el.append(b);

@@ -10,8 +10,10 @@ const NAME_MAX = 60;
    opens an overlay (a dialog, a menu, the viewer); the second press belongs
    to that opening and goes to no one: not as a press outside the overlay
    (which would close it), not as a click on what opened under the pointer,
-   not as a move of the focus away from the overlay's field. A double click
-   that opens nothing is left alone (the viewer's own double click zooms). */
+   not as a move of the focus away from the overlay's field. The same holds
+   when the first click picks an entry of a popover or menu that closes with
+   it: the second press would land on what lay under it. A double click that
+   opens or closes nothing is left alone (the viewer's own double click zooms). */
 
 // As a desktop counts a double click: the second press this soon after the
 // first and this near it. The press's own count says so too where the system
@@ -21,10 +23,12 @@ const DOUBLE_CLICK_PX = 6;
 // t, x, y: the last first press; t2: when the second one began.
 const press = { t: -Infinity, x: 0, y: 0, t2: -Infinity, second: false, opened: false, swallow: false };
 
-// Overlays call this as they open.
+// Overlays call this as they open, and as a click on one of their entries
+// closes them.
 function overlayOpened() {
   press.opened = true;
 }
+const overlayPicked = overlayOpened;
 
 // True while the pointer's last press is the second of a double click whose
 // first press opened an overlay.

@@ -96,13 +96,17 @@ Object.assign(Board, {
     this.root.appendChild(el);
     const pop = { kind, el, btn, stepTaken: false };
     this.cpop = pop;
+    overlayOpened();
     btn.classList.add('open');
     el.addEventListener('pointerdown', (e) => {
       e.stopPropagation();
       if (!e.target.closest('input')) e.preventDefault();
     });
     el.addEventListener('mousedown', (e) => { if (!e.target.closest('input')) e.preventDefault(); });
-    el.addEventListener('click', (e) => this.onCpopClick(e, pop));
+    el.addEventListener('click', (e) => {
+      this.onCpopClick(e, pop);
+      if (this.cpop !== pop) overlayPicked();
+    });
     // WebKitGTK's colour dialog may send only change, Chromium sends input
     // on every move: both apply.
     const onColour = (e) => {

@@ -98,9 +98,13 @@ Object.assign(Board, {
     this.root.appendChild(el);
     const pop = { kind, el, btn };
     this.pop = pop;
+    overlayOpened();
     if (btn) btn.classList.add('open');
     el.addEventListener('pointerdown', (e) => e.stopPropagation());
-    el.addEventListener('click', (e) => this.onPopClick(e));
+    el.addEventListener('click', (e) => {
+      this.onPopClick(e);
+      if (this.pop !== pop) overlayPicked();
+    });
     if (kind === 'stamp') this.stampGrid(el);
     // Above the toolbar, centred on the button, kept inside the whiteboard.
     const r = this.rect();

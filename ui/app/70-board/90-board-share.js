@@ -21,6 +21,7 @@ Object.assign(Board, {
       + `<button type="button" class="bshare-row" data-share="html">${icon('download')}<span><b>Export as web page</b><small>One .html file with everything inside. It opens in any browser.</small></span></button>`
       + `<button type="button" class="bshare-row" data-share="saves">${icon('image')}<span><b>Export the saves</b><small>Copy this whiteboard’s saves into a folder.</small></span></button>`;
     this.root.appendChild(el);
+    overlayOpened();
     btn.classList.add('open');
     const r = this.rect();
     const b = btn.getBoundingClientRect();
@@ -37,6 +38,7 @@ Object.assign(Board, {
       const row = e.target.closest('[data-share]');
       if (!row) return;
       this.closeShare();
+      overlayPicked();
       if (row.dataset.share === 'html') settle(this.exportHtml(g ? g.name : 'Whiteboard'));
       else this.exportSaves();
     });
