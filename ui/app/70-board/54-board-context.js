@@ -157,7 +157,8 @@ Object.assign(Board, {
       const v = Math.round(Number(e.target.value));
       const fs = v ? clamp(v, FS_MIN, FS_MAX) : 16;
       e.target.value = String(fs);
-      this.setShape({ fs });
+      // To the elements the bar was drawn for, which the size was typed for.
+      this.setShape({ fs }, true, (el._sel || []).map((k) => this.node(k)).filter((n) => n && TEXT_TYPES.includes(n.t)));
     });
     this.root.appendChild(el);
     this.ctxEl = el;
@@ -167,6 +168,15 @@ Object.assign(Board, {
   drawCtx() {
     if (!this.root) return;
     let el = this.ctxEl && this.ctxEl.isConnected ? this.ctxEl : null;
+    const sel = [...this.selected];
+    if (el && el._sel && el._sel.join() !== sel.join()) {
+      // The selection changed under the bar: a size being typed is left, as a
+      // click elsewhere would, and goes to the elements it was typed for; a
+      // popover drawn for them closes.
+      if (el.contains(document.activeElement)) document.activeElement.blur();
+      this.closeCpop();
+      el._html = null;
+    }
     if (!this.ctxShown()) {
       this.closeCpop();
       if (el && !el.classList.contains('out')) {
@@ -195,6 +205,7 @@ Object.assign(Board, {
       el.innerHTML = html;
       el._size = null;
     }
+    el._sel = sel;
     this.placeCtx();
   },
 
@@ -306,10 +317,9 @@ Object.assign(Board, {
     return [...this.selected].map((k) => this.node(k)).filter((n) => n && TEXT_TYPES.includes(n.t));
   },
 
-  // A patch onto every selected shape, note and text, as one undo step
-  // unless remember is false.
-  setShape(patch, remember = true) {
-    const list = this.shapeTargets();
+  // A patch onto every selected shape, note and text (or those of list), as
+  // one undo step unless remember is false.
+  setShape(patch, remember = true, list = this.shapeTargets()) {
     if (!list.length) return;
     if (remember) this.remember();
     for (const n of list) {
