@@ -341,15 +341,15 @@ Object.assign(Viewer, {
         field.blur();
       }
     });
-    field.addEventListener('blur', () => {
+    commitOnLeave(field, () => {
       // A field taken away by a redraw hands its text to the new one.
-      if (!field.isConnected) return;
+      if (!field.isConnected) return null;
       if (!this.tagNames(field.value).length) {
         field.hidden = true;
         add.hidden = false;
-        return;
+        return null;
       }
-      settle(this.addTags(it, field, false));
+      return this.addTags(it, field, false);
     });
   },
 

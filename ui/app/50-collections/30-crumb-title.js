@@ -41,13 +41,11 @@ function wireCrumbTitle() {
       });
     }
   }
-  el.addEventListener('blur', () => {
-    window.getSelection().removeAllRanges();
-    // The tabs held back while it was being typed in are drawn once it is settled.
-    settle(commitCrumbTitle(el, at, putBack).finally(() => {
-      if (document.activeElement !== el) renderChrome();
-    }));
-  });
+  el.addEventListener('blur', () => window.getSelection().removeAllRanges());
+  // The tabs held back while it was being typed in are drawn once it is settled.
+  commitOnLeave(el, () => commitCrumbTitle(el, at, putBack).finally(() => {
+    if (document.activeElement !== el) renderChrome();
+  }));
 }
 
 async function commitCrumbTitle(el, at, putBack) {

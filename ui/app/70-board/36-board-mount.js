@@ -122,9 +122,6 @@ Object.assign(Board, {
 
   /* ---- the name in the header ---- */
 
-  // The storing of the name last typed, while it is under way.
-  titleCommit: null,
-
   summary() {
     return S.boards.find((b) => b.id === this.id) || null;
   },
@@ -159,19 +156,13 @@ Object.assign(Board, {
         el.blur();
       }
     });
-    el.addEventListener('blur', () => {
-      this.titleCommit = this.commitTitle(el);
-    });
+    commitOnLeave(el, () => this.commitTitle(el));
   },
 
   // Ends a name being typed (the window is closing); resolves once it is stored.
   endTitle() {
     const el = this.root && $('.btitle', this.root);
-    if (!el || document.activeElement !== el) return null;
-    this.titleCommit = null;
-    el.blur();
-    // A window without the focus may take it away without a blur event.
-    return this.titleCommit || this.commitTitle(el);
+    return el && document.activeElement === el ? leaveField(el) : null;
   },
 
   async commitTitle(el) {

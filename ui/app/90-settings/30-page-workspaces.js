@@ -84,30 +84,30 @@ Object.assign(Settings, {
       if (field.isConnected) field.replaceWith(back);
     };
     const finish = (commit) => {
-      if (done) return;
+      if (done) return null;
       done = true;
       // A field that is done is no longer typed in: redraws held for it go on.
       if (document.activeElement === field) field.blur();
       const v = field.value.trim();
       if (!commit || !v || v === lib.name) {
         restore();
-        return;
+        return null;
       }
       // The refresh is part of the change, so a redraw held back for a field
       // typed in meanwhile waits for it and shows the new name.
-      settle(this.track(guard(api.call('rename_library', { id: lib.id, name: v }), 'Couldn’t rename the workspace')
-        .then(() => this.refreshLibs(), (err) => { restore(); throw err; })));
+      return this.track(guard(api.call('rename_library', { id: lib.id, name: v }), 'Couldn’t rename the workspace')
+        .then(() => this.refreshLibs(), (err) => { restore(); throw err; }));
     };
     field.addEventListener('keydown', (e) => {
       if (e.key === 'Enter' && !e.isComposing) {
         e.preventDefault();
-        finish(true);
+        settle(finish(true));
       } else if (e.key === 'Escape') {
         e.preventDefault();
         e.stopPropagation();
         finish(false);
       }
     });
-    field.addEventListener('blur', () => finish(true));
+    commitOnLeave(field, () => finish(true));
   },
 });

@@ -375,7 +375,7 @@ Settings.pages.tags = {
       };
 
       const finish = (how) => {
-        if (done) return;
+        if (done) return null;
         const v = field.value.trim().replace(/^#+/, '');
         const changed = how !== 'cancel' && v !== t.name;
         if (changed) {
@@ -385,11 +385,11 @@ Settings.pages.tags = {
               done = true;
               dropErr();
               draw();
-              return;
+              return null;
             }
             err.textContent = problem;
             err.hidden = false;
-            return;
+            return null;
           }
         }
         done = true;
@@ -398,9 +398,9 @@ Settings.pages.tags = {
         if (document.activeElement === field) field.blur();
         if (!changed) {
           draw();
-          return;
+          return null;
         }
-        st.track(guard(api.call('rename_tag', { id: t.id, name: v }), 'Couldn’t rename the tag').then(
+        return st.track(guard(api.call('rename_tag', { id: t.id, name: v }), 'Couldn’t rename the tag').then(
           () => {
             toast(`Renamed to #${v}`, { art: 'none' });
             return reload();
@@ -420,7 +420,7 @@ Settings.pages.tags = {
           finish('cancel');
         }
       });
-      field.addEventListener('blur', () => finish('leave'));
+      commitOnLeave(field, () => finish('leave'));
       field.addEventListener('click', (e) => e.stopPropagation());
     }
 
