@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, describe, test } from 'node:test';
 import { ROOT } from './lib/browser.mjs';
-import { BIN, closeByWindowManager, missing, pageOrigin, pause, rows, run as runIn, screenshot, until as untilIn, windowForSuite, xdo } from './lib/window-app.mjs';
+import { BIN, closedByWindowManager, missing, pageOrigin, pause, rows, run as runIn, screenshot, until as untilIn, windowForSuite, xdo } from './lib/window-app.mjs';
 
 describe('whiteboard faults in the real window', { skip: missing }, () => {
   const app = windowForSuite();
@@ -198,17 +198,7 @@ describe('whiteboard faults in the real window', { skip: missing }, () => {
     xdo('key', 'ctrl+a');
     xdo('type', '--delay', 30, 'After the close');
     await until('document.querySelector(".btitle").textContent === "After the close"');
-    closeByWindowManager();
-    const deadline = Date.now() + 20_000;
-    for (;;) {
-      try {
-        xdo('search', '--onlyvisible', '--name', '^zelvo$');
-      } catch (e) {
-        break;
-      }
-      if (Date.now() > deadline) throw new Error('the window did not close');
-      await pause(100);
-    }
+    await closedByWindowManager();
     // The same library opened again: the name is in it.
     await app.s.close().catch(() => {});
     again = await app.harness.Driver.start(app.home.env);

@@ -9,7 +9,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ROOT, SHOTS } from './lib/browser.mjs';
-import { BIN, closeByWindowManager, missing, pause, startXvfb } from './lib/window-app.mjs';
+import { BIN, closedByWindowManager, missing, pause, startXvfb } from './lib/window-app.mjs';
 
 const HARNESS = path.join(ROOT, 'tests', 'e2e', 'webdriver.mjs');
 
@@ -183,18 +183,8 @@ describe('whiteboard in the real window', { skip: missing }, () => {
     await until('document.activeElement && document.activeElement.classList.contains("btext")');
     W.xdotool('type', '--delay', 15, 'Typed, never blurred');
     await until('Board.els.get("nclose").querySelector(".btext").textContent === "Typed, never blurred"');
-    closeByWindowManager();
     // The shell lets the page flush, then the window goes.
-    const deadline = Date.now() + 20_000;
-    for (;;) {
-      try {
-        W.xdotool('search', '--onlyvisible', '--name', '^zelvo$');
-      } catch (e) {
-        break;
-      }
-      if (Date.now() > deadline) throw new Error('the window did not close');
-      await pause(100);
-    }
+    await closedByWindowManager();
     await stop();
 
     await launch();

@@ -1,12 +1,14 @@
 // Collections in the real window: one created from the shelf, renamed in the
 // breadcrumb (too long, so the database cuts it), given a cover in the cover
 // chooser and deleted while open; the database is checked after each step.
+// Last, a name typed in the breadcrumb with real keys when the window
+// manager closes the window is in the database after the window has gone.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { describe, test } from 'node:test';
 import { png } from '../e2e/png.mjs';
-import { drawn, missing, pause, rows, run, screenshot, sql, until, windowForSuite } from './lib/window-app.mjs';
+import { closedByWindowManager, dbFile, drawn, missing, pageOrigin, pause, rows, run, screenshot, sql, sqlIn, until, windowForSuite, xdo } from './lib/window-app.mjs';
 
 const XSS = '<img src=x onerror=window.__x=1>';
 const LONG = 'B'.repeat(58) + '  tail';
@@ -87,5 +89,23 @@ describe('collections in the real window', { skip: missing }, () => {
     assert.deepEqual(await s.eval("[document.querySelectorAll('.cf-card').length, !!document.querySelector('.cf-empty')]"), [0, true]);
     await pause(500);
     await screenshot(s, 'window-coverflow-empty');
+  });
+
+  test('a name typed in the breadcrumb when the window manager closes the window is stored', async () => {
+    const { s } = app;
+    const made = await run(s, "const c = await api.call('create_collection', { name: 'Before' }); await refreshMeta(); await setView({ kind: 'collection', id: c, name: 'Before' }); return c;");
+    await until(s, "document.querySelector('#tabs .crumb-cur') && document.querySelector('#tabs .crumb-cur').textContent === 'Before'");
+    const p = await run(s, "const r = document.querySelector('#tabs .crumb-cur').getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 };");
+    const [ox, oy] = await pageOrigin(s);
+    xdo('mousemove', Math.round(ox + p.x), Math.round(oy + p.y));
+    await pause(150);
+    xdo('click', 1);
+    await until(s, "document.activeElement === document.querySelector('#tabs .crumb-cur')");
+    xdo('key', 'ctrl+a');
+    xdo('type', '--delay', 30, 'After the close');
+    await until(s, "document.querySelector('#tabs .crumb-cur').textContent === 'After the close'");
+    const db = await dbFile(s);
+    await closedByWindowManager();
+    assert.deepEqual(JSON.parse(sqlIn(db, `SELECT name FROM collections WHERE id = ${made}`)), [{ name: 'After the close' }]);
   });
 });

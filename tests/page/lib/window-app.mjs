@@ -99,10 +99,11 @@ export const holdCommand = (s, cmd) => run(s, `const call = api.call.bind(api);
   return true;`, cmd);
 export const letHeldGo = (s) => run(s, 'window.__let = true; window.__held.splice(0).forEach((r) => r()); return true;');
 
-export async function sql(s, query) {
-  const lib = await run(s, "return (await window.__ZELVO__.invoke('library_stats')).path;");
-  return execFileSync('sqlite3', ['-json', path.join(lib, 'fyx.sqlite'), query]).toString().trim();
-}
+// The database file of the window's workspace, which can still be read
+// once the window has gone.
+export const dbFile = async (s) => path.join(await run(s, "return (await window.__ZELVO__.invoke('library_stats')).path;"), 'fyx.sqlite');
+export const sqlIn = (file, query) => execFileSync('sqlite3', ['-json', file, query]).toString().trim();
+export const sql = async (s, query) => sqlIn(await dbFile(s), query);
 export async function rows(s, query) {
   const out = await sql(s, query);
   return out ? JSON.parse(out) : [];
@@ -159,4 +160,20 @@ export function closeByWindowManager() {
   const win = xdo('search', '--onlyvisible', '--name', '^zelvo$').trim().split('\n')[0];
   execFileSync('python3', ['-c', DELETE_WINDOW, win]);
   return win;
+}
+
+// Closes the window as the window manager's close key does, and waits until
+// it has gone (the shell lets the page flush first).
+export async function closedByWindowManager() {
+  closeByWindowManager();
+  const deadline = Date.now() + 20_000;
+  for (;;) {
+    try {
+      xdo('search', '--onlyvisible', '--name', '^zelvo$');
+    } catch (e) {
+      return;
+    }
+    if (Date.now() > deadline) throw new Error('the window did not close');
+    await pause(100);
+  }
 }
