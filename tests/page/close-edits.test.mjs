@@ -1,11 +1,12 @@
 // A field typed in when the window closes, against the mock with real keys on
 // a stopped clock: the close the shell awaits (__zelvoBeforeClose) leaves the
 // field as a click elsewhere would, so what was typed is stored: a title in
-// the breadcrumb (a collection's, a tag's) or on a whiteboard, a tag typed in
-// the viewer, a workspace's or a tag's name in Settings.
+// the breadcrumb (a collection's, a tag's) or on a whiteboard, a font size in
+// the whiteboard's context bar, a tag typed in the viewer, a workspace's or a
+// tag's name in Settings.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { openBoardDoc } from './lib/board-page.mjs';
+import { boardPoint, openBoardDoc, storedDoc } from './lib/board-page.mjs';
 import { openGallery, startPage } from './lib/browser.mjs';
 import { clickCentre, until } from './lib/clock.mjs';
 
@@ -25,7 +26,8 @@ async function settled(page, step, arg) {
 const read = (page, cmd, args = {}) => settled(page, ([c, a]) => JorvaMock.call(c, a).then((v) => { window.__read = v; }), [cmd, args])
   .then(() => page.evaluate(() => window.__read));
 
-// open: brings the field up and clicks it; stored: the name or names stored after.
+// open: brings the field up and clicks it; typed: what is typed in it
+// ('Typed' if not said); stored: what is stored after.
 const CASES = [
   {
     what: 'the open collection\'s title',
@@ -51,6 +53,17 @@ const CASES = [
       await clickCentre(page, '.btitle');
     },
     stored: async (page) => (await read(page, 'list_boards')).find((b) => b.id === 1).name,
+  },
+  {
+    what: 'a font size in the whiteboard\'s context bar',
+    open: async (page) => {
+      await openBoardDoc(page, [{ id: 's', t: 'shape', x: 0, y: 500, w: 200, h: 160, z: 1, text: 'S', shape: 'rect', fs: 16 }], { clock: true });
+      const p = await boardPoint(page, 100, 580);
+      await page.mouse.click(p.x, p.y);
+      await clickCentre(page, '.bctx .bctx-fs');
+    },
+    typed: '40',
+    stored: async (page) => String((await storedDoc(page))[0].fs),
   },
   {
     what: 'a tag in the viewer',
@@ -87,14 +100,14 @@ const CASES = [
 
 describe('the window closed while a name is typed in place', () => {
   for (const c of CASES) {
-    test(`${c.what}: the name typed is stored`, async () => {
+    test(`${c.what}: what was typed is stored`, async () => {
       const { page, context, errors } = await openGallery(h, { clock: true });
       await until(page, () => S.tags.length);
       await c.open(page);
       await page.keyboard.press('Control+a');
-      await page.keyboard.type('Typed');
+      await page.keyboard.type(c.typed || 'Typed');
       await settled(page, () => window.__zelvoBeforeClose());
-      assert.equal(await c.stored(page), 'Typed');
+      assert.equal(await c.stored(page), c.typed || 'Typed');
       assert.deepEqual(errors, []);
       await context.close();
     });

@@ -204,6 +204,10 @@ Object.assign(Board, {
       el._html = html;
       el.innerHTML = html;
       el._size = null;
+      // Leaving the size field applies it (its change); the window's close
+      // leaves it too, and the size is then stored without the usual wait.
+      const fs = el.querySelector('.bctx-fs');
+      if (fs) commitOnLeave(fs, () => this.saveDocNow());
     }
     el._sel = sel;
     this.placeCtx();
