@@ -3,12 +3,71 @@
 // could not open, and the lists kept on this machine for each workspace.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { startPage } from './lib/browser.mjs';
+import { noteCards, startPage } from './lib/browser.mjs';
 import { clickCentre, until } from './lib/clock.mjs';
 
 let h;
 before(async () => { h = await startPage(); });
 after(async () => { await h.close(); });
+
+const cardShown = (page, title) => until(page, (t) => [...document.querySelectorAll('.note:not(.out) .note-title')]
+  .some((x) => x.textContent === t), title);
+
+// Picks a workspace in the gear menu with the pointer.
+async function pickWorkspace(page, name) {
+  await clickCentre(page, '#btn-settings');
+  await until(page, () => document.querySelector('.ws-menu'));
+  await page.clock.runFor(1000);  // the menu has come to rest
+  await clickCentre(page, `.ws-menu .ws-row:has-text("${name}")`);
+}
+
+// Collection 1 of the first workspace open, on the stopped clock; the first
+// list_tags after `armed` is set fails once, as on a share that drops.
+async function openConcepts() {
+  const opened = await h.open({ clock: true });
+  const { page } = opened;
+  await until(page, () => document.querySelector('#view > .scroller') && document.title !== 'zelvo');
+  await page.evaluate(() => {
+    window.__armed = false;
+    JorvaMock.override('list_tags', () => {
+      if (!window.__armed) return JorvaMock.override('list_tags', null) || [];
+      JorvaMock.override('list_tags', null);
+      throw new Error('Input/output error (os error 5)');
+    });
+    settle(setView({ kind: 'collection', id: 1, name: 'Concepts' }));
+  });
+  await until(page, () => document.querySelector('#tabs .crumb-cur')?.textContent === 'Concepts' && document.querySelector('#view .tile'));
+  return opened;
+}
+
+// What the mock answers a command now; it answers on the page's clock,
+// which the wait moves.
+async function mockAnswer(page, cmd, args = {}) {
+  await page.evaluate(([c, a]) => {
+    window.__mockAnswer = undefined;
+    JorvaMock.call(c, a).then((v) => { window.__mockAnswer = [v]; });
+  }, [cmd, args]);
+  await until(page, () => window.__mockAnswer !== undefined);
+  return page.evaluate(() => window.__mockAnswer[0]);
+}
+// What is left of the workspace left once the switch has answered.
+const leftOver = (page) => page.evaluate(() => ({
+  view: S.view.kind,
+  title: document.querySelector('#tabs .crumb-cur')?.textContent ?? null,
+  tiles: document.querySelectorAll('#view .tile').length,
+  lists: [S.collections.length, S.boards.length, S.tags.length],
+  dialog: !document.querySelector('#modal').hidden && !document.querySelector('#modal').classList.contains('closing'),
+  menu: !Menu.el.hidden,
+}));
+const NOTHING_LEFT = { view: 'all', title: null, tiles: 0, lists: [0, 0, 0], dialog: false, menu: false };
+const READ_FAILED = {
+  title: 'Couldn’t read “Photo gallery”',
+  sub: 'Its saves, collections and whiteboards couldn’t be read. Try again.',
+  error: true,
+  bar: false,
+  actions: ['Try again'],
+  thumbs: 0,
+};
 
 describe('workspaces when something goes wrong', () => {
   test('a second "Open" while a switch is under way is ignored', async () => {
@@ -115,6 +174,48 @@ describe('workspaces when something goes wrong', () => {
     await current('default');
     assert.deepEqual(await page.evaluate(lists), home);
     assert.equal(await front(), 'Web');
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('a switch whose first read fails shows nothing of the workspace left, closes its dialog, and a card reads again', async () => {
+    const { page, context, errors } = await openConcepts();
+    // The switch is held while the collection's menu asks to delete it.
+    await page.evaluate(() => JorvaMock.hold('switch_library'));
+    await pickWorkspace(page, 'Photo gallery');
+    await until(page, () => JorvaMock.waiting('switch_library') === 1);
+    await clickCentre(page, '#tabs [data-crumb="more"]');
+    await until(page, () => !Menu.el.hidden);
+    await page.clock.runFor(1000);
+    await clickCentre(page, '#menu .menu-item:has-text("Delete collection")');
+    await until(page, () => document.querySelector('#modal .dialog .confirm'));
+    await page.evaluate(() => { window.__armed = true; JorvaMock.release('switch_library'); });
+    await cardShown(page, 'Switched to “Photo gallery”');
+    await cardShown(page, READ_FAILED.title);
+    assert.deepEqual(await leftOver(page), NOTHING_LEFT);
+    assert.deepEqual((await noteCards(page)).find((c) => c.error), READ_FAILED);
+    // Enter, which would have answered the dialog, deletes nothing.
+    await page.keyboard.press('Enter');
+    await page.clock.runFor(1000);
+    assert.deepEqual((await mockAnswer(page, 'list_collections')).map((c) => c.name), ['Concepts', 'Web']);
+
+    // Its button reads the workspace now open and draws the view.
+    await clickCentre(page, '.note.error:not(.out) .note-btn');
+    await until(page, () => document.querySelectorAll('#view .tile').length === 36 && S.collections.length === 2);
+    assert.equal(await page.evaluate(() => S.view.kind), 'all');
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('after a switch whose first read failed, the next view change reads the lists and fills it', async () => {
+    const { page, context, errors } = await openConcepts();
+    await page.evaluate(() => { window.__armed = true; });
+    await pickWorkspace(page, 'Photo gallery');
+    await cardShown(page, READ_FAILED.title);
+    assert.deepEqual(await leftOver(page), NOTHING_LEFT);
+    await clickCentre(page, '#segments .seg[data-sec="collections"]');
+    await until(page, () => document.querySelectorAll('.cf-card').length === 2);
+    assert.deepEqual(await page.evaluate(() => Coverflow.list.map((c) => c.name).sort()), ['Concepts', 'Web']);
     assert.deepEqual(errors, []);
     await context.close();
   });

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, describe, test } from 'node:test';
-import { BIN, missing, run, screenshot, startXvfb, until } from './lib/window-app.mjs';
+import { BIN, clickElement, failOnce, missing, pageOrigin, pause, rows, run, screenshot, startXvfb, until, windowForSuite, xdo } from './lib/window-app.mjs';
 
 const HARNESS = '../e2e/webdriver.mjs';
 
@@ -65,5 +65,72 @@ describe('a damaged workspace at start in the real window', { skip: missing }, (
       await screenshot(s, 'window-damaged-workspace');
     });
     assert.ok(fs.readFileSync(db).equals(damaged), 'the damaged file is left byte for byte');
+  });
+});
+
+// A switch whose first read fails once at the bridge, as on a share that drops
+// for a moment: the window keeps nothing of the workspace left, says the read
+// failed, and an attempt on what the old view offered touches nothing in the
+// workspace opened, whose collection has the same id.
+describe('a workspace switch whose first read fails, in the real window', { skip: missing }, () => {
+  const app = windowForSuite();
+
+  test('the old view goes, an error card shows, and the collection with the same id survives an attempt', async () => {
+    const { s } = app;
+    const [kept, mine] = await run(s, `
+      const other = await api.call('create_library', { name: 'Other' });
+      await switchLibrary({ id: other, name: 'Other', current: false });
+      const kept = await api.call('create_collection', { name: 'Keep me (B)' });
+      await switchLibrary(S.libraries.find((l) => l.name === 'Library'));
+      const mine = await api.call('create_collection', { name: 'Concepts (A)' });
+      await refreshMeta();
+      await setView({ kind: 'collection', id: mine, name: 'Concepts (A)' });
+      return [kept, mine];`);
+    assert.equal(kept, mine, 'the two collections share an id');
+    await until(s, "document.querySelector('#tabs .crumb-cur')?.textContent === 'Concepts (A)'");
+    // Where the title's menu button was, for the attempt after the switch.
+    const more = await s.eval(`(() => { const r = document.querySelector('#tabs [data-crumb="more"]').getBoundingClientRect();
+      return { left: r.left + r.width / 2, top: r.top + r.height / 2 }; })()`);
+
+    await failOnce(s, 'list_tags', 'Input/output error (os error 5)');
+    await clickElement(s, "document.querySelector('#btn-settings')");
+    await until(s, "document.querySelector('.ws-menu') && Menu.el.getAnimations({ subtree: true }).every((a) => a.playState !== 'running')", 10_000);
+    await clickElement(s, "[...document.querySelectorAll('.ws-menu .ws-row')].find((r) => r.textContent.includes('Other'))");
+    const failed = 'Couldn’t read “Other”';
+    await until(s, `window.__failed === 1 && [...document.querySelectorAll('#toasts .note-title')].some((t) => t.textContent === ${JSON.stringify(failed)})`, 20_000);
+    assert.deepEqual(await s.eval(`(() => ({
+      current: S.libraries.filter((l) => l.current).map((l) => l.name),
+      view: S.view.kind,
+      title: document.querySelector('#tabs .crumb-cur')?.textContent ?? null,
+      shown: document.querySelector('#view').childElementCount,
+      collections: S.collections.length,
+      card: [...document.querySelectorAll('#toasts .note.error')].map((n) => [n.querySelector('.note-title').textContent,
+        n.querySelector('.note-sub').textContent, [...n.querySelectorAll('.note-btn')].map((b) => b.textContent)]),
+    }))()`), {
+      current: ['Other'],
+      view: 'all',
+      title: null,
+      shown: 0,
+      collections: 0,
+      card: [[failed, 'Its saves, collections and whiteboards couldn’t be read. Try again.', ['Try again']]],
+    });
+    await screenshot(s, 'window-switch-read-failed');
+
+    // The attempt: a click where the title's menu button was; a menu that
+    // opens there is asked to delete the collection, and Enter confirms.
+    await pause(600);
+    const [ox, oy] = await pageOrigin(s);
+    xdo('mousemove', Math.round(ox + more.left), Math.round(oy + more.top), 'sleep', 0.15, 'click', 1);
+    await pause(600);
+    const menu = await s.eval("!Menu.el.hidden && [...document.querySelectorAll('#menu .menu-item')].some((m) => m.textContent.includes('Delete collection'))");
+    if (menu) {
+      await clickElement(s, "[...document.querySelectorAll('#menu .menu-item')].find((m) => m.textContent.includes('Delete collection'))");
+      await until(s, "document.querySelector('#modal .dialog .confirm')", 10_000);
+      await pause(400);
+      xdo('key', 'Return');
+      await pause(1000);
+    }
+    assert.deepEqual(await rows(s, `SELECT id, name FROM collections WHERE id = ${kept}`), [{ id: kept, name: 'Keep me (B)' }]);
+    assert.equal(menu, false, 'no menu of the old collection opened');
   });
 });

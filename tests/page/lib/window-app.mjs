@@ -8,7 +8,9 @@ import { after, before } from 'node:test';
 import { ROOT, SHOTS } from './browser.mjs';
 
 // Where page point (0, 0) is on the screen, for xdotool's pointer.
-export { pageOrigin } from '../../e2e/webdriver.mjs';
+import { pageOrigin } from '../../e2e/webdriver.mjs';
+
+export { pageOrigin };
 
 const BUILD = path.resolve(ROOT, process.env.ZELVO_BUILD_DIR || 'build');
 export const BIN = process.env.ZELVO_E2E_BINARY || path.join(BUILD, 'src', 'main', 'zelvo-e2e');
@@ -98,6 +100,24 @@ export const holdCommand = (s, cmd) => run(s, `const call = api.call.bind(api);
     ? new Promise((r) => window.__held.push(r)).then(() => call(c, a)) : call(c, a));
   return true;`, cmd);
 export const letHeldGo = (s) => run(s, 'window.__let = true; window.__held.splice(0).forEach((r) => r()); return true;');
+
+// The next call of one command fails once at the bridge with `message`, as
+// on a share that drops for a moment; window.__failed counts the failures.
+export const failOnce = (s, cmd, message) => run(s, `const call = api.call.bind(api);
+  window.__failed = 0;
+  api.call = (c, a) => {
+    if (c !== args[0] || window.__failed) return call(c, a);
+    window.__failed = 1;
+    return Promise.reject(new Error(args[1]));
+  };
+  return true;`, cmd, message);
+
+// A real click (xdotool) on the middle of the element a page expression gives.
+export async function clickElement(s, expr) {
+  const b = await s.eval(`(() => { const r = (${expr}).getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()`);
+  const [ox, oy] = await pageOrigin(s);
+  xdo('mousemove', Math.round(ox + b[0]), Math.round(oy + b[1]), 'sleep', 0.15, 'click', 1);
+}
 
 // The database file of the window's workspace, which can still be read
 // once the window has gone.

@@ -62,6 +62,8 @@ const S = {
   boards: [],
   tags: [],
   libraries: [],
+  // False until the lists above are read for the workspace open.
+  listsRead: false,
 };
 
 function tagSort() {

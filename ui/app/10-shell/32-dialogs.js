@@ -142,6 +142,11 @@ function showModal(html, setup) {
   });
 }
 
+// The dialog on screen, if any, goes as cancelled.
+function closeDialog() {
+  if (closeShown) closeShown(null);
+}
+
 const dialogHead = (title, message) =>
   `<h2 class="dialog-title">${esc(title)}</h2>` + (message ? `<p class="dialog-msg">${esc(message)}</p>` : '');
 

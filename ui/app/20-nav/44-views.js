@@ -3,7 +3,12 @@
    the Tags and whiteboards pages, and the tag and group menus
    ========================================================================== */
 
+// Counts every workspace switch: lists asked for before one answer for the
+// workspace left, whose ids name other rows in the one open now.
+let listsGen = 0;
+
 async function refreshMeta() {
+  const gen = listsGen;
   const [counts, collections, boards, tags, libraries] = await Promise.all([
     api.call('counts'),
     api.call('list_collections'),
@@ -11,6 +16,8 @@ async function refreshMeta() {
     api.call('list_tags'),
     api.call('list_libraries'),
   ]);
+  if (gen !== listsGen) return;
+  S.listsRead = true;
   S.counts = counts;
   S.collections = collections;
   S.boards = boards;
@@ -19,6 +26,61 @@ async function refreshMeta() {
   // The palette's cached tag list belongs to the tags it was read with.
   delete S.allTags;
   renderChrome();
+}
+
+// Reads the lists of a workspace whose lists the page does not hold (after a
+// switch or a start whose first read failed). A failure leaves the view empty
+// and says so on a card whose button reads again and fills the view.
+async function readLists() {
+  try {
+    await refreshMeta();
+  } catch (err) {
+    console.error(err);
+    const lib = S.libraries.find((l) => l.current);
+    showError(err, lib ? `Couldn’t read “${lib.name}”` : 'Couldn’t read this workspace', {
+      sub: 'Its saves, collections and whiteboards couldn’t be read. Try again.',
+      retry: () => settle(fillView()),
+    });
+    throw err;
+  }
+}
+
+// Draws the view afresh, reading the lists first when they are not held.
+async function fillView() {
+  if (!S.listsRead) await readLists();
+  await loadView({ fresh: true });
+}
+
+// Another workspace has just been opened: its ids name other rows, so
+// everything shown or held of the one left goes at once, before anything is
+// read: the viewer, menus, dialogs, the palette, the selection, the view and
+// its lists, and answers still on their way for them.
+function leaveWorkspaceView(lib) {
+  if (Viewer.isOpen) Viewer.close(true);
+  Menu.close();
+  closeDialog();
+  Palette.close();
+  Compact.update(0);
+  listsGen++;
+  loadSeq++;
+  // The list names the workspace open (one just created too) until it is read.
+  if (!S.libraries.some((l) => l.id === lib.id)) S.libraries.push({ ...lib });
+  for (const l of S.libraries) l.current = l.id === lib.id;
+  S.listsRead = false;
+  S.counts = { all: 0, unsorted: 0, trash: 0 };
+  S.collections = [];
+  S.boards = [];
+  S.tags = [];
+  delete S.allTags;
+  enterView({ kind: 'all' });
+  S.color = null;
+  const view = $('#view');
+  view.replaceChildren();
+  view._groups = null;
+  document.body.classList.remove('cf-mode');
+  renderChrome();
+  // The settings sheet's page (its tags, say) is read again for this workspace.
+  if (Settings.el) Settings.go(Settings.page);
 }
 
 async function refreshAll() {
@@ -60,7 +122,7 @@ async function setView(view) {
   S.color = null;
   if (!isGridView(view.kind) && S.search) setSearchText('');
   renderChrome();
-  await loadView({ fresh: true });
+  await fillView();
 }
 
 function teardownBoard() {

@@ -102,9 +102,10 @@ async function switchLibraryNow(lib) {
   leaveWorkspaceImports();
   Grid.teardown();
   setSearchText('');
+  leaveWorkspaceView(lib);
   toast(`Switched to “${lib.name}”`, { art: 'none' });
-  await refreshMeta();
-  await setView({ kind: 'all' });
+  // A failed read is told on its own card; the switch itself went through.
+  await fillView().catch(() => {});
 }
 
 async function createLibrary() {
