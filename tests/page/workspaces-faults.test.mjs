@@ -40,6 +40,44 @@ async function openConcepts() {
   return opened;
 }
 
+// Document saves (board and texts) and switches in their order go to
+// window.__order; every call goes to window.__sent while it is a list; saves
+// fail while window.__fail is set.
+const recordSaves = (page) => page.evaluate(() => {
+  window.__order = [];
+  window.__fail = false;
+  window.__sent = null;
+  const real = api.call.bind(api);
+  api.call = (name, args) => {
+    if (window.__sent) window.__sent.push(name);
+    if (name === 'switch_library') window.__order.push(args.id);
+    if (name === 'save_board_doc') window.__order.push(`${args.id}: ${JSON.parse(args.doc).map((n) => n.text).join()}`);
+    if (window.__fail && name === 'save_board_doc') return Promise.reject(new Error('No space left on device (os error 28)'));
+    return real(name, args);
+  };
+});
+
+// A note on board 1 is written on; its save fails as the board is left, and
+// the card "Couldn't save your changes" offers to try again.
+async function writeAndLeave(page, words) {
+  await page.evaluate(() => {
+    const note = { id: 'nNote', t: 'note', x: 100, y: 100, w: 200, h: 200, z: 20, text: 'Draft', color: '#fff1a8', font: 'sans', fs: 18, align: 'left' };
+    settle(JorvaMock.call('save_board_doc', { id: 1, doc: JSON.stringify([note]) }).then(() => setView({ kind: 'board', id: 1, name: 'Board' })));
+  });
+  await until(page, () => Board.loadedId === 1 && document.querySelector('.bn-note'));
+  await page.evaluate(() => { Board.pan = { x: 40, y: 40 }; Board.zoom = 1; Board.apply(false); });
+  const box = await page.locator('.bn-note').boundingBox();
+  await page.mouse.dblclick(box.x + box.width / 2, box.y + box.height / 2);
+  await until(page, () => Board.editingEl());
+  await page.keyboard.press('Control+End');
+  await page.keyboard.type(words);
+  await page.keyboard.press('Escape');
+  await page.evaluate(() => { window.__fail = true; });
+  await clickCentre(page, '.bback');
+  await cardShown(page, 'Couldn’t save your changes');
+  await page.evaluate(() => { window.__order = []; });
+}
+
 // What the mock answers a command now; it answers on the page's clock,
 // which the wait moves.
 async function mockAnswer(page, cmd, args = {}) {
@@ -50,6 +88,10 @@ async function mockAnswer(page, cmd, args = {}) {
   await until(page, () => window.__mockAnswer !== undefined);
   return page.evaluate(() => window.__mockAnswer[0]);
 }
+const storedDoc = async (page, id) => String(await mockAnswer(page, 'board_doc', { id }));
+
+const LOST = ['Couldn’t save changes to “Spring campaign”', 'They were lost when the workspace was switched. Check that your computer has free space.'];
+
 // What is left of the workspace left once the switch has answered.
 const leftOver = (page) => page.evaluate(() => ({
   view: S.view.kind,
@@ -223,65 +265,29 @@ describe('workspaces when something goes wrong', () => {
   test('failed whiteboard saves go to their own workspace before a switch; what still fails is named on a card that stays', async () => {
     const { page, context, errors } = await h.open({ clock: true });
     await until(page, () => document.querySelector('#view > .scroller') && document.title !== 'zelvo');
-    await page.evaluate(() => {
-      // Document saves (board and texts) and switches in their order; saves fail while __fail is set.
-      window.__order = [];
-      window.__fail = false;
-      const real = api.call.bind(api);
-      api.call = (name, args) => {
-        if (name === 'switch_library') window.__order.push(args.id);
-        if (name === 'save_board_doc') window.__order.push(`${args.id}: ${JSON.parse(args.doc).map((n) => n.text).join()}`);
-        if (window.__fail && name === 'save_board_doc') return Promise.reject(new Error('No space left on device (os error 28)'));
-        return real(name, args);
-      };
-    });
+    await recordSaves(page);
     const notice = 'Couldn’t save your changes';
     const titles = () => page.$$eval('.note:not(.out) .note-title', (ts) => ts.map((t) => t.textContent));
-    // A note on board 1 is written on; its save fails as the board is left.
-    const writeAndLeave = async (words) => {
-      await page.evaluate(() => {
-        const note = { id: 'nNote', t: 'note', x: 100, y: 100, w: 200, h: 200, z: 20, text: 'Draft', color: '#fff1a8', font: 'sans', fs: 18, align: 'left' };
-        settle(JorvaMock.call('save_board_doc', { id: 1, doc: JSON.stringify([note]) }).then(() => setView({ kind: 'board', id: 1, name: 'Board' })));
-      });
-      await until(page, () => Board.loadedId === 1 && document.querySelector('.bn-note'));
-      await page.evaluate(() => { Board.pan = { x: 40, y: 40 }; Board.zoom = 1; Board.apply(false); });
-      const box = await page.locator('.bn-note').boundingBox();
-      await page.mouse.dblclick(box.x + box.width / 2, box.y + box.height / 2);
-      await until(page, () => Board.editingEl());
-      await page.keyboard.press('Control+End');
-      await page.keyboard.type(words);
-      await page.keyboard.press('Escape');
-      await page.evaluate(() => { window.__fail = true; });
-      await clickCentre(page, '.bback');
-      await until(page, () => [...document.querySelectorAll('.note-title')].some((t) => t.textContent === 'Couldn’t save your changes'));
-      await page.evaluate(() => { window.__order = []; });
-    };
     const switchTo = async (name) => {
-      await clickCentre(page, '#btn-settings');
-      await until(page, () => document.querySelector('.ws-menu'));
-      await page.clock.runFor(1000);  // the menu has come to rest
-      await clickCentre(page, `.ws-menu .ws-row:has-text("${name}")`);
-      await until(page, (n) => [...document.querySelectorAll('.note-title')].some((t) => t.textContent === `Switched to “${n}”`), name);
+      await pickWorkspace(page, name);
+      await cardShown(page, `Switched to “${name}”`);
     };
 
     // Saving works again before the switch: the text is stored in its own workspace first.
-    await writeAndLeave(' one');
+    await writeAndLeave(page, ' one');
     await page.evaluate(() => { window.__fail = false; });
     await switchTo('Photo gallery');
     assert.deepEqual(await page.evaluate(() => window.__order), ['1: Draft one', 'photos']);
-    // The mock answers on the page's clock.
-    await page.evaluate(() => { JorvaMock.call('board_doc', { id: 1 }).then((d) => { window.__stored = d; }); });
-    await until(page, () => window.__stored);
-    assert.ok(await page.evaluate(() => window.__stored.includes('Draft one')));
+    assert.ok((await storedDoc(page, 1)).includes('Draft one'));
     assert.ok(!(await titles()).includes(notice));
 
     // Saving still fails: a card names the board and stays until it is closed.
     await switchTo('Library');
-    await writeAndLeave(' two');
+    await writeAndLeave(page, ' two');
     await switchTo('Photo gallery');
     await page.clock.runFor(60000);
     const cards = await page.$$eval('.note:not(.out)', (ns) => ns.map((n) => [n.querySelector('.note-title').textContent, n.querySelector('.note-sub')?.textContent]));
-    assert.deepEqual(cards, [['Couldn’t save changes to “Spring campaign”', 'They were lost when the workspace was switched. Check that your computer has free space.']]);
+    assert.deepEqual(cards, [LOST]);
     // One more try went to the workspace left; nothing was sent to the one opened.
     assert.deepEqual(await page.evaluate(() => window.__order), ['1: Draft two', 'photos']);
     await clickCentre(page, '.note:not(.out) .note-x');
@@ -290,4 +296,51 @@ describe('workspaces when something goes wrong', () => {
     assert.deepEqual(errors, []);
     await context.close();
   });
+
+  // The switch answers as the table says while the page holds a failed board
+  // save and a trash move's Undo: once the switch is asked, neither card's
+  // button nor the window's close sends anything of the workspace left.
+  const WHILE_SWITCHING = [
+    { when: 'opens', fails: false, order: ['1: Draft one', 'photos'], cards: [LOST[0], 'Switched to “Photo gallery”'], stored: false },
+    { when: 'fails', fails: true, order: ['1: Draft one', 'photos', '1: Draft one'], cards: ['Couldn’t open “Photo gallery”'], stored: true },
+  ];
+  for (const c of WHILE_SWITCHING) {
+    test(`"Try again" and "Undo" offer nothing of the workspace left once its switch is asked; when the switch ${c.when}, the failed save ${c.stored ? 'goes to its own workspace' : 'is named lost'}`, async () => {
+      const { page, context, errors } = await h.open({ clock: true });
+      await until(page, () => document.querySelector('#view .tile') && document.title !== 'zelvo');
+      await recordSaves(page);
+      await page.keyboard.down('Control');
+      await clickCentre(page, '#view .tile[data-id="mock-1"]');
+      await page.keyboard.up('Control');
+      await page.keyboard.press('Delete');
+      await cardShown(page, 'Moved 1 save to Trash');
+      await writeAndLeave(page, ' one');
+      assert.deepEqual((await noteCards(page)).map((n) => n.actions), [['Try again'], ['Undo']]);
+      await page.evaluate((fails) => {
+        window.__order = [];
+        JorvaMock.hold('switch_library');
+        if (fails) JorvaMock.override('switch_library', () => { throw new Error('No such file or directory (os error 2)'); });
+      }, c.fails);
+      await pickWorkspace(page, 'Photo gallery');
+      await until(page, () => JorvaMock.waiting('switch_library') === 1);
+      // The disk has room again; every button still offered is pressed, and the window asked to close.
+      await page.evaluate(() => { window.__fail = false; window.__sent = []; });
+      for (const b of await page.$$('.note:not(.out) .note-btn')) {
+        const box = await b.boundingBox();
+        await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+      }
+      await page.evaluate(() => { settle(window.__zelvoBeforeClose()); });
+      await page.clock.runFor(1000);
+      assert.deepEqual(await page.evaluate(() => window.__sent), []);
+
+      await page.evaluate(() => { window.__sent = null; JorvaMock.release('switch_library'); });
+      await until(page, (t) => [...document.querySelectorAll('.note:not(.out) .note-title')].some((x) => x.textContent === t), c.cards[0]);
+      await page.clock.runFor(1000);
+      assert.deepEqual(await page.evaluate(() => window.__order), c.order);
+      assert.deepEqual((await noteCards(page)).map((n) => n.title).sort(), c.cards.slice().sort());
+      assert.equal((await storedDoc(page, 1)).includes('Draft one'), c.stored);
+      assert.deepEqual(errors, []);
+      await context.close();
+    });
+  }
 });

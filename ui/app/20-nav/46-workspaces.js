@@ -83,22 +83,25 @@ async function tellUnopenedLibrary() {
 }
 
 async function switchLibraryNow(lib) {
-  // A whiteboard writes its pending changes, and those that failed, when it
-  // is left; they must reach the library they belong to, so this happens
-  // before the switch.
-  await Board.leaveWorkspace();
+  // What the page still has to write for this workspace is sent now, while
+  // its ids still mean this workspace's rows: the viewer panel's edits, and a
+  // whiteboard's pending changes and those that failed. The deck's decisions
+  // belong to it too.
+  if (Viewer.isOpen) Viewer.close(true);
+  Rediscover.remove();
+  await Promise.all([Viewer.flushPanel(), Board.leaveWorkspace()]);
+  // From here the native side may open the other workspace at any moment:
+  // nothing of this one may be sent, so the cards' buttons for it go now.
+  leaveWorkspaceCards();
   try {
     await guard(api.call('switch_library', { id: lib.id }), `Couldn’t open “${lib.name}”`,
       { sub: 'Its folder may have been moved or deleted. Check that it’s still on your computer.' });
   } catch (err) {
+    Board.stayInWorkspace();
     if (S.view.kind === 'board') settle(loadView());
     throw err;
   }
   Board.leftWorkspace();
-  // The deck's saves and decisions, and the cards' buttons, belong to the
-  // workspace left.
-  Rediscover.remove();
-  leaveWorkspaceCards();
   leaveWorkspaceImports();
   Grid.teardown();
   setSearchText('');

@@ -17,6 +17,10 @@ Object.assign(Board, {
   // what is lost can be named.
   queuedOn: new Map(),
   flushing: new Set(),
+  // From the moment a workspace switch is asked until it is answered: the ids
+  // may already mean the other workspace's boards and pictures, so nothing is
+  // sent; what is pending stays, for the workspace it belongs to.
+  leaving: false,
 
   queueSave(b) {
     this.saveQueue.set(b.id, { id: b.id, x: num(b.x), y: num(b.y), w: num(b.w), z: Math.round(num(b.z)), r: num(b.r) });
@@ -27,7 +31,7 @@ Object.assign(Board, {
 
   flush() {
     clearTimeout(this.flushTimer);
-    if (!this.saveQueue.size) return Promise.resolve();
+    if (!this.saveQueue.size || this.leaving) return Promise.resolve();
     const updates = [...this.saveQueue.values()];
     this.saveQueue.clear();
     const p = api.call('update_board_items', { updates }).then(() => {
@@ -65,6 +69,10 @@ Object.assign(Board, {
   },
 
   sendDoc(id, text) {
+    if (this.leaving) {
+      this.docFailed.set(id, text);
+      return Promise.resolve();
+    }
     let slot = this.docSlots.get(id);
     if (!slot) {
       slot = { busy: null, next: null };
@@ -85,6 +93,10 @@ Object.assign(Board, {
     while (slot.next !== null) {
       const text = slot.next;
       slot.next = null;
+      if (this.leaving) {
+        this.docFailed.set(id, text);
+        break;
+      }
       try {
         await api.call('save_board_doc', { id, doc: text });
         this.docFailed.delete(id);
@@ -155,9 +167,21 @@ Object.assign(Board, {
 
   // Another workspace is about to open: the board closes, and what failed is
   // sent once more while the ids still mean the boards and pictures it was for.
+  // Then nothing more leaves until the switch is answered; saves already on
+  // their way land first. The failure card goes with the workspace's others.
   async leaveWorkspace() {
     this.resendSaves();
     await this.teardown();
+    this.leaving = true;
+    this.saveErr = false;
+    await Promise.allSettled(this.inflight());
+  },
+
+  // The switch failed and the workspace is still open: what is pending is
+  // sent to it again.
+  stayInWorkspace() {
+    this.leaving = false;
+    this.resendSaves();
   },
 
   // Another workspace is open: ids of boards, pictures and collections mean
@@ -166,6 +190,7 @@ Object.assign(Board, {
   leftWorkspace() {
     const boards = new Set([...this.docFailed.keys(), ...[...this.saveQueue.keys()].map((k) => this.queuedOn.get(k))]);
     boards.delete(undefined);
+    this.leaving = false;
     this.saveQueue.clear();
     this.queuedOn.clear();
     this.docFailed.clear();
