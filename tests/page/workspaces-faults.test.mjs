@@ -90,6 +90,15 @@ async function mockAnswer(page, cmd, args = {}) {
 }
 const storedDoc = async (page, id) => String(await mockAnswer(page, 'board_doc', { id }));
 
+// The first save is picked with Ctrl and a click, and Delete moves it to the Trash.
+async function trashFirstSave(page) {
+  await page.keyboard.down('Control');
+  await clickCentre(page, '#view .tile[data-id="mock-1"]');
+  await page.keyboard.up('Control');
+  await page.keyboard.press('Delete');
+  await cardShown(page, 'Moved 1 save to Trash');
+}
+
 const LOST = ['Couldn’t save changes to “Spring campaign”', 'They were lost when the workspace was switched. Check that your computer has free space.'];
 
 // What is left of the workspace left once the switch has answered.
@@ -309,11 +318,7 @@ describe('workspaces when something goes wrong', () => {
       const { page, context, errors } = await h.open({ clock: true });
       await until(page, () => document.querySelector('#view .tile') && document.title !== 'zelvo');
       await recordSaves(page);
-      await page.keyboard.down('Control');
-      await clickCentre(page, '#view .tile[data-id="mock-1"]');
-      await page.keyboard.up('Control');
-      await page.keyboard.press('Delete');
-      await cardShown(page, 'Moved 1 save to Trash');
+      await trashFirstSave(page);
       await writeAndLeave(page, ' one');
       assert.deepEqual((await noteCards(page)).map((n) => n.actions), [['Try again'], ['Undo']]);
       await page.evaluate((fails) => {
@@ -343,4 +348,19 @@ describe('workspaces when something goes wrong', () => {
       await context.close();
     });
   }
+
+  test('a card made while a switch is under way offers nothing once the other workspace is open', async () => {
+    const { page, context, errors } = await h.open({ clock: true });
+    await until(page, () => document.querySelector('#view .tile') && document.title !== 'zelvo');
+    await page.evaluate(() => JorvaMock.hold('switch_library'));
+    await pickWorkspace(page, 'Photo gallery');
+    await until(page, () => JorvaMock.waiting('switch_library') === 1);
+    await trashFirstSave(page);
+    await page.evaluate(() => JorvaMock.release('switch_library'));
+    await cardShown(page, 'Switched to “Photo gallery”');
+    await page.clock.runFor(1000);
+    assert.deepEqual((await noteCards(page)).map((n) => [n.title, n.actions]), [['Switched to “Photo gallery”', []]]);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
 });

@@ -102,6 +102,8 @@ async function switchLibraryNow(lib) {
     throw err;
   }
   Board.leftWorkspace();
+  // Cards made while the switch was under way are about the workspace left too.
+  leaveWorkspaceCards();
   leaveWorkspaceImports();
   Grid.teardown();
   setSearchText('');
