@@ -147,6 +147,34 @@ export async function screenshot(s, name) {
 
 export const xdo = (...args) => execFileSync('xdotool', args.map(String)).toString();
 
+// The X server's auto-repeat switched on, as on a desktop: a key held down
+// repeats after `delay` ms, `rate` times a second. Set through Xlib from
+// Python, as xset would.
+const KEY_REPEAT = `
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary('libX11.so.6')
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XChangeKeyboardControl.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p]
+x.XkbSetAutoRepeatRate.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_uint, ctypes.c_uint]
+x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+d = x.XOpenDisplay(None)
+if not d: sys.exit('no display')
+control = (ctypes.c_int * 8)(0, 0, 0, 0, 0, 0, 0, 1)  # auto_repeat_mode: on
+x.XChangeKeyboardControl(d, 1 << 7, control)
+if not x.XkbSetAutoRepeatRate(d, 0x100, int(sys.argv[1]), int(sys.argv[2])): sys.exit('no XKB')
+x.XSync(d, 0)
+`;
+export function keyRepeat(delay = 500, rate = 30) {
+  execFileSync('python3', ['-c', KEY_REPEAT, delay, Math.round(1000 / rate)]);
+}
+
+// Keys pressed together and held for `ms` ms (the modifiers first), then let go.
+export async function holdKeys(keys, ms) {
+  xdo('keydown', keys);
+  await pause(ms);
+  xdo('keyup', keys.split('+').reverse().join('+'));
+}
+
 // What a window manager's close key sends: WM_DELETE_WINDOW to the zelvo
 // window. The page keeps its focus, as it does then; the window's own close
 // button would take it first. There is no window manager under Xvfb, so the

@@ -24,9 +24,10 @@ const DOUBLE_CLICK_PX = 6;
 const press = { t: -Infinity, x: 0, y: 0, t2: -Infinity, second: false, opened: false, swallow: false };
 
 // Overlays call this as they open, and as a click on one of their entries
-// closes them.
+// closes them. The keys down now are held over it too.
 function overlayOpened() {
   press.opened = true;
+  keysHeldAtOpen();
 }
 const overlayPicked = overlayOpened;
 

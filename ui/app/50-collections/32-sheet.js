@@ -46,5 +46,6 @@ function openSheet({ title, cls = '', label = title, onEscape = null, onClose = 
   wrap.addEventListener('pointerdown', (e) => { if (e.target === wrap) close(); });
   x.addEventListener('click', close);
   document.body.append(wrap);
+  overlayOpened();
   return { wrap, sheet, close, get closed() { return closed; } };
 }

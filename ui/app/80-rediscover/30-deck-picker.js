@@ -26,6 +26,7 @@ Object.assign(Rediscover, {
     $('.rd-deck', this.el).append(el);
     const p = { el, card: this.topCard(), it, hi: 0, rows: [], held: new Set(), lastPoint: null };
     this.picker = p;
+    overlayOpened();
     const field = $('.rd-pick-field', el);
     const list = $('.rd-pick-list', el);
 

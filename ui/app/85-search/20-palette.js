@@ -143,6 +143,7 @@ const Palette = {
       if (row) settle(this.run(Number(row.dataset.i)));
     });
     document.body.append(wrap);
+    overlayOpened();
     this.input.focus();
     settle(this.search());
   },

@@ -1,0 +1,42 @@
+// Held keys in the real window: xdotool holds a key down and the X server
+// repeats it, as on a desktop. The confirmation a held Enter opened stays
+// unanswered; the library's database is read after.
+import assert from 'node:assert/strict';
+import { describe, test } from 'node:test';
+import { holdKeys, importSamples, keyRepeat, missing, pause, rows, run, screenshot, until, windowForSuite, xdo } from './lib/window-app.mjs';
+
+const trashed = async (s) => (await rows(s, 'SELECT count(*) AS n FROM items WHERE deleted_at IS NOT NULL'))[0].n;
+const dialogTitle = "(() => { const m = document.querySelector('#modal'); return !m.hidden && !m.classList.contains('closing') && m.querySelector('.dialog-title').textContent; })()";
+
+describe('held keys in the real window', { skip: missing }, () => {
+  const app = windowForSuite();
+
+  test('Ctrl+K, "empty trash", Enter held 1.2 s: "Empty Trash?" stays open and the Trash keeps its saves', async () => {
+    const { s } = app;
+    keyRepeat(500, 30);
+    await importSamples(app, 'trash', ['empty-1.jpg', 'empty-2.jpg']);
+    await until(s, 'S.items.length === 2');
+    await run(s, 'await trashItems(S.items.map((it) => it.id)); return true;');
+    assert.equal(await trashed(s), 2);
+    xdo('key', 'ctrl+k');
+    await until(s, "document.activeElement === document.querySelector('.pal-wrap:not(.out) .pal-input')", 10_000);
+    // The display repeats a held key: a held x types a row of them.
+    await holdKeys('x', 1200);
+    const typed = await s.eval("document.querySelector('.pal-input').value");
+    assert.match(typed, /^x{6,}$/, 'the X server repeats held keys');
+    xdo('key', 'ctrl+a', 'BackSpace');
+    xdo('type', '--delay', 30, 'empty trash');
+    await until(s, "Palette.el && !Palette.timer && Palette.drawn === Palette.seq && /Empty Trash/.test(document.querySelector('.pal-body .on')?.textContent)", 10_000);
+    await holdKeys('Return', 1200);
+    // The question, or the Trash emptied by its answer.
+    await until(s, `${dialogTitle} === 'Empty Trash?' || S.counts.trash === 0`, 10_000);
+    // Long enough for an answer to have deleted them and said so.
+    await pause(800);
+    await screenshot(s, 'window-held-enter-empty-trash');
+    assert.equal(await trashed(s), 2, 'the Trash still holds its saves');
+    assert.equal(await s.eval(dialogTitle), 'Empty Trash?');
+    assert.equal(await s.eval("[...document.querySelectorAll('.note-title')].some((n) => n.textContent === 'Emptied Trash')"), false);
+    xdo('key', 'Escape');
+    await until(s, "document.querySelector('#modal').hidden", 10_000);
+  });
+});
