@@ -24,14 +24,20 @@ Object.assign(Board, {
 
   async open(id) {
     const switching = id !== this.loadedId;
-    if (switching) await this.teardown();
+    // The opening takes its number before it waits for the last board's saves
+    // to land: a view change or a workspace switch meanwhile tears down, which
+    // overtakes it, and it never draws over the view gone to.
+    const left = switching ? this.teardown() : null;
     const seq = ++this.openSeq;
+    const current = () => seq === this.openSeq && S.view.kind === 'board' && S.view.id === id;
+    if (left) await left;
+    if (!current()) return;
     this.id = id;
     const [items, doc] = await Promise.all([
       settledCall(api.call('board_items', { id })),
       switching || !this.docLoaded ? settledCall(api.call('board_doc', { id })) : Promise.resolve(null),
     ]);
-    if (seq !== this.openSeq || this.id !== id) return;
+    if (!current() || this.id !== id) return;
     if (!items.ok) {
       console.error(items.e);
       showError(items.e, 'Couldn’t open this whiteboard', { sub: 'Close it and open it again.' });
