@@ -153,6 +153,7 @@ Object.assign(Board, {
     this.selected = new Set();
     this.undoStack = [];
     this.redoStack = [];
+    this.forgetSeen();
     this.id = null;
     this.loadedId = null;
     this.docDirty = false;
@@ -173,6 +174,7 @@ Object.assign(Board, {
       }
     }
     for (const b of this.items) {
+      this.seePic(b);
       const k = picKey(b);
       if (!this.els.has(k)) {
         const el = this.makeItemEl(b);

@@ -5,11 +5,46 @@
 
 const HISTORY_MAX = 80;
 
+// A picture is the same one by its placement and its save: a placement id
+// can come back for another save after a removal.
+const picIdentity = (b) => `${b.id}:${b.item ? b.item.id : ''}`;
+
 Object.assign(Board, {
   redoHeld: null,
+  // Per picture (picIdentity) the open board has shown: the history's tick
+  // when it was first seen; and the highest placement id seen. A step taken
+  // back or redone takes off only pictures made after its snapshot, never one
+  // that was there before and came back (from the Trash, say).
+  picsSeen: new Map(),
+  histTick: 0,
+  topPlacement: 0,
+
+  // Called for every picture drawn.
+  seePic(b) {
+    const key = picIdentity(b);
+    if (this.picsSeen.has(key)) return;
+    this.picsSeen.set(key, this.histTick);
+    if (num(b.id) > this.topPlacement) this.topPlacement = num(b.id);
+  },
+
+  forgetSeen() {
+    this.picsSeen = new Map();
+    this.topPlacement = 0;
+  },
+
+  // True when picture b was made after snapshot s: first seen since, with a
+  // placement id above every one seen by then (ids only grow for new
+  // placements; one hidden at the opening and shown since has a lower one).
+  madeSince(b, s) {
+    const at = this.picsSeen.get(picIdentity(b));
+    return (at === undefined || at >= s.tick) && num(b.id) > s.top;
+  },
 
   snapshot() {
+    for (const b of this.items) this.seePic(b);
     return {
+      tick: ++this.histTick,
+      top: this.topPlacement,
       nodes: JSON.stringify(this.nodes),
       items: this.items.map((b) => ({ id: b.id, save: b.item ? b.item.id : null, x: num(b.x), y: num(b.y), w: num(b.w), z: num(b.z), r: num(b.r) })),
       radii: JSON.stringify(this.radii),
@@ -71,14 +106,15 @@ Object.assign(Board, {
       }
       this.saveRadii();
     }
-    // A picture is the one of the step by its placement and its save: a
-    // placement id can come back for another save after a removal.
+    // Pictures made after the step go; those that were there before it and
+    // were hidden then (their save in the Trash) stay as they are now.
     const known = new Map(s.items.map((b) => [b.id, b]));
     const kept = (b) => known.has(b.id) && known.get(b.id).save === (b.item ? b.item.id : null);
-    const gone = this.items.filter((b) => !kept(b)).map((b) => b.id);
+    const made = this.items.filter((b) => !kept(b) && this.madeSince(b, s));
+    const gone = made.map((b) => b.id);
     if (gone.length) {
-      const [lib, id, at] = [this.workspace, this.id, this.placesOf(gone.map((i) => picKey({ id: i })))];
-      this.items = this.items.filter(kept);
+      const [lib, id, at] = [this.workspace, this.id, this.placesOf(made.map(picKey))];
+      this.items = this.items.filter((b) => !made.includes(b));
       api.call('remove_board_items', { ids: gone }).then(() => {
         this.picsGone(lib, id, at);
         return refreshMeta();
@@ -87,6 +123,7 @@ Object.assign(Board, {
     // Ends of the step held on pictures taken off since are free where those lay.
     this.freeGoneEnds();
     for (const b of this.items) {
+      if (!kept(b)) continue;
       const o = known.get(b.id);
       if (o.x !== num(b.x) || o.y !== num(b.y) || o.w !== num(b.w) || o.z !== num(b.z) || o.r !== num(b.r)) {
         Object.assign(b, { x: o.x, y: o.y, w: o.w, z: o.z, r: o.r });
