@@ -112,3 +112,136 @@ describe('undo and redo after a picture came back from the Trash', () => {
     }
   });
 });
+
+describe('a save deleted forever', () => {
+  const DAY = 86400000;
+  const confirmed = async (card) => {
+    await until(() => document.querySelector('#modal:not([hidden]) .dialog-btn.confirm'));
+    await clickCentre(page, '#modal .dialog-btn.confirm');
+    await until(carded, card);
+  };
+  // Each way a save in the Trash is deleted forever, from the gallery's Trash.
+  const PATHS = {
+    'Delete in the Trash': async (p) => {
+      await page.keyboard.down('Control');
+      await clickCentre(page, `#view .tile[data-id="${p.save}"]`);
+      await page.keyboard.up('Control');
+      await until((s) => S.selected.has(s), p.save);
+      await page.keyboard.press('Delete');
+      await confirmed('Deleted 1 save forever');
+    },
+    'Empty Trash from the palette': async () => {
+      await page.keyboard.press('Control+k');
+      await until(() => Palette.isOpen);
+      await page.keyboard.type('Empty Trash');
+      await until(() => { const x = Palette.items[Palette.sel]; return x && x.cmd && x.cmd.id === 'empty'; });
+      await page.keyboard.press('Enter');
+      await confirmed('Emptied Trash');
+    },
+    'the automatic emptying': async () => {
+      // Eight days on, with a week chosen, zelvo opens: the sweep runs.
+      await page.evaluate(() => localStorage.setItem('trash-days', '7'));
+      await page.clock.fastForward(8 * DAY);
+      await page.evaluate(() => { window.__swept = sweepTrash(); });
+      await until(() => S.counts.trash === 0);
+    },
+  };
+
+  // Board 1 with picture p locked, framed, with round corners, and a
+  // connector held on it; p's save then trashed from the board's viewer.
+  async function heldPictureTrashed() {
+    const p = await boardOpen([NOTE]);
+    p.at = await page.evaluate((k) => {
+      Board.nodes.push({ id: 'nLine', t: 'line', z: 30, a: { k, side: 'e' }, b: { x: 1600, y: 900 }, route: 'straight', cap1: 'line' });
+      Board.radii[k] = 40;
+      Board.saveRadii();
+      Board.frames.add(k);
+      Board.saveFrames();
+      Board.locks.add(k);
+      Board.saveLocks();
+      Board.renderAll();
+      Board.saveDoc();
+      const b = Board.boxOf(k);
+      return { x: b.x + b.w / 2, y: b.y + b.h / 2 };
+    }, p.k);
+    await trashFromViewer(p);
+    await clickCentre(page, '.bback');
+    await until(() => S.view.kind === 'boards' && !Board.root);
+    await clickCentre(page, '[data-sec="library"]');
+    await until(() => S.view.kind === 'all' && !Board.root && document.querySelector('#tabs [data-tab="trash"]'));
+    await clickCentre(page, '#tabs [data-tab="trash"]');
+    await until((s) => S.view.kind === 'trash' && document.querySelector(`#view .tile[data-id="${s}"]`), p.save);
+    return p;
+  }
+
+  // What board 1 keeps for picture key k: on the page, on this machine, and
+  // the connector's end, shown and stored.
+  const kept = async (k) => {
+    await page.evaluate(() => { window.__stored = Board.flushAll().then(() => JorvaMock.call('board_doc', { id: 1 })); });
+    await page.clock.runFor(100);
+    return page.evaluate(async (key) => {
+      const local = (kind) => localStorage.getItem(`${kind}:default:1`) || '';
+      const stored = JSON.parse(await window.__stored).find((n) => n.id === 'nLine');
+      const line = Board.node('nLine');
+      return {
+        page: [Board.isLocked(key), Board.frames.has(key), Board.radiusOf(key)],
+        local: ['board-locks', 'board-frames', 'board-radius'].map((kind) => local(kind).includes(`"${key}"`)),
+        shown: [line.a.k, line.a.x, line.a.y],
+        stored: [stored.a.k, stored.a.x, stored.a.y],
+      };
+    }, k);
+  };
+
+  const reopen = async () => {
+    await page.evaluate(() => { settle(setView({ kind: 'board', id: 1, name: 'Spring campaign' })); });
+    await until(() => Board.root && Board.loadedId === 1 && Board.node('nLine'));
+    // The board's reads and what follows them, on the page's clock.
+    await page.clock.runFor(1000);
+  };
+
+  test('a save only in the Trash keeps its picture\'s lock, frame, corners and connector end for when it comes back', async () => {
+    try {
+      const p = await heldPictureTrashed();
+      await reopen();
+      const k = await kept(p.k);
+      assert.deepEqual([k.page, k.local, k.shown[0], k.stored[0]], [[true, true, 40], [true, true, true], p.k, p.k]);
+    } finally {
+      await context.close();
+    }
+  });
+
+  for (const [how, reused] of [['Delete in the Trash', false], ['Empty Trash from the palette', true], ['the automatic emptying', false], ['Delete in the Trash', true]]) {
+    test(`${how}${reused ? ', its placement id then given to another save' : ''}: the picture's lock, frame and corners go and its connector end is freed where it lay`, async () => {
+      try {
+        const p = await heldPictureTrashed();
+        await PATHS[how](p);
+        if (reused) {
+          // The store gives the gone placement's id to another save, placed elsewhere.
+          await page.evaluate((id) => {
+            const inner = api.call.bind(api);
+            api.call = async (name, args) => {
+              const answer = await inner(name, args);
+              if (name === 'board_items' && args.id === 1) {
+                const it = (await inner('list_items', { query: { view: 'all', sort: 'newest' } })).find((x) => !answer.some((b) => b.item.id === x.id));
+                answer.push({ id, x: 2400, y: 1200, w: 300, z: 99, r: 0, item: it });
+              }
+              return answer;
+            };
+          }, p.id);
+        }
+        await reopen();
+        if (reused) assert.notEqual(await page.evaluate((k) => Board.item(k) && Board.item(k).item.id, p.k), p.save, 'the id shows another save');
+        else assert.equal(await page.evaluate((k) => !!Board.item(k), p.k), false);
+        assert.deepEqual(await kept(p.k), {
+          page: [false, false, 12],
+          local: [false, false, false],
+          shown: [undefined, p.at.x, p.at.y],
+          stored: [undefined, p.at.x, p.at.y],
+        });
+        if (reused) assert.equal(await page.evaluate((k) => Board.els.get(k).classList.contains('framed'), p.k), false);
+      } finally {
+        await context.close();
+      }
+    });
+  }
+});

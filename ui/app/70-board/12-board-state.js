@@ -85,7 +85,7 @@ function parseJson(text, fallback, test) {
 const readJson = (key, fallback, test) => parseJson(store.get(key, null), fallback, test);
 
 // The settings a board keeps on this machine, each under "<kind>:<workspace>:<board>".
-const BOARD_LOCAL = ['board', 'board-locks', 'board-radius', 'board-frames'];
+const BOARD_LOCAL = ['board', 'board-locks', 'board-radius', 'board-frames', 'board-pics'];
 // Those of the first workspace were once stored under "<kind>:<board>" alone.
 const isPlainObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 
@@ -140,6 +140,7 @@ Object.assign(Board, {
     this.radii = {};
     for (const [k, v] of Object.entries(radii)) if (Number.isFinite(v)) this.radii[k] = v;
     this.frames = new Set(parseJson(this.readSetting('board-frames', id), [], Array.isArray).filter((k) => typeof k === 'string'));
+    this.readShownPics(id);
   },
   storedView(id) {
     const v = parseJson(this.readSetting('board', id), null, (x) => isPlainObject(x) && isPlainObject(x.pan)
@@ -173,6 +174,7 @@ Object.assign(Board, {
     if (locks) this.saveLocks();
     if (radii) this.saveRadii();
     if (frames) this.saveFrames();
+    this.forgetShownPics(keys);
   },
   isLocked(k) {
     return this.locks.has(k);

@@ -46,6 +46,8 @@ Object.assign(Board, {
     }
     this.mount();
     const fresh = Array.isArray(items.v) ? items.v : [];
+    // Where the pictures lay before this read, for those it finds gone.
+    if (!switching) this.noteShownPics();
     this.items = switching ? fresh : this.keepShown(fresh);
     if (switching) {
       this.readLocal(id);
@@ -53,6 +55,7 @@ Object.assign(Board, {
       this.selected = new Set();
     }
     if (doc) this.loadDoc(id, doc);
+    if (this.picsDeleted(this.reusedPics())) this.saveDoc();
     // A board opened afresh appears whole; elements new to an open board pop in.
     this.drawStill = switching;
     try {
@@ -69,6 +72,8 @@ Object.assign(Board, {
     }
     this.apply(false);
     this.renderTitle();
+    this.noteShownPics();
+    settle(this.checkHiddenPics());
   },
 
   // The pictures of the open board read again (after an import, a paste or
@@ -146,7 +151,10 @@ Object.assign(Board, {
     if (this.editEnd) this.editEnd();
     const pending = this.root || this.id != null ? [this.flush(), this.saveDocNow()] : [];
     pending.push(...this.inflight());
-    if (this.root) this.unmount();
+    if (this.root) {
+      this.noteShownPics();
+      this.unmount();
+    }
     this.items = [];
     this.nodes = [];
     this.els = new Map();

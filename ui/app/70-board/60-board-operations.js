@@ -53,15 +53,16 @@ Object.assign(Board, {
   },
 
   // Connector ends held by the elements of `keys` become free ends at their
-  // centres, or for an element no longer there at its place in `at` (key →
-  // point), else where the end was last drawn; true when there was one.
+  // places in `at` (key → point: where an element no longer there lay, even
+  // should its key now show another), else at their centres, else where the
+  // end was last drawn; true when there was one.
   freeEnds(keys, at = new Map()) {
     let freed = false;
     for (const n of this.lines()) {
       for (const end of [n.a, n.b]) {
         if (!end || typeof end.k !== 'string' || !keys.has(end.k)) continue;
-        const box = this.boxOf(end.k);
-        const c = box ? boxCenter(box) : at.get(end.k) || { x: num(end.x), y: num(end.y) };
+        const box = at.has(end.k) ? null : this.boxOf(end.k);
+        const c = at.get(end.k) || (box ? boxCenter(box) : { x: num(end.x), y: num(end.y) });
         for (const f of Object.keys(end)) delete end[f];
         end.x = c.x;
         end.y = c.y;
