@@ -2,13 +2,14 @@
 // (xdotool): a shape's text typed again to what it was, a board name typed
 // when the window manager closes the window, a second workspace's board
 // with the same ids as the first one's, an import that ends during a resize,
-// and undo or delete pressed while a shape is drawn.
+// undo or delete pressed while a shape is drawn, and a board opened while the
+// last board's save is on its way, then left for the gallery.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, describe, test } from 'node:test';
 import { ROOT } from './lib/browser.mjs';
-import { BIN, closedByWindowManager, missing, pageOrigin, pause, rows, run as runIn, screenshot, until as untilIn, windowForSuite, xdo } from './lib/window-app.mjs';
+import { BIN, closedByWindowManager, holdCommand, letHeldGo, missing, pageOrigin, pause, rows, run as runIn, screenshot, until as untilIn, windowForSuite, xdo } from './lib/window-app.mjs';
 
 describe('whiteboard faults in the real window', { skip: missing }, () => {
   const app = windowForSuite();
@@ -187,6 +188,53 @@ describe('whiteboard faults in the real window', { skip: missing }, () => {
     // Let go, undo works again: the rectangle goes.
     xdo('key', 'ctrl+z');
     await until('Board.nodes.length === 1 && !Board.els.has(' + JSON.stringify(doc[1].id) + ')');
+  });
+
+  test('a board opened while the last board\'s save is held, then Gallery clicked: the gallery shows, and Ctrl+A selects its saves', async () => {
+    const note = { id: 'nmove', t: 'note', x: -1500, y: 0, w: 200, h: 200, z: 1, text: 'Move', color: '#fff1a8' };
+    const other = await invoke('create_board', { name: 'Other' });
+    const id = await makeBoard('Saving', [note]);
+    await until('Board.root && Board.els.has("nmove")');
+    const [{ saves, trashed }] = await rows(app.s, 'SELECT count(*) FILTER (WHERE deleted_at IS NULL) AS saves, count(*) FILTER (WHERE deleted_at IS NOT NULL) AS trashed FROM items');
+    const [{ placed }] = await rows(app.s, `SELECT count(*) AS placed FROM board_items WHERE board_id = ${id}`);
+    await run(`Board.pan = { x: 900, y: 150 }; Board.zoom = 0.5; Board.apply(false);
+      window.__opens = 0;
+      const open = Board.open;
+      Board.open = async function (i) { try { return await open.call(this, i); } finally { window.__opens++; } };`);
+    await holdCommand(app.s, 'save_board_doc');
+    await pointAt(centre('Board.els.get("nmove")'));
+    xdo('mousedown', 1);
+    xdo('mousemove_relative', '--', 30, 20);
+    xdo('mousemove_relative', '--', 60, 40);
+    await until(`Board.node("nmove").x > ${note.x + 100}`);
+    xdo('mouseup', 1);
+    await until('!Board.op');
+    const moved = await run('return Board.node("nmove").x;');
+    await pointAt(centre('document.querySelector(".bback")'));
+    xdo('click', 1);
+    await until('S.view.kind === "boards" && window.__held.length === 1');
+    await until(`!!document.querySelector('#view [data-board="${other}"]')`);
+    await pointAt(centre(`document.querySelector('#view [data-board="${other}"]')`));
+    xdo('click', 1);
+    await until(`S.view.kind === "board" && S.view.id === ${other}`);
+    await pointAt(centre('document.querySelector(\'[data-sec="library"]\')'));
+    xdo('click', 1);
+    await until(`S.view.kind === "all" && document.querySelectorAll("#view .tile").length === ${saves}`);
+    await letHeldGo(app.s);
+    await until('window.__opens === 1');
+    await stored(`SELECT doc FROM boards WHERE id = ${id}`, (r) => r.length === 1 && JSON.parse(r[0].doc)[0].x === moved);
+    await screenshot(app.s, 'board-faults-opened-then-gallery');
+    assert.deepEqual(await run(`return { view: S.view.kind, board: !!document.querySelector('#view .board') || !!Board.root,
+      boardMode: document.body.classList.contains('board-mode'), tiles: document.querySelectorAll('#view .tile').length };`),
+    { view: 'all', board: false, boardMode: false, tiles: saves });
+    // The keys act on the gallery shown: Ctrl+A selects its saves.
+    xdo('key', 'ctrl+a');
+    await until('S.selected.size > 0');
+    assert.equal(await run('const shown = [...document.querySelectorAll("#view .tile")].map((t) => t.dataset.id); return [...S.selected].every((s) => shown.includes(s)) && S.selected.size === shown.length;'), true);
+    xdo('key', 'Escape');
+    await until('S.selected.size === 0');
+    assert.deepEqual(await rows(app.s, 'SELECT count(*) AS n FROM items WHERE deleted_at IS NOT NULL'), [{ n: trashed }]);
+    assert.deepEqual(await rows(app.s, `SELECT count(*) AS n FROM board_items WHERE board_id = ${id}`), [{ n: placed }]);
   });
 
   test('a board name being typed when the window manager closes the window is stored', async () => {
