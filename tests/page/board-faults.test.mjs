@@ -7,7 +7,7 @@
 // the trigger.
 import assert from 'node:assert/strict';
 import { beforeEach, describe, test } from 'node:test';
-import { boardPoint, galleryForFile } from './lib/board-page.mjs';
+import { boardPoint, dressPicture, galleryForFile } from './lib/board-page.mjs';
 
 const gallery = galleryForFile();
 let page;
@@ -403,15 +403,8 @@ describe('settings kept on this machine', () => {
     await openBoard();
     const a = (await pics()).reduce((x, y) => (y.id > x.id ? y : x));
     await showPic(a, 1);
-    await page.evaluate((k) => {
-      Board.radii[k] = 40;
-      Board.saveRadii();
-      Board.frames.add(k);
-      Board.saveFrames();
-      Board.locks.add(k);
-      Board.saveLocks();
-      Board.setSel([k]);
-    }, a.k);
+    await dressPicture(page, a.k);
+    await page.evaluate((k) => Board.setSel([k]), a.k);
     await page.keyboard.press('Backspace');
     await page.locator('.note-title', { hasText: 'Removed 1 save from whiteboard' }).waitFor();
     await page.waitForFunction((id) => !Board.items.some((b) => b.id === id), a.id);

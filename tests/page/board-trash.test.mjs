@@ -5,6 +5,7 @@
 // stopped clock, so no card goes before it is pressed.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
+import { dressPicture } from './lib/board-page.mjs';
 import { startPage } from './lib/browser.mjs';
 import { clickCentre, until as clockUntil } from './lib/clock.mjs';
 
@@ -151,14 +152,9 @@ describe('a save deleted forever', () => {
   // connector held on it; p's save then trashed from the board's viewer.
   async function heldPictureTrashed() {
     const p = await boardOpen([NOTE]);
+    await dressPicture(page, p.k);
     p.at = await page.evaluate((k) => {
       Board.nodes.push({ id: 'nLine', t: 'line', z: 30, a: { k, side: 'e' }, b: { x: 1600, y: 900 }, route: 'straight', cap1: 'line' });
-      Board.radii[k] = 40;
-      Board.saveRadii();
-      Board.frames.add(k);
-      Board.saveFrames();
-      Board.locks.add(k);
-      Board.saveLocks();
       Board.renderAll();
       Board.saveDoc();
       const b = Board.boxOf(k);

@@ -38,6 +38,17 @@ export async function storedDoc(page) {
   return page.evaluate(async () => JSON.parse(await window.__docRead));
 }
 
+// Picture key `k` of the open board locked, framed and with corners of 40,
+// kept on this machine as a person's clicks would keep them.
+export const dressPicture = (page, k) => page.evaluate((key) => {
+  Board.radii[key] = 40;
+  Board.saveRadii();
+  Board.frames.add(key);
+  Board.saveFrames();
+  Board.locks.add(key);
+  Board.saveLocks();
+}, k);
+
 // The window point of board point (x, y).
 export const boardPoint = (page, x, y) => page.evaluate(([bx, by]) => {
   const r = Board.rect();
