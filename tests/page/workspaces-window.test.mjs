@@ -94,10 +94,10 @@ describe('a workspace switch whose first read fails, in the real window', { skip
 
     await failOnce(s, 'list_tags', 'Input/output error (os error 5)');
     await clickElement(s, "document.querySelector('#btn-settings')");
-    await until(s, "document.querySelector('.ws-menu') && Menu.el.getAnimations({ subtree: true }).every((a) => a.playState !== 'running')", 10_000);
+    await until(s, "document.querySelector('.ws-menu') && Menu.el.getAnimations({ subtree: true }).every((a) => a.playState !== 'running')");
     await clickElement(s, "[...document.querySelectorAll('.ws-menu .ws-row')].find((r) => r.textContent.includes('Other'))");
     const failed = 'Couldn’t read “Other”';
-    await until(s, `window.__failed === 1 && [...document.querySelectorAll('#toasts .note-title')].some((t) => t.textContent === ${JSON.stringify(failed)})`, 20_000);
+    await until(s, `window.__failed === 1 && [...document.querySelectorAll('#toasts .note-title')].some((t) => t.textContent === ${JSON.stringify(failed)})`);
     assert.deepEqual(await s.eval(`(() => ({
       current: S.libraries.filter((l) => l.current).map((l) => l.name),
       view: S.view.kind,
@@ -125,7 +125,7 @@ describe('a workspace switch whose first read fails, in the real window', { skip
     const menu = await s.eval("!Menu.el.hidden && [...document.querySelectorAll('#menu .menu-item')].some((m) => m.textContent.includes('Delete collection'))");
     if (menu) {
       await clickElement(s, "[...document.querySelectorAll('#menu .menu-item')].find((m) => m.textContent.includes('Delete collection'))");
-      await until(s, "document.querySelector('#modal .dialog .confirm')", 10_000);
+      await until(s, "document.querySelector('#modal .dialog .confirm')");
       await pause(400);
       xdo('key', 'Return');
       await pause(1000);
