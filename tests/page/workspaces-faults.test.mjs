@@ -363,4 +363,24 @@ describe('workspaces when something goes wrong', () => {
     assert.deepEqual(errors, []);
     await context.close();
   });
+
+  test('the deck asked for just before a switch, its saves still being read, does not open over the other workspace', async () => {
+    const { page, context, errors } = await h.open({ clock: true });
+    await until(page, () => document.querySelector('#view .tile') && document.title !== 'zelvo');
+    // Away from the gallery the deck reads every save first; those reads wait.
+    await page.keyboard.press('Control+2');
+    await until(page, () => S.view.kind === 'collections');
+    await page.evaluate(() => JorvaMock.hold('list_items'));
+    await page.keyboard.press('Control+Shift+R');
+    await until(page, () => JorvaMock.waiting('list_items') === 1);
+    await pickWorkspace(page, 'Photo gallery');
+    await cardShown(page, 'Switched to “Photo gallery”');
+    await page.evaluate(() => JorvaMock.release('list_items'));
+    await until(page, () => document.querySelector('#view .tile'));
+    await page.clock.runFor(1000);
+    assert.deepEqual(await page.evaluate(() => ({ deck: Rediscover.isOpen, shown: !!document.querySelector('.rd'), view: S.view.kind })),
+      { deck: false, shown: false, view: 'all' });
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
 });

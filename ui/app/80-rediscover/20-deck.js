@@ -95,6 +95,7 @@ const Rediscover = {
   },
 
   async open(everything = false) {
+    const gen = listsGen;
     let all = rdHeldSaves();
     if (!all) {
       try {
@@ -103,6 +104,9 @@ const Rediscover = {
         return;
       }
     }
+    // Saves read before or during a workspace switch are the workspace left's:
+    // the deck's decisions would land on the other one's saves with their ids.
+    if (gen !== listsGen || switchingLibrary) return;
     Menu.close();
     if (!all.length) {
       this.remove();
