@@ -123,6 +123,7 @@ describe('a board opened while the last board\'s save is on its way', () => {
       await page.evaluate(() => JorvaMock.hold('switch_library'));
       await clickCentre(page, '#btn-settings');
       await until(() => document.querySelector('.ws-menu .ws-row:not(.current)'));
+      await page.clock.runFor(1000); // the menu has come to rest; the save still waits
       await clickCentre(page, '.ws-menu .ws-row:not(.current)');
       await until(() => switchingLibrary);
       await page.evaluate(() => JorvaMock.release('save_board_doc'));
