@@ -1,7 +1,9 @@
 // Real double clicks (xdotool) in the real window on things that open an
 // overlay: the overlay stays, its field keeps the keys, and what is typed is
 // what the library's database stores. And a workspace name typed in Settings
-// while an earlier rename's refresh lands is stored whole.
+// while an earlier rename's refresh lands is stored whole. Last, entries of the
+// whiteboard's toolbar popovers double-clicked: picked, and nothing is made
+// where they lay.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import { drawn, importSamples, holdCommand, letHeldGo, missing, pageOrigin, pause, rows, run, until, windowForSuite, xdo } from './lib/window-app.mjs';
@@ -123,5 +125,28 @@ describe('double clicks that open an overlay, in the real window', { skip: missi
     await until(s, "!document.querySelector('.set-rename') && [...document.querySelectorAll('.set-lib-label')].map((l) => l.textContent).join() === 'First,Second'", 10_000);
     const names = await run(s, "return (await window.__ZELVO__.invoke('list_libraries')).map((l) => l.name);");
     assert.deepEqual(names, ['First', 'Second']);
+  });
+
+  test('whiteboard toolbar popovers: a note colour, a stamp and the rectangle are picked, and nothing is made where they lay', async () => {
+    const { s } = app;
+    await bare(s);
+    const id = await run(s, `const id = await api.call('create_board', { name: 'Popovers' }); await refreshMeta();
+      await setView({ kind: 'board', id, name: 'Popovers' }); return id;`);
+    await until(s, `Board.root && Board.loadedId === ${id} && !!document.querySelector('.btools')`);
+    await drawn(s, "document.querySelector('.btools')");
+    for (const [pop, entry] of [['note', '.bpop .bpop-dot:nth-child(2)'], ['stamp', '.bpop-grid .bpop-emoji'], ['shape', '.bpop [data-shape="rect"]']]) {
+      const [x, y] = await screenPoint(s, `.btools [data-pop="${pop}"]`);
+      xdo('mousemove', x, y);
+      xdo('click', 1);
+      await until(s, `!!document.querySelector('${entry}')`, 10_000);
+      await pause(600);
+      await doubleClick(s, entry);
+      await until(s, "!document.querySelector('.bpop')", 10_000);
+      await pause(600);
+      assert.deepEqual(await s.eval('[Board.nodes.length, Board.tool, !!Board.editingEl()]'), [0, pop, false], pop);
+    }
+    await run(s, 'await Board.flushAll(); return true;');
+    const [{ doc }] = await rows(s, `SELECT doc FROM boards WHERE id = ${id}`);
+    assert.deepEqual(JSON.parse(doc || '[]'), []);
   });
 });
