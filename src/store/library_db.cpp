@@ -111,13 +111,17 @@ struct Migration {
 };
 
 // Run in order at every open; each runs once, when its guard finds no column.
+// One column a step, so that a step cut short is found and run again.
 constexpr Migration MIGRATIONS[] = {
     {"SELECT 1 FROM pragma_table_info('items') WHERE name = 'view_count'",
      "ALTER TABLE items ADD COLUMN view_count INTEGER NOT NULL DEFAULT 0;"},
     {"SELECT 1 FROM pragma_table_info('items') WHERE name = 'reviewed_at'",
      "ALTER TABLE items ADD COLUMN reviewed_at INTEGER;"},
     {"SELECT 1 FROM pragma_table_info('collections') WHERE name = 'parent_id'",
-     "ALTER TABLE collections ADD COLUMN parent_id INTEGER REFERENCES collections(id) ON DELETE CASCADE;"
+     "ALTER TABLE collections ADD COLUMN parent_id INTEGER REFERENCES collections(id) ON DELETE CASCADE;"},
+    // Older builds added it in one step with parent_id, outside a
+    // transaction: a run killed between the two left it out.
+    {"SELECT 1 FROM pragma_table_info('collections') WHERE name = 'cover_item'",
      "ALTER TABLE collections ADD COLUMN cover_item TEXT;"},
     {"SELECT 1 FROM pragma_table_info('boards') WHERE name = 'stickers'",
      "ALTER TABLE boards ADD COLUMN stickers TEXT NOT NULL DEFAULT '[]';"},
@@ -134,11 +138,30 @@ constexpr Migration MIGRATIONS[] = {
 constexpr const char* PALETTE_ROWS_SQL = "SELECT id, id || '.' || thumb_ext FROM items";
 constexpr const char* PALETTE_UPDATE_SQL = "UPDATE items SET palette = ?1 WHERE id = ?2";
 
+// One upgrade step as one transaction, its guard read inside it: a step that
+// fails or is killed part way leaves the file as it was, and the next open
+// runs all of it again.
+template <class Done, class Apply>
+Status upgrade_step(db::Connection& conn, Done done_already, Apply apply) {
+  ZELVO_TRY(conn.exec("BEGIN IMMEDIATE"));
+  Status done = [&]() -> Status {
+    if (ZELVO_TRY(done_already())) return ok_status();
+    return apply();
+  }();
+  if (done.ok()) done = conn.exec("COMMIT");
+  if (!done.ok() && !sqlite3_get_autocommit(conn.raw())) (void)conn.exec("ROLLBACK");
+  return done;
+}
+
 Status run_migrations(db::Connection& conn) {
   for (const Migration& m : MIGRATIONS) {
-    auto guard = ZELVO_TRY(conn.prepare(m.guard));
-    bool present = ZELVO_TRY(guard.step());
-    if (!present) ZELVO_TRY(conn.exec(m.statements));
+    ZELVO_TRY(upgrade_step(
+        conn,
+        [&]() -> Result<bool> {
+          auto guard = ZELVO_TRY(conn.prepare(m.guard));
+          return guard.step();
+        },
+        [&] { return conn.exec(m.statements); }));
   }
   return ok_status();
 }

@@ -49,6 +49,45 @@ class LibraryDbTest : public ::testing::Test {
     return std::move(conn).value();
   }
 
+  // A database as the current build leaves it: the script, every column
+  // migration in its order, and the extra indexes.
+  db::Connection todays_database() {
+    auto conn = old_database(3);
+    EXPECT_TRUE(conn.exec("ALTER TABLE items ADD COLUMN view_count INTEGER NOT NULL DEFAULT 0;"
+                          "ALTER TABLE items ADD COLUMN reviewed_at INTEGER;"
+                          "ALTER TABLE collections ADD COLUMN parent_id INTEGER REFERENCES collections(id) "
+                          "ON DELETE CASCADE;"
+                          "ALTER TABLE collections ADD COLUMN cover_item TEXT;"
+                          "ALTER TABLE boards ADD COLUMN stickers TEXT NOT NULL DEFAULT '[]';"
+                          "ALTER TABLE boards ADD COLUMN doc TEXT NOT NULL DEFAULT '[]';"
+                          "ALTER TABLE board_items ADD COLUMN r REAL NOT NULL DEFAULT 0;"
+                          "ALTER TABLE tags ADD COLUMN used_at INTEGER;")
+                    .ok());
+    EXPECT_TRUE(conn.exec(EXTRA_INDEXES_SQL).ok());
+    return conn;
+  }
+  static std::vector<std::string> tables(db::Connection& conn) {
+    return texts(conn, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name");
+  }
+  // Every row of every table, each value quoted, in a fixed order.
+  static std::vector<std::string> rows(db::Connection& conn) {
+    std::vector<std::string> out;
+    for (const auto& t : tables(conn)) {
+      std::string values;
+      for (const auto& c : texts(conn, "SELECT name FROM pragma_table_info('" + t + "')"))
+        values += (values.empty() ? "" : " || '|' || ") + std::string("quote(") + c + ")";
+      for (auto& row : texts(conn, "SELECT '" + t + " ' || " + values + " FROM " + t + " ORDER BY 1"))
+        out.push_back(std::move(row));
+    }
+    return out;
+  }
+  // The whole file as stored: every schema entry's text and every row.
+  static std::vector<std::string> stored(db::Connection& conn) {
+    auto out = texts(conn, "SELECT type || ' ' || name || ' ' || ifnull(sql, '') FROM sqlite_master ORDER BY 1");
+    for (auto& row : rows(conn)) out.push_back(std::move(row));
+    return out;
+  }
+
   fs::path dir;
 };
 
@@ -214,6 +253,72 @@ TEST_F(LibraryDbTest, DeletingACollectionTakesItsSubtreeAndMembershipsButNotSave
   EXPECT_EQ(texts(*conn, "SELECT name FROM collections"), std::vector<std::string>{"other"});
   EXPECT_EQ(integer(*conn, "SELECT count(*) FROM collection_items"), 1);
   EXPECT_EQ(integer(*conn, "SELECT count(*) FROM items"), 1);
+}
+
+// A run killed between the two columns of the collections step left the
+// first without the second; the collection list then failed on every start.
+TEST_F(LibraryDbTest, ACollectionsTableLeftWithoutItsCoverColumnGetsIt) {
+  {
+    auto old = todays_database();
+    ASSERT_TRUE(old.exec("ALTER TABLE collections DROP COLUMN cover_item;"
+                         "INSERT INTO collections (id, name, created_at) VALUES (1, 'kept', 1)")
+                    .ok());
+  }
+  auto conn = open_library_database(dir);
+  ASSERT_TRUE(conn.ok()) << conn.error().text;
+  EXPECT_EQ(columns(*conn, "collections"), "id name created_at parent_id cover_item ");
+  EXPECT_EQ(texts(*conn, "SELECT name || ' ' || ifnull(cover_item, 'none') FROM collections"),
+            std::vector<std::string>{"kept none"});
+}
+
+// Each upgrade step is one transaction: one that fails part way leaves the
+// file as it was, and the next open runs all of it.
+TEST_F(LibraryDbTest, AnUpgradeStepThatFailsPartWayLeavesTheDatabaseAsItWas) {
+  const struct {
+    const char* name;
+    const char* before;   // the state that step finds, and what makes it fail
+    const char* failure;
+    const char* cure;
+    std::vector<std::string> tags_after;
+  } cases[] = {
+      // The tag column is added, then its filling fails.
+      {"tags' last use",
+       "ALTER TABLE tags DROP COLUMN used_at;"
+       "CREATE TRIGGER frozen BEFORE UPDATE ON tags BEGIN SELECT RAISE(ABORT, 'tags are frozen'); END;",
+       "tags are frozen", "DROP TRIGGER frozen", {"both=300", "one=100"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir);
+    ASSERT_TRUE(create_library_dirs(dir).ok());
+    std::vector<std::string> before;
+    {
+      auto old = todays_database();
+      ASSERT_TRUE(old.exec("INSERT INTO items (id, ext, width, height, size_bytes, hash, created_at) VALUES "
+                           "('a','jpg',1,1,1,'h',100), ('b','jpg',1,1,1,'h',300);"
+                           "INSERT INTO tags (id, name) VALUES (1,'both'), (3,'one');"
+                           "INSERT INTO item_tags VALUES ('a',1), ('b',1), ('a',3);"
+                           "INSERT INTO collections (id, name, created_at) VALUES (1,'top',1), (2,'other',1);"
+                           "INSERT INTO collection_items VALUES (1,'a',1), (2,'b',1);")
+                      .ok());
+      ASSERT_TRUE(old.exec(c.before).ok());
+      before = stored(old);
+    }
+    auto failed = open_library_database(dir);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error().text, c.failure);
+    {
+      auto look = db::Connection::open(dir / DB_FILE);
+      ASSERT_TRUE(look.ok());
+      EXPECT_EQ(stored(*look), before);
+      ASSERT_TRUE(look->exec(c.cure).ok());
+    }
+    auto conn = open_library_database(dir);
+    ASSERT_TRUE(conn.ok()) << conn.error().text;
+    EXPECT_EQ(texts(*conn, "SELECT name || '=' || ifnull(used_at, 'null') FROM tags ORDER BY id"), c.tags_after);
+    EXPECT_EQ(texts(*conn, "SELECT collection_id || item_id FROM collection_items ORDER BY 1"),
+              (std::vector<std::string>{"1a", "2b"}));
+  }
 }
 
 TEST_F(LibraryDbTest, LibraryFoldersAreMadeAndExistingOnesAreFine) {
