@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -135,6 +136,21 @@ constexpr Migration MIGRATIONS[] = {
      "it.tag_id = tags.id);"},
 };
 
+// The tables whose ids the page holds past a row's life: an undo card, a
+// board's connector on a picture, a write still on its way. An id given again
+// would send them to the newcomer, so these get AUTOINCREMENT: within a
+// library an id is given once. The schema script keeps its first form; this
+// step rebuilds the tables after the columns are in, for new and old files
+// alike, so both end the same.
+constexpr const char* ONCE_ONLY_ID_TABLES[] = {"collections", "boards", "board_items", "tags"};
+constexpr const char* ONCE_ONLY_GUARD_SQL =
+    "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 AND sql LIKE '%AUTOINCREMENT%'";
+constexpr const char* TABLE_SQL = "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?1";
+constexpr const char* COMPANIONS_SQL =
+    "SELECT sql FROM sqlite_master WHERE type IN ('index', 'trigger') AND tbl_name = ?1 AND sql IS NOT NULL "
+    "ORDER BY rowid";
+constexpr std::string_view ROWID_KEY = "INTEGER PRIMARY KEY";
+
 constexpr const char* PALETTE_ROWS_SQL = "SELECT id, id || '.' || thumb_ext FROM items";
 constexpr const char* PALETTE_UPDATE_SQL = "UPDATE items SET palette = ?1 WHERE id = ?2";
 
@@ -153,7 +169,37 @@ Status upgrade_step(db::Connection& conn, Done done_already, Apply apply) {
   return done;
 }
 
-Status run_migrations(db::Connection& conn) {
+Result<std::vector<std::string>> texts_for(db::Connection& conn, const char* sql, const std::string& name) {
+  auto stmt = ZELVO_TRY(conn.prepare(sql));
+  stmt.bind(1, name);
+  std::vector<std::string> out;
+  while (ZELVO_TRY(stmt.step())) out.push_back(stmt.get_text(0));
+  return out;
+}
+
+// The table made again as it stands, with AUTOINCREMENT on its id: the same
+// columns, defaults and references, every row with its id, and its indexes
+// and triggers. SQLite seeds the counter from the largest id copied.
+Status give_ids_once(db::Connection& conn, const std::string& table) {
+  auto found = ZELVO_TRY(texts_for(conn, TABLE_SQL, table));
+  const auto companions = ZELVO_TRY(texts_for(conn, COMPANIONS_SQL, table));
+  std::string create = found.empty() ? std::string() : found.front();
+  const auto columns = create.find('(');
+  const auto key = create.find(ROWID_KEY);
+  if (columns == std::string::npos || key == std::string::npos) return err("table " + table + " has no integer id");
+  create.insert(key + ROWID_KEY.size(), " AUTOINCREMENT");
+  const std::string copy = table + "_ids_once";
+  create.replace(0, columns, "CREATE TABLE \"" + copy + "\" ");
+  ZELVO_TRY(conn.exec(create.c_str()));
+  ZELVO_TRY(conn.exec(("INSERT INTO \"" + copy + "\" SELECT * FROM \"" + table + "\";"
+                       "DROP TABLE \"" + table + "\";"
+                       "ALTER TABLE \"" + copy + "\" RENAME TO \"" + table + "\";")
+                          .c_str()));
+  for (const auto& sql : companions) ZELVO_TRY(conn.exec(sql.c_str()));
+  return ok_status();
+}
+
+Status run_upgrade_steps(db::Connection& conn) {
   for (const Migration& m : MIGRATIONS) {
     ZELVO_TRY(upgrade_step(
         conn,
@@ -163,7 +209,21 @@ Status run_migrations(db::Connection& conn) {
         },
         [&] { return conn.exec(m.statements); }));
   }
+  for (const std::string table : ONCE_ONLY_ID_TABLES) {
+    ZELVO_TRY(upgrade_step(
+        conn, [&]() -> Result<bool> { return !ZELVO_TRY(texts_for(conn, ONCE_ONLY_GUARD_SQL, table)).empty(); },
+        [&] { return give_ids_once(conn, table); }));
+  }
   return ok_status();
+}
+
+Status run_migrations(db::Connection& conn) {
+  // A rebuild drops the table it copied: with foreign keys on, the drop would
+  // delete every row that refers to it (memberships, placements, tag links).
+  ZELVO_TRY(conn.exec("PRAGMA foreign_keys = OFF"));
+  Status done = run_upgrade_steps(conn);
+  Status on = conn.exec("PRAGMA foreign_keys = ON");
+  return done.ok() ? on : done;
 }
 
 bool exists_nofollow(const std::filesystem::path& p) {

@@ -6,8 +6,10 @@
 // and -shm companions. An older layout named the database `nilu.sqlite`.
 //
 // Database: the schema script below runs on every open (all IF NOT EXISTS);
-// the column migrations add later columns to older files; `user_version` 3
-// marks palettes computed by the current palette rule (0..2: a refresh is due).
+// the upgrade steps add later columns to older files and give collections,
+// boards, placements and tags AUTOINCREMENT ids (an id is never given twice),
+// each step one transaction; `user_version` 3 marks palettes computed by the
+// current palette rule (0..2: a refresh is due).
 #include <filesystem>
 
 #include "core/result.h"
@@ -39,7 +41,7 @@ Status create_library_dirs(const std::filesystem::path& library_dir);
 std::filesystem::path library_db_path(const std::filesystem::path& library_dir);
 
 // Opens a library database read-write (created when missing): WAL journal,
-// foreign keys on, the schema script, the column migrations, then the palette
+// foreign keys on, the schema script, the upgrade steps, then the palette
 // refresh from the `thumbs` folder beside the file. A failed refresh writes
 // "palette refresh failed: <text>" to standard error and the open still
 // succeeds. The error is db_error_text of the failure.

@@ -8,7 +8,9 @@
 // same target is skipped. The table holds the targets of the library that is
 // open, and is swept of placements that no longer exist (their picture was
 // deleted forever, which no board command sees) each time it has doubled, so
-// it grows with the library, not with the time the program runs.
+// it grows with the library, not with the time the program runs. Letting go
+// is safe because a library never gives a board or placement id again: a late
+// write for a target let go of finds no row.
 #include <cstddef>
 #include <cstdint>
 #include <map>

@@ -10,7 +10,9 @@
 namespace zelvo {
 namespace {
 
-constexpr const char* INSERT_TAG_SQL = "INSERT OR IGNORE INTO tags (name) VALUES (?1)";
+// Tag ids are given once: an insert ignored on the name would still use one up.
+constexpr const char* INSERT_TAG_SQL =
+    "INSERT INTO tags (name) SELECT ?1 WHERE NOT EXISTS (SELECT 1 FROM tags WHERE name = ?1)";
 constexpr const char* TAG_ID_SQL = "SELECT id FROM tags WHERE name = ?1";
 constexpr const char* LINK_TAG_SQL = "INSERT OR IGNORE INTO item_tags (item_id, tag_id) VALUES (?1, ?2)";
 constexpr const char* STAMP_TAG_SQL = "UPDATE tags SET used_at = ?1 WHERE id = ?2";

@@ -69,6 +69,25 @@ class LibraryDbTest : public ::testing::Test {
   static std::vector<std::string> tables(db::Connection& conn) {
     return texts(conn, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name");
   }
+  // What a table declares: its columns (type, NOT NULL, default, key), its
+  // references and its indexes, table by table.
+  static std::vector<std::string> declarations(db::Connection& conn) {
+    std::vector<std::string> out;
+    for (const auto& t : tables(conn)) {
+      for (const char* sql :
+           {"SELECT '{t} column ' || name || ' ' || type || ' ' || \"notnull\" || ' ' || ifnull(dflt_value, '-') "
+            "|| ' ' || pk FROM pragma_table_info('{t}')",
+            "SELECT '{t} reference ' || \"from\" || ' ' || \"table\" || '.' || \"to\" || ' ' || on_delete "
+            "FROM pragma_foreign_key_list('{t}')",
+            "SELECT '{t} index ' || l.name || ' ' || l.\"unique\" || ' ' || group_concat(c.name) "
+            "FROM pragma_index_list('{t}') l, pragma_index_info(l.name) c GROUP BY l.name ORDER BY l.name"}) {
+        std::string query = sql;
+        for (auto at = query.find("{t}"); at != std::string::npos; at = query.find("{t}")) query.replace(at, 3, t);
+        for (auto& line : texts(conn, query)) out.push_back(std::move(line));
+      }
+    }
+    return out;
+  }
   // Every row of every table, each value quoted, in a fixed order.
   static std::vector<std::string> rows(db::Connection& conn) {
     std::vector<std::string> out;
@@ -98,9 +117,11 @@ TEST_F(LibraryDbTest, ANewDatabaseHasTheFinalSchemaAndNeedsNoRefresh) {
   ASSERT_TRUE(conn.ok()) << conn.error().text;
   EXPECT_EQ(err_out, "");
   EXPECT_TRUE(fs::exists(dir / "fyx.sqlite"));
-  EXPECT_EQ(texts(*conn, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid"),
-            (std::vector<std::string>{"items", "tags", "item_tags", "collections", "collection_items", "boards",
-                                      "board_items"}));
+  // The tables whose ids are given once were made again after the script
+  // (they are listed later), and SQLite keeps their counters in its own table.
+  EXPECT_EQ(texts(*conn, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
+            (std::vector<std::string>{"board_items", "boards", "collection_items", "collections", "item_tags", "items",
+                                      "sqlite_sequence", "tags"}));
   EXPECT_EQ(texts(*conn, "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY rowid"),
             (std::vector<std::string>{"idx_items_created", "idx_items_hash", "idx_board_items_board",
                                       "idx_collection_items_item", "idx_collection_items_added",
@@ -255,6 +276,130 @@ TEST_F(LibraryDbTest, DeletingACollectionTakesItsSubtreeAndMembershipsButNotSave
   EXPECT_EQ(integer(*conn, "SELECT count(*) FROM items"), 1);
 }
 
+// The page keeps ids past the row's life (an undo card, a board's connector
+// on a picture, a late write): a deleted id that came back would send them to
+// the newcomer.
+TEST_F(LibraryDbTest, AnIdOnceUsedIsNeverGivenAgainEvenAfterTheNewestIsDeleted) {
+  // Each table with a row it can take again and again.
+  const std::pair<std::string, const char*> cases[] = {
+      {"collections", "INSERT INTO collections (name, created_at) VALUES ('c', 1)"},
+      {"boards", "INSERT INTO boards (name, created_at) VALUES ('b', 1)"},
+      {"board_items", "INSERT INTO board_items (board_id, item_id, x, y, w) VALUES (1, 's', 0, 0, 1)"},
+      {"tags", "INSERT INTO tags (name) VALUES (hex(randomblob(8)))"},
+  };
+  {
+    auto conn = open_library_database(dir);
+    ASSERT_TRUE(conn.ok()) << conn.error().text;
+    ASSERT_TRUE(conn->exec("INSERT INTO items (id, ext, width, height, size_bytes, hash, created_at) "
+                           "VALUES ('s','jpg',1,1,1,'h',1);"
+                           "INSERT INTO boards (id, name, created_at) VALUES (1, 'host', 1);")
+                    .ok());
+  }
+  for (const auto& [table, insert] : cases) {
+    std::int64_t newest = 0;
+    {
+      auto conn = open_library_database(dir);
+      ASSERT_TRUE(conn.ok());
+      ASSERT_TRUE(conn->exec(insert).ok()) << table;
+      ASSERT_TRUE(conn->exec(insert).ok()) << table;
+      newest = conn->last_insert_rowid();
+      ASSERT_TRUE(conn->exec(("DELETE FROM " + table + " WHERE id = " + std::to_string(newest)).c_str()).ok());
+      ASSERT_TRUE(conn->exec(insert).ok());
+      EXPECT_EQ(conn->last_insert_rowid(), newest + 1) << table;
+      ASSERT_TRUE(conn->exec(("DELETE FROM " + table + " WHERE id = " + std::to_string(newest + 1)).c_str()).ok());
+    }
+    // The next open (the next start of the program) goes on from there.
+    auto conn = open_library_database(dir);
+    ASSERT_TRUE(conn.ok());
+    ASSERT_TRUE(conn->exec(insert).ok());
+    EXPECT_EQ(conn->last_insert_rowid(), newest + 2) << table;
+  }
+}
+
+TEST_F(LibraryDbTest, AnUpgradeKeepsEveryRowIdAndReferenceAndGoesOnAboveTheLargestId) {
+  std::vector<std::string> declared_before, rows_before;
+  {
+    auto old = todays_database();
+    ASSERT_TRUE(old.exec("INSERT INTO items (id, ext, width, height, size_bytes, hash, created_at, deleted_at) "
+                         "VALUES ('a','jpg',1,1,1,'h',100,NULL), ('b','png',2,3,4,'h2',300,5);"
+                         "INSERT INTO tags (id, name, used_at) VALUES (2,'two',300), (5,'five',NULL), (9,'gone',1);"
+                         "INSERT INTO item_tags VALUES ('a',2), ('b',2), ('a',5);"
+                         "INSERT INTO collections (id, name, created_at, parent_id, cover_item) VALUES "
+                         "(3,'top',1,NULL,'a'), (4,'sub',2,3,NULL), (8,'gone',3,NULL,NULL);"
+                         "INSERT INTO collection_items VALUES (3,'a',10), (4,'b',11);"
+                         "INSERT INTO boards (id, name, created_at, stickers, doc) VALUES "
+                         "(6,'wall',1,'[\"x\"]','[{\"p\":12}]'), (7,'gone',1,'[]','[]');"
+                         "INSERT INTO board_items (id, board_id, item_id, x, y, w, z, r) VALUES "
+                         "(11,6,'a',1.5,2,300,1,0.25), (12,6,'b',3,4,200,2,0), (13,7,'a',0,0,1,0,0);"
+                         // The newest of each was deleted before the upgrade.
+                         "DELETE FROM tags WHERE id = 9; DELETE FROM collections WHERE id = 8;"
+                         "DELETE FROM board_items WHERE id = 13; DELETE FROM boards WHERE id = 7;")
+                    .ok());
+    declared_before = declarations(old);
+    rows_before = rows(old);
+  }
+  auto conn = open_library_database(dir);
+  ASSERT_TRUE(conn.ok()) << conn.error().text;
+  EXPECT_EQ(declarations(*conn), declared_before);
+  EXPECT_EQ(rows(*conn), rows_before);
+  EXPECT_EQ(texts(*conn, "SELECT 1 FROM pragma_foreign_key_check"), std::vector<std::string>{});
+
+  // The ids deleted before the upgrade were never recorded: the counter starts
+  // at the largest that is left. From there on, none is given twice.
+  const struct {
+    const char* insert;
+    std::int64_t id;
+  } next[] = {
+      {"INSERT INTO tags (name) VALUES ('new')", 6},
+      {"INSERT INTO collections (name, created_at) VALUES ('new', 1)", 5},
+      {"INSERT INTO boards (name, created_at) VALUES ('new', 1)", 7},
+      {"INSERT INTO board_items (board_id, item_id, x, y, w) VALUES (6, 'b', 0, 0, 1)", 13},
+  };
+  for (const auto& n : next) {
+    ASSERT_TRUE(conn->exec(n.insert).ok()) << n.insert;
+    EXPECT_EQ(conn->last_insert_rowid(), n.id) << n.insert;
+  }
+  for (const char* table : {"tags", "collections", "boards", "board_items"}) {
+    ASSERT_TRUE(conn->exec((std::string("DELETE FROM ") + table + " WHERE id = (SELECT max(id) FROM " + table + ")").c_str()).ok());
+  }
+  for (const auto& n : next) {
+    ASSERT_TRUE(conn->exec(n.insert).ok()) << n.insert;
+    EXPECT_EQ(conn->last_insert_rowid(), n.id + 1) << n.insert;
+  }
+
+  // The references still hold and still cascade.
+  ASSERT_TRUE(conn->exec("DELETE FROM collections WHERE id = 3; DELETE FROM boards WHERE id = 6;"
+                         "DELETE FROM tags WHERE id = 2;")
+                  .ok());
+  EXPECT_EQ(texts(*conn, "SELECT name FROM collections"), std::vector<std::string>{"new"});
+  EXPECT_EQ(integer(*conn, "SELECT count(*) FROM collection_items"), 0);
+  EXPECT_EQ(integer(*conn, "SELECT count(*) FROM board_items"), 0);
+  EXPECT_EQ(texts(*conn, "SELECT item_id || tag_id FROM item_tags"), std::vector<std::string>{"a5"});
+}
+
+// A new library and an upgraded one are the same file but for their rows, and
+// what an older build runs at every open changes neither.
+TEST_F(LibraryDbTest, AFreshDatabaseAndAnUpgradedOneAgree) {
+  const fs::path fresh_dir = dir / "fresh";
+  ASSERT_TRUE(create_library_dirs(fresh_dir).ok());
+  auto fresh = open_library_database(fresh_dir);
+  ASSERT_TRUE(fresh.ok());
+  { auto old = todays_database(); }
+  auto upgraded = open_library_database(dir);
+  ASSERT_TRUE(upgraded.ok());
+  const auto schema = stored(*fresh);
+  EXPECT_EQ(stored(*upgraded), schema);
+  for (const char* table : {"collections", "boards", "board_items", "tags"}) {
+    EXPECT_EQ(integer(*fresh, std::string("SELECT count(*) FROM sqlite_master WHERE name = '") + table +
+                                  "' AND sql LIKE '%INTEGER PRIMARY KEY AUTOINCREMENT%'"),
+              1)
+        << table;
+  }
+  ASSERT_TRUE(upgraded->exec(SCHEMA_SQL).ok());
+  ASSERT_TRUE(upgraded->exec(EXTRA_INDEXES_SQL).ok());
+  EXPECT_EQ(stored(*upgraded), schema);
+}
+
 // A run killed between the two columns of the collections step left the
 // first without the second; the collection list then failed on every start.
 TEST_F(LibraryDbTest, ACollectionsTableLeftWithoutItsCoverColumnGetsIt) {
@@ -286,6 +431,9 @@ TEST_F(LibraryDbTest, AnUpgradeStepThatFailsPartWayLeavesTheDatabaseAsItWas) {
        "ALTER TABLE tags DROP COLUMN used_at;"
        "CREATE TRIGGER frozen BEFORE UPDATE ON tags BEGIN SELECT RAISE(ABORT, 'tags are frozen'); END;",
        "tags are frozen", "DROP TRIGGER frozen", {"both=300", "one=100"}},
+      // The table is copied and dropped, then the copy cannot take its name.
+      {"collection ids", "CREATE VIEW named AS SELECT name FROM collections;",
+       "error in view named: no such table: main.collections", "DROP VIEW named", {"both=null", "one=null"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

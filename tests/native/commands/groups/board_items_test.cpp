@@ -252,6 +252,28 @@ TEST_F(Placement, TheWriteOrderLetsGoOfRemovedPicturesDeletedBoardsAndOtherLibra
   EXPECT_FALSE(local.admit(BoardWriteOrder::Target::Placement, 2, 7, 8));
 }
 
+// The write order lets go of a deleted board and its pictures; a write sent
+// before the delete and arriving after it must then find no row, not the
+// board or picture made next.
+TEST_F(Placement, ALateWriteForADeletedBoardOrPictureLandsOnNoOther) {
+  auto a = item(), b = item();
+  ok("add_to_board", {{"id", board}, {"itemIds", {a}}});
+  const auto pa = scalar("SELECT id FROM board_items");
+  const auto sent_before = next_seq();
+  ok("remove_board_items", {{"ids", {pa}}});
+  ok("delete_board", {{"id", board}});
+
+  const auto next = ok("create_board", {{"name", "Next"}});
+  ok("add_to_board", {{"id", next}, {"itemIds", {b}}});
+  ok("save_board_doc", {{"id", board}, {"doc", "[\"late\"]"}}, sent_before);
+  ok("update_board_items", {{"updates", {Json::array({pa, 99, 99, 300, 9})}}}, sent_before);
+
+  EXPECT_NE(next, board);
+  EXPECT_EQ(ok("board_doc", {{"id", next}}), "[]");
+  expect_at(b, 0, 0, 1);
+  EXPECT_NE(scalar("SELECT id FROM board_items"), pa);
+}
+
 // Placements also go when their save is deleted forever, which no board
 // command sees: the table is swept of them as it grows, so it stays within a
 // small multiple of the placements that exist.

@@ -178,7 +178,8 @@ class SavesTest : public ::testing::Test {
     return out + "'";
   }
   std::int64_t tag(const std::string& item_id, const std::string& name) {
-    exec("INSERT OR IGNORE INTO tags (name) VALUES (" + quoted(name) + ")");
+    exec("INSERT INTO tags (name) SELECT " + quoted(name) + " WHERE NOT EXISTS (SELECT 1 FROM tags WHERE name = " +
+         quoted(name) + ")");
     auto id = scalar("SELECT id FROM tags WHERE name = " + quoted(name));
     exec("INSERT OR IGNORE INTO item_tags (item_id, tag_id) VALUES (" + quoted(item_id) + ", " + std::to_string(id) +
          ")");

@@ -33,6 +33,8 @@ TEST_F(TagsTest, AddTagCleansTheNameAndKeepsAnExistingSpelling) {
   // Only the leading run of "#" goes: " # #" becomes "#".
   ok("add_tag", {{"itemIds", {a}}, {"name", " # #"}});
   EXPECT_EQ(tag_named("#")["count"], 1);
+  // Adding a tag that exists uses up no id.
+  EXPECT_EQ(tag_named("#")["id"], tag_named("Travel")["id"].get<std::int64_t>() + 1);
 }
 
 TEST_F(TagsTest, OnlyHashesAndBlanksAddNothing) {
