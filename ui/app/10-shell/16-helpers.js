@@ -72,6 +72,16 @@ function restart(el, cls) {
   el.classList.add(cls);
 }
 
+// Takes an element off the screen: its exit (the class `cls`) plays for `ms`,
+// then `gone` runs (by default the element leaves the page). From the moment
+// it starts leaving it is inert: it takes no press, focus or key, so a click
+// meant for what it uncovers lands there instead of on its fading remains.
+function leave(el, cls, ms, gone = () => el.remove()) {
+  el.inert = true;
+  el.classList.add(cls);
+  setTimeout(gone, ms);
+}
+
 // The modifier that stands for the Command key of a Mac keyboard: Ctrl on
 // Linux, and the Meta (Command) key too.
 const isMod = (e) => !!(e.ctrlKey || e.metaKey);

@@ -190,8 +190,7 @@ function notify(opts) {
     workspaceCards.delete(handle);
     clearTimeout(timer);
     el.style.height = el.offsetHeight + 'px';
-    el.classList.add('out');
-    setTimeout(() => el.remove(), 320);
+    leave(el, 'out', 320);
   }
 
   const handle = {

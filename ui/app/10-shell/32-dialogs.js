@@ -98,6 +98,7 @@ function showModal(html, setup) {
   const n = ++dialogSeq;
   host.textContent = '';
   host.classList.remove('closing');
+  host.inert = false;
   const card = document.createElement('div');
   card.className = 'dialog';
   card.setAttribute('role', 'dialog');
@@ -126,14 +127,13 @@ function showModal(html, setup) {
       window.removeEventListener('keydown', onKey, true);
       host.removeEventListener('pointerdown', onPress);
       card.classList.add('out');
-      host.classList.add('closing');
-      resolve(value);
-      setTimeout(() => {
+      leave(host, 'closing', 180, () => {
         if (dialogSeq !== n) return;
         host.hidden = true;
         host.classList.remove('closing');
         host.textContent = '';
-      }, 180);
+      });
+      resolve(value);
     }
     closeShown = close;
     window.addEventListener('keydown', onKey, true);

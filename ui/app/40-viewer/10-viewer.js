@@ -239,6 +239,7 @@ const Viewer = {
     this.flying = false;
     this.zoom = { s: 1, x: 0, y: 0 };
     this.el.hidden = false;
+    this.el.inert = false;
     this.el.classList.toggle('panel-on', this.showPanel);
     this.img.style.transition = 'none';
     this.place(this.fitRect());
@@ -279,6 +280,9 @@ const Viewer = {
     this.busy = false;
     this.detach();
     Menu.close();
+    // Leaving, as leave() makes any overlay: the flight back and the fade take
+    // no press, so a click on what they uncover lands there.
+    this.el.inert = true;
     const src = instant ? null : this.source(this.item, this.flew);
     if (instant) {
       this.finishClose();

@@ -38,8 +38,7 @@ function openSheet({ title, cls = '', label = title, onEscape = null, onClose = 
     if (closed) return;
     closed = true;
     window.removeEventListener('keydown', onKey, true);
-    wrap.classList.add('out');
-    setTimeout(() => wrap.remove(), 200);
+    leave(wrap, 'out', 200);
     if (onClose) onClose();
   }
   window.addEventListener('keydown', onKey, true);

@@ -114,8 +114,7 @@ function chooseStickers(b) {
     if (closed) return;
     closed = true;
     window.removeEventListener('keydown', onKey, true);
-    wrap.classList.add('out');
-    setTimeout(() => wrap.remove(), 200);
+    leave(wrap, 'out', 200);
   }
 
   // Escape belongs to the sheet before any other key handler.

@@ -114,8 +114,7 @@ const ClipOffer = {
     clearTimeout(this.timer);
     this.timer = null;
     if (!el) return;
-    el.classList.add('out');
-    setTimeout(() => el.remove(), CLIP_OUT_MS);
+    leave(el, 'out', CLIP_OUT_MS);
   },
 };
 

@@ -129,8 +129,7 @@ Object.assign(Board, {
     this.lib = null;
     clearTimeout(lib.timer);
     lib.seq++;
-    lib.el.classList.add('out');
-    setTimeout(() => lib.el.remove(), 220);
+    leave(lib.el, 'out', 220);
     const photos = this.root && $('.tb-photos', this.root);
     if (photos) photos.classList.remove('open');
   },

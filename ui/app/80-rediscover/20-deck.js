@@ -187,8 +187,7 @@ const Rediscover = {
     // answer replaces; nothing of a closed deck is used again.
     this.items = [];
     this.log = [];
-    el.classList.add('out');
-    setTimeout(() => el.remove(), 260);
+    leave(el, 'out', 260);
     settle(refreshAll());
   },
 

@@ -110,8 +110,7 @@ Object.assign(Rediscover, {
     const p = this.picker;
     if (!p) return;
     this.picker = null;
-    p.el.classList.add('out');
-    setTimeout(() => p.el.remove(), 150);
+    leave(p.el, 'out', 150);
     if (!picked) this.resetTargets();
   },
 

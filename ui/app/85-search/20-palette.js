@@ -174,8 +174,7 @@ const Palette = {
     this.items = [];
     clearTimeout(this.timer);
     this.seq++;
-    wrap.classList.add('out');
-    setTimeout(() => wrap.remove(), 180);
+    leave(wrap, 'out', 180);
   },
 
   // Tags read once and kept; a workspace switch or a new tag list clears them.

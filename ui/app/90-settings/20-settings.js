@@ -148,8 +148,7 @@ const Settings = {
     this.card = null;
     // The Rediscover page's listing of every save is read afresh when shown.
     this.rdItems = [];
-    el.classList.add('closing');
-    setTimeout(() => el.remove(), 200);
+    leave(el, 'closing', 200);
     settle(this.afterClose());
   },
 

@@ -1,0 +1,91 @@
+// An overlay on its way out takes no press: a click on a tab right after the
+// viewer, a dialog, the palette or a sheet was closed acts on the tab, even
+// while the overlay's exit (its flight back, its fade) still runs. Against the
+// mock on a stopped clock, with real keys and a real pointer; the exit is held
+// where it is, as a loaded machine holds it.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { startPage } from './lib/browser.mjs';
+import { clickCentre, until } from './lib/clock.mjs';
+
+let h;
+before(async () => { h = await startPage(); });
+after(async () => { await h.close(); });
+
+// Each overlay: how it opens, how it is closed, and the element that leaves.
+const OVERLAYS = [
+  {
+    what: 'the viewer, closed by Escape (its picture flying back to the tile)',
+    open: (page) => clickCentre(page, '.tile >> nth=1'),
+    opened: () => Viewer.isOpen,
+    close: (page) => page.keyboard.press('Escape'),
+    leaving: '#viewer',
+  },
+  {
+    what: 'the viewer, closed by its × button',
+    open: (page) => clickCentre(page, '.tile >> nth=1'),
+    opened: () => Viewer.isOpen,
+    close: (page) => clickCentre(page, '#viewer [data-va="close"]'),
+    leaving: '#viewer',
+  },
+  {
+    what: 'a dialog, closed by Escape',
+    open: (page) => page.evaluate(() => { settle(askText({ title: 'Name' })); }),
+    opened: () => document.activeElement === document.querySelector('#modal .dialog-field'),
+    close: (page) => page.keyboard.press('Escape'),
+    leaving: '#modal',
+  },
+  {
+    what: 'a dialog, closed by Cancel',
+    open: (page) => page.evaluate(() => { settle(askConfirm({ title: 'Delete?' })); }),
+    opened: () => !!document.querySelector('#modal .dialog-btn.cancel'),
+    close: (page) => clickCentre(page, '#modal .dialog-btn.cancel'),
+    leaving: '#modal',
+  },
+  {
+    what: 'the palette, closed by Escape',
+    open: (page) => page.keyboard.press('Control+k'),
+    opened: () => !!Palette.el,
+    close: (page) => page.keyboard.press('Escape'),
+    leaving: '.pal-wrap',
+  },
+  {
+    what: 'Settings, closed by Escape',
+    open: (page) => page.evaluate(() => { settle(Settings.open('general')); }),
+    opened: () => !!Settings.el,
+    close: (page) => page.keyboard.press('Escape'),
+    leaving: '.set-backdrop',
+  },
+  {
+    what: 'Rediscover, closed by Escape',
+    open: (page) => page.keyboard.press('Control+Shift+R'),
+    opened: () => Rediscover.isOpen && !!document.querySelector('.rd'),
+    close: (page) => page.keyboard.press('Escape'),
+    leaving: '.rd',
+  },
+];
+
+describe('a click right after an overlay closed', () => {
+  for (const o of OVERLAYS) {
+    test(`${o.what}: the Collections tab takes the click`, async () => {
+      const { page, context, errors } = await h.open({ clock: true, wait: false });
+      await until(page, () => S.view.kind === 'all' && document.querySelectorAll('.tile').length > 0);
+      await o.open(page);
+      await until(page, o.opened);
+      await o.close(page);
+      // The exit stays where it is: its timers wait on the stopped clock and
+      // its animations are held.
+      const held = await page.evaluate((sel) => {
+        const el = document.querySelector(sel);
+        if (!el) return false;
+        for (const a of el.getAnimations({ subtree: true })) a.pause();
+        return el.isConnected && !el.hidden;
+      }, o.leaving);
+      assert.equal(held, true, 'the overlay is still on its way out');
+      await clickCentre(page, '#segments [data-sec="collections"]');
+      await until(page, () => S.view.kind === 'collections' && document.body.classList.contains('cf-mode'));
+      assert.deepEqual(errors, []);
+      await context.close();
+    });
+  }
+});
