@@ -6,15 +6,8 @@
 // where they lay.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import { drawn, importSamples, holdCommand, letHeldGo, missing, pageOrigin, pause, rows, run, until, windowForSuite, xdo } from './lib/window-app.mjs';
+import { drawn, importSamples, holdCommand, letHeldGo, missing, pause, rows, run, screenPoint, until, windowForSuite, xdo } from './lib/window-app.mjs';
 
-// The centre of an element on the screen.
-async function screenPoint(s, sel) {
-  const b = await run(s, `const r = document.querySelector(args[0]).getBoundingClientRect();
-    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };`, sel);
-  const [ox, oy] = await pageOrigin(s);
-  return [Math.round(ox + b.x), Math.round(oy + b.y)];
-}
 // A double click as the desktop sends one, 80 ms between the clicks.
 async function doubleClick(s, sel) {
   const [x, y] = await screenPoint(s, sel);

@@ -112,11 +112,19 @@ export const failOnce = (s, cmd, message) => run(s, `const call = api.call.bind(
   };
   return true;`, cmd, message);
 
-// A real click (xdotool) on the middle of the element a page expression gives.
-export async function clickElement(s, expr) {
+// The centre on the screen, for xdotool's pointer, of the element a page
+// expression gives; screenPoint takes a selector.
+export async function screenCentre(s, expr) {
   const b = await s.eval(`(() => { const r = (${expr}).getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()`);
   const [ox, oy] = await pageOrigin(s);
-  xdo('mousemove', Math.round(ox + b[0]), Math.round(oy + b[1]), 'sleep', 0.15, 'click', 1);
+  return [Math.round(ox + b[0]), Math.round(oy + b[1])];
+}
+export const screenPoint = (s, sel) => screenCentre(s, `document.querySelector(${JSON.stringify(sel)})`);
+
+// A real click (xdotool) on the middle of the element a page expression gives.
+export async function clickElement(s, expr) {
+  const [x, y] = await screenCentre(s, expr);
+  xdo('mousemove', x, y, 'sleep', 0.15, 'click', 1);
 }
 
 // The database file of the window's workspace, which can still be read
