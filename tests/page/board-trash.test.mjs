@@ -76,11 +76,38 @@ async function dragNote(dx, dy) {
   return page.evaluate(() => Board.node('nNote').x);
 }
 
+// The gallery shown from the open board, with the pointer.
+async function toGallery() {
+  await clickCentre(page, '.bback');
+  await until(() => S.view.kind === 'boards' && !Board.root);
+  await clickCentre(page, '[data-sec="library"]');
+  await until(() => S.view.kind === 'all' && document.querySelector('#view .tile'));
+}
+
+// Ways a picture's save goes to the Trash before the step: from the board's
+// viewer, or in the gallery before the board is opened (the board has never
+// shown the picture when it comes back).
+const TRASHED = {
+  'from the board\'s viewer': trashFromViewer,
+  'in the gallery before the board was opened': async (p) => {
+    await toGallery();
+    await page.keyboard.down('Control');
+    await clickCentre(page, `#view .tile[data-id="${p.save}"]`);
+    await page.keyboard.up('Control');
+    await until((s) => S.selected.has(s), p.save);
+    await page.keyboard.press('Delete');
+    await until(carded, 'Moved 1 save to Trash');
+    await page.evaluate(() => { settle(setView({ kind: 'board', id: 1, name: 'Spring campaign' })); });
+    await until(() => Board.root && Board.loadedId === 1 && Board.els.has('nNote'));
+  },
+};
+
 describe('undo and redo after a picture came back from the Trash', () => {
-  test('Ctrl+Z after Undo on "Moved 1 save to Trash" keeps the picture on the board and stored; Ctrl+Shift+Z too', async () => {
+  for (const how of Object.keys(TRASHED)) test(`trashed ${how}: Ctrl+Z after Undo on "Moved 1 save to Trash" keeps the picture on the board and stored; Ctrl+Shift+Z too`, async () => {
     try {
       const p = await boardOpen([NOTE]);
-      await trashFromViewer(p);
+      await TRASHED[how](p);
+      assert.equal(await page.evaluate((k) => !!Board.item(k), p.k), false, 'the picture is hidden');
       const moved = await dragNote(80, 0);
       assert.ok(moved > NOTE.x + 100, 'the note moved');
       await clickCentre(page, '#toasts .note:has-text("Moved 1 save to Trash") .note-btn');
@@ -161,10 +188,7 @@ describe('a save deleted forever', () => {
       return { x: b.x + b.w / 2, y: b.y + b.h / 2 };
     }, p.k);
     await trashFromViewer(p);
-    await clickCentre(page, '.bback');
-    await until(() => S.view.kind === 'boards' && !Board.root);
-    await clickCentre(page, '[data-sec="library"]');
-    await until(() => S.view.kind === 'all' && !Board.root && document.querySelector('#tabs [data-tab="trash"]'));
+    await toGallery();
     await clickCentre(page, '#tabs [data-tab="trash"]');
     await until((s) => S.view.kind === 'trash' && document.querySelector(`#view .tile[data-id="${s}"]`), p.save);
     return p;
