@@ -1,6 +1,7 @@
 #pragma once
 // Where commands run: a fixed pool of worker threads for tasks, an elastic
-// blocking pool for heavy work, and jobs handed to the main (GLib) thread.
+// blocking pool for heavy work, threads of their own for work that must never
+// wait for a pool, and jobs handed to the main (GLib) thread.
 #include <functional>
 #include <exception>
 #include <future>
@@ -20,11 +21,17 @@ class Runtime {
 
   void spawn(Job job);           // a task on a worker thread
   void spawn_blocking(Job job);  // heavy work on the blocking pool
+  void spawn_thread(Job job);    // work on a thread of its own (or an idle one)
   int worker_count() const;      // the task workers: so few that none may wait long
   // Runs the job on the thread of the default GLib main context: at once when
   // called there, otherwise when the loop next runs. Order is kept.
   static void post_main(Job job);
   static bool on_main_thread();
+
+  // Waits, on the main thread, until every job spawned has ended, running the
+  // main loop meanwhile for the jobs that wait for it; then lets the threads
+  // go. The process may then end: nothing of ours runs under its exit.
+  void finish();
 
   // Runs fn on the main thread and waits for its result. Never call it from
   // the main thread: the main thread never waits for a worker.

@@ -152,7 +152,8 @@ function procStat(pid) {
   return { state, ppid: Number(ppid) };
 }
 
-const ended = (pid) => {
+// Whether the process has ended (gone, or a zombie its parent has not reaped).
+export const ended = (pid) => {
   const stat = procStat(pid);
   return !stat || stat.state === 'Z';
 };

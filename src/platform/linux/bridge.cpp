@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 #include <string_view>
+#include <utility>
 
 #include "core/json_text.h"
 #include "core/runtime.h"
@@ -302,7 +303,32 @@ void Bridge::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer dat
   ++self->m_page_loads;
 }
 
+std::shared_ptr<const void> Bridge::hold_call() {
+  class Hold {
+   public:
+    explicit Hold(std::shared_ptr<Calls> calls) : m_calls(std::move(calls)) { ++m_calls->running; }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+    ~Hold() {
+      Runtime::post_main([calls = std::move(m_calls)] {
+        if (--calls->running > 0) return;
+        for (auto& then : std::exchange(calls->waiting, {})) then();
+      });
+    }
+
+   private:
+    std::shared_ptr<Calls> m_calls;
+  };
+  return std::make_shared<const Hold>(m_calls);
+}
+
+void Bridge::when_calls_end(std::function<void()> then) {
+  if (m_calls->running == 0) return then();
+  m_calls->waiting.push_back(std::move(then));
+}
+
 void Bridge::call_json(std::string text, Done done, std::shared_ptr<EarlyRuns> runs) {
+  done = [hold = hold_call(), done = std::move(done)](std::string answer) { done(std::move(answer)); };
   std::uint64_t seq = next_seq();
   auto start = [this, seq, done, runs](Result<Call> parsed) {
     if (!parsed) return done(encode_answer(parsed.take_error()));
@@ -320,6 +346,7 @@ void Bridge::call_json(std::string text, Done done, std::shared_ptr<EarlyRuns> r
 
 void Bridge::call_raw(std::string cmd, std::string body, std::vector<std::pair<std::string, std::string>> headers,
                       std::uint64_t seq, Done done) {
+  done = [hold = hold_call(), done = std::move(done)](std::string answer) { done(std::move(answer)); };
   Call call;
   call.cmd = std::move(cmd);
   call.args = Json();

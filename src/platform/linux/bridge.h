@@ -58,6 +58,15 @@ class Bridge {
   // A large answer kept for the page, once (main thread): the encoded answer, "o" first.
   std::optional<std::string> take_answer(const std::string& token) { return m_answers.take(token); }
 
+  // A page call counts as running from its arrival until its answer has been
+  // handed over: while any copy of what this answers is held (main thread;
+  // the copies may be let go on any thread). JSON and raw calls hold one.
+  std::shared_ptr<const void> hold_call();
+  bool calls_running() const { return m_calls->running > 0; }
+  // Runs `then` on the main thread once no page call is running: at once
+  // when none is.
+  void when_calls_end(std::function<void()> then);
+
  private:
   static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                              gpointer self);
@@ -94,8 +103,15 @@ class Bridge {
   bool push_run(const PushRun& run, GAsyncReadyCallback done, gpointer data);
   void dispatch(Call call, Done done, std::shared_ptr<EarlyRuns> runs = nullptr);
 
+  // The calls running, shared with their holds, which may outlive the bridge.
+  struct Calls {
+    std::size_t running = 0;
+    std::vector<std::function<void()>> waiting;
+  };
+
   InvokeHandler m_invoke;
   Services& m_services;
+  std::shared_ptr<Calls> m_calls = std::make_shared<Calls>();
   WebKitWebView* m_view = nullptr;
   std::uint64_t m_seq = 0;
   std::uint64_t m_pushed = 0;

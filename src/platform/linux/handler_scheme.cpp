@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <thread>
 
 #include "core/runtime.h"
 #include "platform/linux/gobject_ptr.h"
@@ -21,27 +20,23 @@ void HandlerScheme::on_request(WebKitURISchemeRequest* request, gpointer data) {
   auto* self = static_cast<HandlerScheme*>(data);
   std::shared_ptr<WebKitURISchemeRequest> held(ref_object(request).release(), GObjectUnref());
   std::string uri = webkit_uri_scheme_request_get_uri(request);
-  try {
-    // The thread hands its reference on to the main thread: WebKit's request
-    // must not be released here.
-    std::thread([self, held = std::move(held), uri = std::move(uri)]() mutable {
-      SchemeResponse response;
-      try {
-        response = self->m_handler(self->m_state, uri);
-      } catch (const std::exception& e) {
-        std::fprintf(stderr, "zelvo: %s request failed: %s\n", self->m_scheme.c_str(), e.what());
-        response = SchemeResponse{500, {}, {}, {}};
-      }
-      auto shared = std::make_shared<SchemeResponse>(std::move(response));
-      Runtime::post_main([held = std::move(held), shared] {
-        finish_request_shared(held.get(), shared->status,
-                              shared->content_type.empty() ? nullptr : shared->content_type.c_str(), shared->headers,
-                              shared->body);
-      });
-    }).detach();
-  } catch (const std::system_error&) {
-    finish_request(request, 503, nullptr, {}, {});
-  }
+  // The thread hands its reference on to the main thread: WebKit's request
+  // must not be released there.
+  self->m_runtime.spawn_thread([self, held = std::move(held), uri = std::move(uri)]() mutable {
+    SchemeResponse response;
+    try {
+      response = self->m_handler(self->m_state, uri);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "zelvo: %s request failed: %s\n", self->m_scheme.c_str(), e.what());
+      response = SchemeResponse{500, {}, {}, {}};
+    }
+    auto shared = std::make_shared<SchemeResponse>(std::move(response));
+    Runtime::post_main([held = std::move(held), shared] {
+      finish_request_shared(held.get(), shared->status,
+                            shared->content_type.empty() ? nullptr : shared->content_type.c_str(), shared->headers,
+                            shared->body);
+    });
+  });
 }
 
 }  // namespace zelvo::platform

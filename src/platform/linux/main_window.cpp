@@ -2,6 +2,7 @@
 #include "platform/linux/window_icon.h"
 
 #include <cstring>
+#include <memory>
 
 #include "platform/linux/bridge.h"
 
@@ -10,9 +11,12 @@ namespace {
 
 constexpr int BUTTON_SIZE = 12;
 constexpr int BUTTON_GAP = 8;
-// The longest a close waits for the page's flush: a page that hangs must not
-// keep the window open.
+// The longest a close waits for the page's flush while none of the page's
+// calls is running: a page that hangs must not keep the process. Time the page
+// spends waiting for its own calls does not count.
 constexpr guint FLUSH_WAIT_MS = 2000;
+constexpr const char* FLUSH_SCRIPT =
+    "if (typeof window.__zelvoBeforeClose === 'function') await window.__zelvoBeforeClose();";
 
 constexpr const char* WINDOW_CSS = R"css(
 window.zelvo-main, window.zelvo-main decoration { background-color: %s; }
@@ -64,8 +68,8 @@ void set_icon(GtkWindow* window, const WindowIcon& icon) {
 }  // namespace
 
 MainWindow::MainWindow(GtkApplication* app, const WindowConfig& config, const WindowIcon& icon,
-                       WebKitWebView* view, WebKitUserContentManager* manager)
-    : m_view(view) {
+                       WebKitWebView* view, WebKitUserContentManager* manager, Bridge& bridge)
+    : m_view(view), m_bridge(bridge) {
   install_css(config.background);
   m_window = GTK_WINDOW(gtk_application_window_new(app));
   gtk_widget_set_name(GTK_WIDGET(m_window), config.label.c_str());
@@ -99,47 +103,88 @@ MainWindow::MainWindow(GtkApplication* app, const WindowConfig& config, const Wi
 
 MainWindow::~MainWindow() {
   if (m_press) gdk_event_free(m_press);
-  if (m_flush_timer) g_source_remove(m_flush_timer);
+  stop_flush_limit();
 }
 
-// The first close asks the page to flush and holds the window; the page's
-// answer (or the time limit) closes it for real.
+// The first close hides the window at once and asks the page to flush; the
+// window goes once the page has answered (or the time limit passed) and every
+// call the page sent has ended, so what they write is stored before the
+// process ends. Closes that come meanwhile change nothing.
 gboolean MainWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   auto* self = static_cast<MainWindow*>(data);
-  if (self->m_close_stage == 2) return FALSE;
-  if (self->m_close_stage == 1) return TRUE;
+  if (self->m_close == Close::Going) return FALSE;
+  if (self->m_close == Close::Waiting) return TRUE;
   if (!is_own_page(webkit_web_view_get_uri(self->m_view))) return FALSE;
-  self->m_close_stage = 1;
-  webkit_web_view_call_async_javascript_function(
-      self->m_view, "if (typeof window.__zelvoBeforeClose === 'function') await window.__zelvoBeforeClose();", -1,
-      nullptr, nullptr, nullptr, nullptr, on_page_flushed, self);
-  self->m_flush_timer = g_timeout_add(FLUSH_WAIT_MS, on_flush_timeout, self);
+  self->m_close = Close::Waiting;
+  const unsigned round = ++self->m_close_round;
+  gtk_widget_hide(GTK_WIDGET(self->m_window));
+  // The page still runs while hidden: its flush's calls are run and answered.
+  webkit_web_view_call_async_javascript_function(self->m_view, FLUSH_SCRIPT, -1, nullptr, nullptr, nullptr, nullptr,
+                                                 on_page_flushed, new FlushRound{self, round});
+  self->start_flush_limit();
   return TRUE;
 }
 
+bool MainWindow::present() {
+  if (m_close == Close::Going) return false;
+  if (m_close == Close::Waiting) {
+    // Called off: what the page sent meanwhile still runs, and the page is
+    // shown as it was.
+    m_close = Close::Open;
+    ++m_close_round;
+    stop_flush_limit();
+  }
+  gtk_window_present(m_window);
+  return true;
+}
+
+bool MainWindow::closing(unsigned round) const { return m_close == Close::Waiting && round == m_close_round; }
+
 void MainWindow::on_page_flushed(GObject* view, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<FlushRound> flush(static_cast<FlushRound*>(data));
   GError* error = nullptr;
   JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
   if (value) g_object_unref(value);
   if (error) g_error_free(error);  // a failed flush still lets the window go
-  static_cast<MainWindow*>(data)->finish_close();
+  MainWindow* self = flush->window;
+  if (!self->closing(flush->round)) return;
+  self->stop_flush_limit();
+  self->go_when_calls_end();
+}
+
+void MainWindow::start_flush_limit() {
+  stop_flush_limit();
+  m_flush_timer = g_timeout_add(FLUSH_WAIT_MS, on_flush_timeout, this);
+}
+
+void MainWindow::stop_flush_limit() {
+  if (m_flush_timer) g_source_remove(m_flush_timer);
+  m_flush_timer = 0;
 }
 
 gboolean MainWindow::on_flush_timeout(gpointer data) {
   auto* self = static_cast<MainWindow*>(data);
   self->m_flush_timer = 0;
-  self->finish_close();
+  if (!self->m_bridge.calls_running()) {
+    self->go_when_calls_end();
+    return G_SOURCE_REMOVE;
+  }
+  // The page waits for calls of its own: it gets its time again once they end.
+  const unsigned round = self->m_close_round;
+  self->m_bridge.when_calls_end([self, round] {
+    if (self->closing(round) && !self->m_flush_timer) self->start_flush_limit();
+  });
   return G_SOURCE_REMOVE;
 }
 
-void MainWindow::finish_close() {
-  if (m_close_stage != 1) return;
-  m_close_stage = 2;
-  if (m_flush_timer) {
-    g_source_remove(m_flush_timer);
-    m_flush_timer = 0;
-  }
-  gtk_window_close(m_window);
+void MainWindow::go_when_calls_end() {
+  const unsigned round = m_close_round;
+  m_bridge.when_calls_end([this, round] {
+    if (!closing(round)) return;
+    m_close = Close::Going;
+    stop_flush_limit();
+    gtk_window_close(m_window);
+  });
 }
 
 GtkWidget* MainWindow::make_buttons(const WindowConfig& config) {

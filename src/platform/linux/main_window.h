@@ -2,10 +2,12 @@
 // The window `main`: client-side decorations with an empty title bar, the web
 // view filling it inside an overlay, three small window buttons over the page,
 // window moves started from the page's drag regions, and a close that first
-// lets the page flush its pending saves (window.__zelvoBeforeClose).
+// lets the page flush its pending saves (window.__zelvoBeforeClose) and waits,
+// the window hidden, for every call the page sent to end.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "platform/linux/bridge.h"
 #include "platform/shell_config.h"
 
 namespace zelvo::platform {
@@ -13,13 +15,15 @@ namespace zelvo::platform {
 class MainWindow {
  public:
   MainWindow(GtkApplication* app, const WindowConfig& config, const WindowIcon& icon, WebKitWebView* view,
-             WebKitUserContentManager* manager);
+             WebKitUserContentManager* manager, Bridge& bridge);
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
   ~MainWindow();
 
   GtkWindow* window() const { return m_window; }
-  void present() { gtk_window_present(m_window); }
+  // Shows the window (a second launch). While a close waits, the close is
+  // called off and the window comes back; false once the window is going.
+  bool present();
 
  private:
   static gboolean on_press(GtkWidget*, GdkEventButton* event, gpointer self);
@@ -28,20 +32,31 @@ class MainWindow {
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static void on_page_flushed(GObject* view, GAsyncResult* result, gpointer self);
   static gboolean on_flush_timeout(gpointer self);
-  void finish_close();
+  bool closing(unsigned round) const;
+  void start_flush_limit();
+  void stop_flush_limit();
+  // Lets the window go once no page call is running.
+  void go_when_calls_end();
   void start_move();
   void toggle_maximize();
   GtkWidget* make_buttons(const WindowConfig& config);
 
   GtkWindow* m_window = nullptr;
   WebKitWebView* m_view = nullptr;
+  Bridge& m_bridge;
   // The last press on the page, still held: a page drag region moves the window with it.
   GdkEvent* m_press = nullptr;
   bool m_pressed = false;
-  // A close waits for the page to send what it has not saved yet: 0 before
-  // the page is asked, 1 while it flushes, 2 once the window may go.
-  int m_close_stage = 0;
-  guint m_flush_timer = 0;
+  // A close waits, the window hidden, for the page's flush and its calls.
+  enum class Close { Open, Waiting, Going };
+  Close m_close = Close::Open;
+  // Each close is a round; what a called-off round left waiting does nothing.
+  unsigned m_close_round = 0;
+  struct FlushRound {
+    MainWindow* window;
+    unsigned round;
+  };
+  guint m_flush_timer = 0;  // the time limit of the page's flush, while it runs
 };
 
 }  // namespace zelvo::platform

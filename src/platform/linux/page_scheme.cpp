@@ -180,7 +180,8 @@ void PageScheme::start_raw_call(WebKitURISchemeRequest* request, const char* com
   }
   call->stream.reset(webkit_uri_scheme_request_get_http_body(request));
   std::shared_ptr<RawCall> shared(std::move(call));
-  auto start = [this, shared] {
+  // The call runs from here, while its body is read, to its answer.
+  auto start = [this, shared, hold = m_bridge.hold_call()] {
     shared->stream.reset();  // WebKit's objects are let go on the main thread
     auto held = std::shared_ptr<WebKitURISchemeRequest>(shared->request.release(), GObjectUnref());
     if (shared->read_error) return answer_raw(held.get(), encode_answer(err(*shared->read_error)));

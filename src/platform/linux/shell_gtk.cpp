@@ -51,13 +51,22 @@ class GtkShell : public Shell {
     g_set_prgname(m_config.identity.product_name.c_str());
     g_set_application_name(m_config.identity.product_name.c_str());
     // No command-line options: GApplication sees none of the arguments.
-    return g_application_run(G_APPLICATION(m_app.get()), 0, nullptr);
+    int status = g_application_run(G_APPLICATION(m_app.get()), 0, nullptr);
+    // Background work may still run once the window has gone; it ends before
+    // the process does, which would otherwise take what it uses from under it.
+    m_runtime.finish();
+    return status;
   }
 
  private:
   static void on_activate(GApplication*, gpointer data) {
     auto* self = static_cast<GtkShell*>(data);
-    if (self->m_window) return self->m_window->present();  // a second launch
+    // A second launch. While a close waits it brings the window back; once
+    // the window is going, the process ends soon and the launch does nothing.
+    if (self->m_window) {
+      self->m_window->present();
+      return;
+    }
     self->open_main_window();
     self->install_services();
     self->run_setup();
@@ -68,7 +77,7 @@ class GtkShell : public Shell {
     m_web_context.reset(make_web_context(m_config.identity.identifier, m_options.automation));
     m_page_scheme.register_on(m_web_context.get());
     for (auto& [scheme, handler] : m_schemes) {
-      m_handler_schemes.emplace_back(scheme, handler, m_state);
+      m_handler_schemes.emplace_back(scheme, handler, m_state, m_runtime);
       m_handler_schemes.back().register_on(m_web_context.get());
     }
     if (m_options.automation)
@@ -79,7 +88,7 @@ class GtkShell : public Shell {
     m_view = make_web_view(m_web_context.get(), m_content.get(), view_options);
     m_bridge.attach(m_content.get(), m_view);
     m_events.attach(m_view);
-    m_window = std::make_unique<MainWindow>(m_app.get(), config, m_config.icon, m_view, m_content.get());
+    m_window = std::make_unique<MainWindow>(m_app.get(), config, m_config.icon, m_view, m_content.get(), m_bridge);
     webkit_web_view_load_uri(m_view, (std::string(PAGE_URI) + (config.page == "index.html" ? "" : config.page)).c_str());
     gtk_widget_show(GTK_WIDGET(m_window->window()));
   }

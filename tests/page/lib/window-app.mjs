@@ -212,8 +212,8 @@ e.xclient.data[0] = x.XInternAtom(d, b'WM_DELETE_WINDOW', 0)
 x.XSendEvent(d, e.xclient.window, 0, 0, ctypes.byref(e))
 x.XFlush(d)
 `;
-export function closeByWindowManager() {
-  const win = xdo('search', '--onlyvisible', '--name', '^zelvo$').trim().split('\n')[0];
+// `win` is the zelvo window on the screen unless given.
+export function closeByWindowManager(win = xdo('search', '--onlyvisible', '--name', '^zelvo$').trim().split('\n')[0]) {
   execFileSync('python3', ['-c', DELETE_WINDOW, win]);
   return win;
 }
