@@ -9,7 +9,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ROOT, SHOTS } from './lib/browser.mjs';
-import { BIN, closedByWindowManager, missing, pause, startXvfb } from './lib/window-app.mjs';
+import { BIN, closedByWindowManager, missing, pause, startXvfb, zelvoProgram } from './lib/window-app.mjs';
 
 const HARNESS = path.join(ROOT, 'tests', 'e2e', 'webdriver.mjs');
 
@@ -117,8 +117,9 @@ describe('whiteboard in the real window', { skip: missing }, () => {
       Board.saveDoc();
       const b = Board.items[0]; b.y = -777; Board.queueSave(b);`);
     const [ox, oy] = await W.pageOrigin(s);
+    const program = zelvoProgram();
     W.xdotool('mousemove', Math.round(ox + 28), Math.round(oy + 28), 'click', 1);
-    await pause(2500);
+    await program.ended();
     await stop();
 
     await launch();
@@ -183,7 +184,7 @@ describe('whiteboard in the real window', { skip: missing }, () => {
     await until('document.activeElement && document.activeElement.classList.contains("btext")');
     W.xdotool('type', '--delay', 15, 'Typed, never blurred');
     await until('Board.els.get("nclose").querySelector(".btext").textContent === "Typed, never blurred"');
-    // The shell lets the page flush, then the window goes.
+    // The shell lets the page flush, then the program ends.
     await closedByWindowManager();
     await stop();
 

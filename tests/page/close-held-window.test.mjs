@@ -6,28 +6,18 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 import { describe, test } from 'node:test';
-import { ended } from '../e2e/webdriver.mjs';
-import { closeByWindowManager, importSamples, missing, pause, run, until, windowForSuite, xdo } from './lib/window-app.mjs';
+import { closeByWindowManager, importSamples, missing, pause, run, until, windowForSuite, xdo, zelvoProgram } from './lib/window-app.mjs';
 
 // Enough saves that emptying the Trash holds the library for seconds.
 const TRASHED = 200_000;
 
-const zelvoWindow = () => xdo('search', '--onlyvisible', '--name', '^zelvo$').trim().split('\n')[0];
 const onScreen = () => {
   try {
-    return !!zelvoWindow();
+    return !!xdo('search', '--onlyvisible', '--name', '^zelvo$').trim();
   } catch {
     return false;
   }
 };
-
-async function waitFor(what, ready, ms = 120_000) {
-  const end = Date.now() + ms;
-  while (!ready()) {
-    if (Date.now() > end) throw new Error('timed out waiting for ' + what);
-    await pause(100);
-  }
-}
 
 describe('closing the real window while a long command holds the library', { skip: missing }, () => {
   const app = windowForSuite();
@@ -56,19 +46,17 @@ describe('closing the real window while a long command holds the library', { ski
     await until(s, "document.activeElement.value === 'Last words'");
     assert.equal(sqlite('SELECT count(*) FROM items WHERE deleted_at IS NOT NULL'), String(TRASHED), 'the Trash is still emptying');
 
-    const win = zelvoWindow();
-    const pid = Number(xdo('getwindowpid', win).trim());
-    closeByWindowManager(win);
-    await waitFor('the window to leave the screen', () => !onScreen());
-    // A second close while the process waits for the library.
-    if (!ended(pid)) {
-      try {
-        closeByWindowManager(win);
-      } catch {
-        // The process ended meanwhile and its window with it.
-      }
+    const program = zelvoProgram();
+    closeByWindowManager(program.win);
+    for (const end = Date.now() + 20_000; onScreen(); await pause(100))
+      if (Date.now() > end) throw new Error('the window stayed on the screen');
+    // A second close while the program waits for the library.
+    try {
+      closeByWindowManager(program.win);
+    } catch {
+      // The program ended meanwhile and its window with it.
     }
-    await waitFor('the process to end', () => ended(pid));
+    await program.ended();
 
     const stored = { note: sqlite(`SELECT note FROM items WHERE id = '${id}'`), trashed: sqlite('SELECT count(*) FROM items WHERE deleted_at IS NOT NULL') };
     assert.deepEqual(stored, { note: 'Last words', trashed: '0' });

@@ -5,6 +5,7 @@ import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before } from 'node:test';
+import { ended } from '../../e2e/webdriver.mjs';
 import { ROOT, SHOTS } from './browser.mjs';
 
 // Where page point (0, 0) is on the screen, for xdotool's pointer.
@@ -213,23 +214,35 @@ x.XSendEvent(d, e.xclient.window, 0, 0, ctypes.byref(e))
 x.XFlush(d)
 `;
 // `win` is the zelvo window on the screen unless given.
-export function closeByWindowManager(win = xdo('search', '--onlyvisible', '--name', '^zelvo$').trim().split('\n')[0]) {
+export function closeByWindowManager(win = zelvoWindow()) {
   execFileSync('python3', ['-c', DELETE_WINDOW, win]);
   return win;
 }
 
 // Closes the window as the window manager's close key does, and waits until
-// it has gone (the shell lets the page flush first).
+// its program has ended.
 export async function closedByWindowManager() {
-  closeByWindowManager();
-  const deadline = Date.now() + 20_000;
-  for (;;) {
-    try {
-      xdo('search', '--onlyvisible', '--name', '^zelvo$');
-    } catch (e) {
-      return;
-    }
-    if (Date.now() > deadline) throw new Error('the window did not close');
-    await pause(100);
-  }
+  const program = zelvoProgram();
+  closeByWindowManager(program.win);
+  await program.ended();
+}
+
+const zelvoWindow = () => xdo('search', '--onlyvisible', '--name', '^zelvo$').trim().split('\n')[0];
+
+// The zelvo window on the screen and its program, whose end a test awaits
+// after a close: the window leaves the screen at once, and the program stays
+// until what the page and its commands were saving is stored.
+export function zelvoProgram() {
+  const win = zelvoWindow();
+  const pid = Number(xdo('getwindowpid', win).trim());
+  return {
+    win,
+    async ended(ms = 120_000) {
+      const end = Date.now() + ms;
+      while (!ended(pid)) {
+        if (Date.now() > end) throw new Error('the program did not end');
+        await pause(100);
+      }
+    },
+  };
 }
