@@ -56,6 +56,9 @@ describe('Trash, collections, deck and settings under slow answers', () => {
     await page.waitForFunction(() => S.view.kind === 'trash' && S.items.length === 3);
     await page.evaluate(() => window.__hold('counts'));
     const del = await page.waitForSelector('#selbar [data-sa="empty"]');
+    // The bar slides up as the Trash opens: pressed where it passes, the
+    // presses would miss it.
+    await page.waitForFunction(() => document.querySelector('#selbar').getAnimations().length === 0);
     const box = await del.boundingBox();
     await page.mouse.dblclick(box.x + box.width / 2, box.y + box.height / 2);
     await page.waitForFunction(() => window.__waiting('counts') >= 1);
