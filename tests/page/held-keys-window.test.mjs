@@ -1,6 +1,7 @@
 // Held keys in the real window: xdotool holds a key down and the X server
 // repeats it, as on a desktop. The confirmation a held Enter opened stays
-// unanswered; the library's database is read after.
+// unanswered, and a held Ctrl+Backspace in the viewer trashes one save; the
+// library's database is read after.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import { holdKeys, importSamples, keyRepeat, missing, pause, rows, run, screenshot, until, windowForSuite, xdo } from './lib/window-app.mjs';
@@ -38,5 +39,26 @@ describe('held keys in the real window', { skip: missing }, () => {
     assert.equal(await s.eval("[...document.querySelectorAll('.note-title')].some((n) => n.textContent === 'Emptied Trash')"), false);
     xdo('key', 'Escape');
     await until(s, "document.querySelector('#modal').hidden", 10_000);
+  });
+
+  test('Ctrl+Backspace held 1.2 s in the viewer moves one save to Trash', async () => {
+    const { s } = app;
+    keyRepeat(500, 30);
+    await importSamples(app, 'viewer', ['empty-3.jpg', 'empty-4.jpg', 'logo.png', 'bin-full.png']);
+    await until(s, "S.view.kind === 'all' && S.items.length === 4");
+    const before = await trashed(s);
+    // The cards the page makes from now on, however soon they go.
+    await run(s, `window.__cards = [];
+      const make = toast;
+      toast = (title, opts) => { window.__cards.push(title); return make(title, opts); };
+      openFromGrid(S.items[0].id); return true;`);
+    await until(s, 'Viewer.isOpen && !Viewer.busy', 10_000);
+    await holdKeys('ctrl+BackSpace', 1200);
+    // Repeats that waited anywhere would act now.
+    await pause(2500);
+    await screenshot(s, 'window-held-ctrl-backspace');
+    assert.equal(await trashed(s), before + 1, 'one save more in the Trash');
+    assert.deepEqual(await s.eval('window.__cards'), ['Moved 1 save to Trash']);
+    assert.equal(await s.eval('Viewer.isOpen && S.items.length'), 3);
   });
 });

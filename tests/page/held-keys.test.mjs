@@ -1,7 +1,8 @@
 // A held key, as Chromium sees it: Playwright's keyboard.down on a key that
 // is already down sends a keydown with repeat set, as the X server's
 // auto-repeat does. A dialog, menu or picker acts only on presses that began
-// after it appeared.
+// after it appeared, and a key that trashes, deletes or creates acts once
+// per press however long it is held.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { openGallery, startPage } from './lib/browser.mjs';
@@ -134,6 +135,69 @@ describe('a held key never answers what its own press opened', () => {
         await page.keyboard.press(c.answer || c.key);
         await c.answered(page);
       }
+      assert.deepEqual(errors, []);
+      await context.close();
+    });
+  }
+});
+
+describe('a held key that trashes or creates acts once', () => {
+  test('Backspace held over a selection whose trashing is slow moves it to Trash once', async () => {
+    const { page, context, errors } = await open();
+    await page.evaluate(() => { for (const it of S.items.slice(0, 2)) toggleSelect(it.id); JorvaMock.hold('trash_items'); });
+    await hold(page, 'Backspace', () => JorvaMock.waiting('trash_items') === 1);
+    await page.evaluate(() => JorvaMock.release('trash_items'));
+    await page.waitForFunction(() => S.counts.trash === 2 && !S.selected.size);
+    assert.equal(await calls(page, 'trash_items'), 1);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+
+  test('Ctrl+Backspace held in the viewer moves one save to Trash, and the viewer shows the next', async () => {
+    const { page, context, errors } = await open();
+    const ids = await page.evaluate(() => S.items.slice(0, 3).map((it) => it.id));
+    await page.evaluate(() => openFromGrid(S.items[0].id));
+    await page.waitForFunction(() => Viewer.isOpen && !Viewer.busy);
+    // The repeats come once the first save is gone and the next one shows.
+    await page.evaluate((id) => { window.__next = id; }, ids[1]);
+    await hold(page, 'Control+Backspace', () => Viewer.item && Viewer.item.id === window.__next && !Viewer.busy);
+    await page.waitForFunction(() => !Viewer.busy && Viewer.list === S.items);
+    assert.equal(await calls(page, 'trash_items'), 1);
+    assert.equal(await liveCount(page), 1);
+    assert.equal(await page.evaluate(() => Viewer.item.id), ids[1]);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+});
+
+describe('a held key that steps, zooms or types goes on', () => {
+  const CASES = [
+    {
+      name: 'Ctrl+- held over the gallery: one column more for each repeat',
+      setup: (page) => page.evaluate(() => setColumns(3)),
+      key: 'Control+-',
+      read: () => S.cols,
+      want: 7,
+    },
+    {
+      name: 'Backspace held in a dialog’s field, pressed after it opened: one letter less for each repeat',
+      setup: async (page) => {
+        await page.keyboard.press('Control+n');
+        await page.waitForSelector('#modal .dialog-field:focus');
+        await page.keyboard.type('abcdef');
+      },
+      key: 'Backspace',
+      read: () => document.querySelector('#modal .dialog-field').value,
+      want: 'ab',
+    },
+  ];
+  for (const c of CASES) {
+    test(c.name, async () => {
+      const { page, context, errors } = await open();
+      await c.setup(page);
+      await hold(page, c.key, null);
+      assert.equal(await page.evaluate(c.read), c.want);
       assert.deepEqual(errors, []);
       await context.close();
     });

@@ -29,29 +29,34 @@ function keysBlocked() {
 
 const VIEW_KEYS = { 1: 'all', 2: 'collections', 3: 'boards' };
 
-// The shortcuts that work everywhere on the page; true when taken.
-function globalKey(e, k) {
+// The shortcut that works everywhere on the page for this key: what it
+// does, or null.
+function globalAction(e, k) {
   const lower = k.length === 1 ? k.toLowerCase() : k;
   // "/" needs Shift on many layouts (German, French): Ctrl+Shift+7 is Ctrl+/.
-  if (k === '/') {
-    settle(showShortcuts());
-    return true;
-  }
+  if (k === '/') return () => settle(showShortcuts());
+  const paste = lower === 'v' && !isTyping(e) && !Viewer.isOpen;
   if (e.shiftKey) {
-    if (lower === 'n') settle(createGroup('board', e));
-    else if (lower === 'r') settle(Rediscover.open());
-    else if (lower === 'd') $('#btn-theme').click();
-    else if (lower === 'v' && !isTyping(e) && !Viewer.isOpen) settle(pasteFromClipboard(e));
-    else return false;
-    return true;
+    if (lower === 'n') return () => settle(createGroup('board', e));
+    if (lower === 'r') return () => settle(Rediscover.open());
+    if (lower === 'd') return () => $('#btn-theme').click();
+    if (paste) return () => settle(pasteFromClipboard(e));
+    return null;
   }
-  if (k === 'k' || k === 'f') Palette.open();
-  else if (k === 'n') settle(createGroup('collection', e));
-  else if (k === 'o') settle(importFromDialog(e));
-  else if (lower === 'v' && !isTyping(e) && !Viewer.isOpen) settle(pasteFromClipboard(e));
-  else if (VIEW_KEYS[k]) settle(setView({ kind: VIEW_KEYS[k] }));
-  else return false;
-  return true;
+  if (k === 'k' || k === 'f') return () => Palette.open();
+  if (k === 'n') return () => settle(createGroup('collection', e));
+  if (k === 'o') return () => settle(importFromDialog(e));
+  if (paste) return () => settle(pasteFromClipboard(e));
+  if (VIEW_KEYS[k]) return () => settle(setView({ kind: VIEW_KEYS[k] }));
+  return null;
+}
+
+// The keys a held key repeats: steps with the arrow and page keys, zoom,
+// undo and redo. Every other key acts once per press, so one held too long
+// never trashes, deletes, decides or creates one thing after another.
+function repeats(e, k) {
+  if (/^(Arrow|Page)|^(Home|End|Tab)$/.test(e.key)) return true;
+  return isMod(e) && ['=', '+', '-', '_', '−', '0', 'z', 'Z', 'y'].includes(k);
 }
 
 // The grid's column steps: Ctrl+= gives bigger tiles (one column fewer).
@@ -82,8 +87,14 @@ function routeKey(e) {
   }
   // Paste included: a drag held on the whiteboard ends before its board changes.
   if (S.view.kind === 'board' && Board.heldKey(e)) return true;
-  if (mod && globalKey(e, k)) return true;
+  const global = mod && globalAction(e, k);
+  if (global) {
+    if (!e.repeat) global();
+    return true;
+  }
+  // A field's keys are its own, held or not.
   if (isTyping(e)) return false;
+  if (e.repeat && !repeats(e, k)) return true;
   if (S.view.kind === 'collections' && !Viewer.isOpen && Menu.el.hidden && Coverflow.key(e)) return true;
   if (Viewer.isOpen) return Viewer.onKey(e);
   if (e.key === 'Escape' && !Menu.el.hidden) {
