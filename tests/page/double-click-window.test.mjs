@@ -143,3 +143,30 @@ describe('double clicks that open an overlay, in the real window', { skip: missi
     assert.deepEqual(JSON.parse(doc || '[]'), []);
   });
 });
+
+// A desktop whose double-click time is shorter than the page's own guess:
+// what it counts as two single clicks at one place are two clicks.
+describe('two single clicks at one place, as the desktop counts them', { skip: missing }, () => {
+  const app = windowForSuite({ gtk: { 'gtk-double-click-time': 150 } });
+
+  test('“Create collection” pressed again 250 ms later: the second press lands on the name dialog’s backdrop and closes it', async () => {
+    const { s } = app;
+    await run(s, "await setView({ kind: 'collections' }); return true;");
+    await until(s, "[...document.querySelectorAll('[data-new=\"collection\"], .cf-create')].some((x) => x.getBoundingClientRect().width > 0)");
+    // The count the desktop gave the last press the page let through.
+    await run(s, `const b = [...document.querySelectorAll('[data-new="collection"], .cf-create')].find((x) => x.getBoundingClientRect().width > 0);
+      b.dataset.twice = '1';
+      window.__count = 0;
+      document.addEventListener('mousedown', (e) => { window.__count = e.detail; }, true);
+      return true;`);
+    await drawn(s, "document.querySelector('[data-twice=\"1\"]')");
+    const [x, y] = await screenPoint(s, '[data-twice="1"]');
+    // A first click for the desktop; a second for a 500 ms guess. (Double
+    // clicks the desktop counts are the block above.)
+    xdo('mousemove', x, y, 'sleep', 0.15, 'click', 1, 'sleep', 0.25, 'click', 1);
+    await until(s, 'window.__count > 0', 10_000);
+    await pause(600);
+    const open = await s.eval("!document.querySelector('#modal').hidden && !document.querySelector('#modal').classList.contains('closing')");
+    assert.deepEqual([await s.eval('window.__count'), open], [1, false]);
+  });
+});

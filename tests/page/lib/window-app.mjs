@@ -35,8 +35,9 @@ export function startXvfb() {
 }
 
 // Call inside describe(): one window for the block. Answers an object whose
-// fields are set once the before hook has run.
-export function windowForSuite() {
+// fields are set once the before hook has run. `gtk`: GTK settings of the
+// window's home (as a desktop sets them), e.g. { 'gtk-double-click-time': 150 }.
+export function windowForSuite({ gtk = null } = {}) {
   const app = { s: null, home: null, harness: null, display: null };
   let xvfb;
   let driver;
@@ -47,6 +48,11 @@ export function windowForSuite() {
     process.env.DISPLAY = xvfb.display;
     app.display = xvfb.display;
     app.home = app.harness.tempHome();
+    if (gtk) {
+      const dir = path.join(app.home.env.XDG_CONFIG_HOME, 'gtk-3.0');
+      fs.mkdirSync(dir, { recursive: true });
+      fs.writeFileSync(path.join(dir, 'settings.ini'), '[Settings]\n' + Object.entries(gtk).map(([k, v]) => `${k}=${v}\n`).join(''));
+    }
     app.home.env.DISPLAY = xvfb.display;
     driver = await app.harness.Driver.start(app.home.env);
     app.s = await driver.newSession(BIN);

@@ -16,8 +16,10 @@ const NAME_MAX = 60;
    opens or closes nothing is left alone (the viewer's own double click zooms). */
 
 // As a desktop counts a double click: the second press this soon after the
-// first and this near it. The press's own count says so too where the system
-// gives one.
+// first and this near it. Where the system gives the press its own count
+// (WebKitGTK does, from the pointerdown on), that count decides instead: the
+// desktop's double-click time may be shorter, and a press it counts as a
+// first click is one.
 const DOUBLE_CLICK_MS = 500;
 const DOUBLE_CLICK_PX = 6;
 // t, x, y: the last first press; t2: when the second one began.
@@ -42,9 +44,9 @@ function onPressStart(e) {
     return;
   }
   if (e.type === 'pointerdown') {
-    const near = e.timeStamp - press.t < DOUBLE_CLICK_MS
-      && Math.abs(e.clientX - press.x) <= DOUBLE_CLICK_PX && Math.abs(e.clientY - press.y) <= DOUBLE_CLICK_PX;
-    if (near || e.detail >= 2) {
+    const near = e.detail ? e.detail >= 2 : (e.timeStamp - press.t < DOUBLE_CLICK_MS
+      && Math.abs(e.clientX - press.x) <= DOUBLE_CLICK_PX && Math.abs(e.clientY - press.y) <= DOUBLE_CLICK_PX);
+    if (near) {
       Object.assign(press, { t: -Infinity, t2: e.timeStamp, second: true });
     } else {
       Object.assign(press, { t: e.timeStamp, x: e.clientX, y: e.clientY, second: false, opened: false });
