@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "core/error_text.h"
 
@@ -25,10 +26,8 @@ std::filesystem::path folder_of(const std::filesystem::path& target) {
   return target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
 }
 
-// ".<name>.<random>.tmp" beside `target`, the name cut at a character's
-// start when it is long.
-std::filesystem::path temp_name(const std::filesystem::path& target) {
-  std::string base = target.filename().string();
+// ".<name>.<random>.tmp", the name cut at a character's start when it is long.
+std::string hidden_temp_name(std::string base) {
   if (base.size() > TEMP_NAME_BASE_MAX) {
     std::size_t cut = TEMP_NAME_BASE_MAX;
     while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
@@ -38,7 +37,21 @@ std::filesystem::path temp_name(const std::filesystem::path& target) {
   if (::getrandom(&random, sizeof random, 0) != sizeof random) random ^= static_cast<std::uint64_t>(::getpid());
   char suffix[24];
   std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(random));
-  return folder_of(target) / ("." + base + suffix);
+  return "." + base + suffix;
+}
+
+// The same beside `target`.
+std::filesystem::path temp_name(const std::filesystem::path& target) {
+  return folder_of(target) / hidden_temp_name(target.filename().string());
+}
+
+// On disk before the file takes its name, so a crash never leaves an empty
+// file under it. A file system that cannot flush says EINVAL; a network file
+// system may report a failed write only when the file closes.
+Status flush_and_close(int fd, Status written) {
+  if (written.ok() && ::fsync(fd) != 0 && errno != EINVAL) written = os_error(errno);
+  if (::close(fd) != 0 && written.ok() && errno != EINTR) written = os_error(errno);
+  return written;
 }
 
 // Fills the open temporary file, flushes it and renames it over `target`.
@@ -48,12 +61,7 @@ Status finish(int fd, const std::filesystem::path& temp, const std::filesystem::
   struct stat st {};
   // Shares may refuse permission bits; the file is as good without them.
   if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) (void)::fchmod(fd, st.st_mode & 07777);
-  Status written = write_all(fd, bytes);
-  // On disk before the rename, so a crash never leaves an empty file in the
-  // earlier one's place. A file system that cannot flush says EINVAL.
-  if (written.ok() && ::fsync(fd) != 0 && errno != EINVAL) written = os_error(errno);
-  // A network file system may report a failed write only when the file closes.
-  if (::close(fd) != 0 && written.ok() && errno != EINTR) written = os_error(errno);
+  Status written = flush_and_close(fd, write_all(fd, bytes));
   if (written.ok() && ::rename(temp.c_str(), target.c_str()) != 0) written = os_error(errno);
   if (!written.ok()) {
     ::unlink(temp.c_str());
@@ -104,6 +112,51 @@ Status replace_file_through(const std::filesystem::path& target, const std::file
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return os_error(errno);
   return finish(fd, temp, target, bytes);
+}
+
+Result<NewFile> NewFile::create_in(int dir, std::string_view name) {
+  for (int tries = 0; tries < TEMP_NAME_TRIES; ++tries) {
+    std::string temp = hidden_temp_name(std::string(name));
+    const int fd = ::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) return NewFile(dir, fd, std::move(temp));
+    if (errno != EEXIST) return os_error(errno);
+  }
+  return os_error(EEXIST);
+}
+
+NewFile::NewFile(NewFile&& other) noexcept
+    : m_dir(other.m_dir), m_fd(std::exchange(other.m_fd, -1)), m_temp(std::exchange(other.m_temp, {})) {}
+
+NewFile::~NewFile() {
+  if (m_fd >= 0) ::close(m_fd);
+  if (!m_temp.empty()) ::unlinkat(m_dir, m_temp.c_str(), 0);
+}
+
+Status NewFile::finish() { return flush_and_close(std::exchange(m_fd, -1), ok_status()); }
+
+Result<bool> NewFile::take_name(std::string_view name) {
+  const std::string target(name);
+  // One step that never replaces what holds the name meanwhile.
+  int rc = ::renameat2(m_dir, m_temp.c_str(), m_dir, target.c_str(), RENAME_NOREPLACE);
+  if (rc != 0 && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+    // A file system without it: a second link to the file is made only on a
+    // free name, then the temporary one goes.
+    rc = ::linkat(m_dir, m_temp.c_str(), m_dir, target.c_str(), 0);
+    if (rc == 0) ::unlinkat(m_dir, m_temp.c_str(), 0);
+    if (rc != 0 && (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS)) {
+      // Nor links (FAT disks, some shares): the name is checked free just before.
+      struct stat st {};
+      if (::fstatat(m_dir, target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return false;
+      rc = errno == ENOENT ? ::renameat(m_dir, m_temp.c_str(), m_dir, target.c_str()) : -1;
+    }
+  }
+  if (rc != 0) {
+    if (errno == EEXIST) return false;
+    return os_error(errno);
+  }
+  m_temp.clear();
+  ::fsync(m_dir);
+  return true;
 }
 
 }  // namespace zelvo

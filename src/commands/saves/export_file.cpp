@@ -8,10 +8,10 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 #include "core/error_text.h"
+#include "core/replace_file.h"
 
 namespace zelvo {
 namespace {
@@ -25,7 +25,6 @@ class Fd {
     if (m_fd >= 0) ::close(m_fd);
   }
   int get() const { return m_fd; }
-  int release() { return std::exchange(m_fd, -1); }
   explicit operator bool() const { return m_fd >= 0; }
 
  private:
@@ -90,26 +89,18 @@ Result<std::filesystem::path> copy_to_new_file(const std::filesystem::path& sour
   Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!dir) return os_error(errno);
 
-  std::string file_name;
-  int fd = -1;
-  for (std::uint64_t n = 1;; ++n) {
-    file_name = std::string(name);
-    if (n > 1) file_name += " " + std::to_string(n);
-    file_name += ".";
-    file_name += ext;
-    // O_EXCL fails on anything already there, a dangling link included.
-    fd = ::openat(dir.get(), file_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) break;
-    if (errno != EEXIST) return os_error(errno);
-  }
-  Fd target(fd);
-  int failure = copy_contents(src.get(), target.get(), st.st_size);
-  if (failure == 0) copy_mode_and_times(target.get(), st);
-  // A network file system may report a failed write only when the file closes.
-  if (::close(target.release()) != 0 && failure == 0 && errno != EINTR) failure = errno;
-  if (failure != 0) {
-    ::unlinkat(dir.get(), file_name.c_str(), 0);
-    return os_error(failure);
+  // Filled and flushed under a hidden name first: an export cut short (a
+  // close, a crash, a disk pulled out) never leaves a part of the picture
+  // under a name that looks finished.
+  const std::string first_name = std::string(name) + "." + std::string(ext);
+  NewFile target = ZELVO_TRY(NewFile::create_in(dir.get(), first_name));
+  if (int failure = copy_contents(src.get(), target.fd(), st.st_size); failure != 0) return os_error(failure);
+  copy_mode_and_times(target.fd(), st);
+  ZELVO_TRY(target.finish());
+
+  std::string file_name = first_name;
+  for (std::uint64_t n = 2; !ZELVO_TRY(target.take_name(file_name)); ++n) {
+    file_name = std::string(name) + " " + std::to_string(n) + "." + std::string(ext);
   }
   return folder / file_name;
 }

@@ -16,6 +16,9 @@ struct ChildSetup {
   // Files may not grow past this many bytes: a write past it fails with
   // EFBIG part-way, as on a full disk, instead of raising SIGXFSZ.
   rlim_t file_size_limit = RLIM_INFINITY;
+  // Instead, a write past the limit ends the child there and then, as a kill,
+  // a crash or a log-out part-way through would.
+  bool killed_at_limit = false;
   // Runs as the unprivileged user "nobody", where file permissions apply even
   // when the tests run as root.
   bool as_nobody = false;
@@ -32,7 +35,12 @@ std::string in_child(const ChildSetup& setup, F step) {
     ::close(out[0]);
     if (setup.as_nobody && ::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(90);
     if (setup.file_size_limit != RLIM_INFINITY) {
-      ::signal(SIGXFSZ, SIG_IGN);
+      if (setup.killed_at_limit) {
+        const struct rlimit no_core {};  // ended by the signal, without a core file
+        ::setrlimit(RLIMIT_CORE, &no_core);
+      } else {
+        ::signal(SIGXFSZ, SIG_IGN);
+      }
       struct rlimit limit {};
       ::getrlimit(RLIMIT_FSIZE, &limit);
       limit.rlim_cur = setup.file_size_limit;

@@ -56,6 +56,15 @@ class ExportTest : public SavesTest {
     Answer a = table.find(c.cmd)->handler(ctx);
     return a.ok() ? "saved" : a.error().text;
   }
+  // Exports `id` into `out` on this thread, as a forked child must (in_child):
+  // the error text, or "exported".
+  std::string export_here(const std::string& id) {
+    dialogs.answers.push_back(out);
+    Call c{"export_items", {{"ids", {id}}}};
+    CommandContext ctx{c, Args(c.cmd, c.args, false), lib.state, lib.services};
+    Answer a = table.find(c.cmd)->handler(ctx);
+    return a.ok() ? "exported" : a.error().text;
+  }
   fs::path out;
 };
 
@@ -114,6 +123,39 @@ TEST_F(ExportTest, StopsAtTheFirstFailure) {
   answer = export_to_out({missing});
   ASSERT_FALSE(answer.ok());
   EXPECT_EQ(answer.error().text, "No such file or directory (os error 2)");
+}
+
+// A copy cut short never leaves a file under a name of its own: killed
+// part-way (as by a close, a crash or a log-out), at most a hidden temporary
+// file stays; a copy that fails removes its own. The next export of the save
+// takes the save's name, whole.
+TEST_F(ExportTest, ACopyCutShortLeavesNoFileUnderTheSavesName) {
+  const std::string bytes(256 * 1024, 'h');
+  const std::string id = save_file("Holiday", bytes, "tiff");
+  struct Case {
+    const char* what;
+    bool killed;
+    const char* ended;
+  } cases[] = {
+      {"killed part-way", true, "the child ended with status 25"},
+      {"a write that fails", false, "File too large (os error 27)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string ended =
+        in_child({.file_size_limit = 64 * 1024, .killed_at_limit = c.killed}, [&] { return export_here(id); });
+    EXPECT_EQ(ended, c.ended);
+    const auto left = names_in(out);
+    for (const auto& name : left) {
+      EXPECT_EQ(name.front(), '.') << name;
+      EXPECT_EQ(name.substr(name.size() - 4), ".tmp") << name;
+    }
+    EXPECT_EQ(left.size(), c.killed ? 1u : 0u);
+    EXPECT_EQ(export_here(id), "exported");
+    EXPECT_TRUE(read_file(out / "Holiday.tiff") == bytes) << fs::file_size(out / "Holiday.tiff") << " bytes";
+    fs::remove_all(out);
+    fs::create_directories(out);
+  }
 }
 
 TEST_F(ExportTest, CancelledOrEmptyExportsWriteNothing) {
