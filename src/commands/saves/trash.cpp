@@ -4,6 +4,7 @@
 
 #include <array>
 #include <span>
+#include <unordered_set>
 
 #include "commands/saves/item_record.h"
 #include "commands/saves/tags.h"
@@ -34,11 +35,25 @@ Answer trash_items(CommandContext& ctx) {
   return Json(nullptr);
 }
 
+// Answers the saves that are in the gallery after the call, each once, in the
+// order given: a save deleted forever while it waited in the Trash (or an id
+// never known) changes no row and is left out, so the page can say so.
 Answer restore_items(CommandContext& ctx) {
   auto ids = ZELVO_TRY(ctx.args.strings("ids"));
   auto db = ZELVO_TRY(lock_db(*ctx.state));
-  ZELVO_TRY(db::write_each(db.conn(), RESTORE_ITEM_SQL, ids, [](auto& stmt, const auto& id) { stmt.bind(1, id); }));
-  return Json(nullptr);
+  auto stmt = ZELVO_TRY(db.conn().prepare(RESTORE_ITEM_SQL));
+  Json back = Json::array();
+  std::unordered_set<std::string> seen;
+  ZELVO_TRY(db::write_as_one(db.conn(), [&]() -> Status {
+    for (const auto& id : ids) {
+      ZELVO_TRY(stmt.reset());
+      stmt.bind(1, id);
+      // A save already out of the Trash still counts as a changed row.
+      if (ZELVO_TRY(stmt.execute()) > 0 && seen.insert(id).second) back.push_back(id);
+    }
+    return ok_status();
+  }));
+  return back;
 }
 
 // Deletes the rows under the lock, then the files once the lock is let go.

@@ -36,6 +36,20 @@ TEST_F(TrashTest, TrashKeepsTheFirstTimeAndRestoreBringsEverythingBack) {
   EXPECT_EQ(item["sorted"], true);
 }
 
+// The answer names the saves that are in the gallery after the call, each
+// once, in the order given: a save deleted forever while it waited in the
+// Trash, or an id never known, is left out; one brought back meanwhile counts.
+TEST_F(TrashTest, RestoreAnswersWhichSavesCameBack) {
+  const std::string a = save(), b = save(), c = save();
+  ok("trash_items", {{"ids", {a, b, c}}});
+  ok("delete_forever", {{"ids", {b}}});
+  EXPECT_EQ(ok("restore_items", {{"ids", {a, b, "ghost", c, a}}}), Json({a, c}));
+  EXPECT_EQ(scalar("SELECT count(*) FROM items WHERE deleted_at IS NOT NULL"), 0);
+  EXPECT_EQ(ok("restore_items", {{"ids", {b}}}), Json::array());
+  EXPECT_EQ(ok("restore_items", {{"ids", {c}}}), Json({c}));
+  EXPECT_EQ(ok("restore_items", {{"ids", Json::array()}}), Json::array());
+}
+
 TEST_F(TrashTest, OneCallStampsOneTime) {
   std::string a = save();
   std::string b = save();
