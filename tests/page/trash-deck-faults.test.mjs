@@ -5,7 +5,8 @@
 // the wrong list, a rename sent after the view was read again.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { openGallery, startPage } from './lib/browser.mjs';
+import { noteCards, openGallery, startPage } from './lib/browser.mjs';
+import { clickCentre, until } from './lib/clock.mjs';
 
 // Installs in the page a gate for a mock command: its next answers wait until
 // window.__open(cmd) lets them through (the command then answers as before).
@@ -324,6 +325,23 @@ describe('Trash, collections, deck and settings under slow answers', () => {
     await context.close();
   });
 
+  test('Undo in the deck of a save deleted forever since says it is gone, takes it out and stays on the save shown', async () => {
+    const { page, context, errors } = await gallery();
+    await deck(page);
+    const [, trashed, next] = await decideKeys(page, ['ArrowRight', 'ArrowLeft']);
+    await page.evaluate((id) => JorvaMock.call('delete_forever', { ids: [id] }), trashed);
+    await page.keyboard.press('Control+z');
+    // The undo has ended: a card came, or the deck stepped back.
+    await page.waitForFunction((id) => !Rediscover.busy && (document.querySelector('#toasts .note:not(.out)') || Rediscover.top().id !== id), next);
+    const { title, sub, error } = (await noteCards(page))[0] || {};
+    assert.deepEqual({ title, sub, error }, { title: '1 save was deleted forever', sub: 'It can’t be brought back.', error: true });
+    assert.equal(await page.evaluate(() => Rediscover.top().id), next);
+    assert.equal(await page.evaluate((id) => Rediscover.items.some((it) => it.id === id), trashed), false);
+    assert.equal(await page.textContent('.rd-count'), '2 of 29');
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
   // A command made to fail for one save only; the others answer as before.
   const FAIL_FOR = ([cmd, id]) => {
     const fail = async (args) => {
@@ -511,4 +529,89 @@ describe('Trash, collections, deck and settings under slow answers', () => {
       await context.close();
     });
   }
+
+  // Saves deleted forever while they waited in the Trash (the automatic sweep,
+  // the deck, another window) cannot come back: whatever asks for them back
+  // says how many came back and how many are gone.
+  describe('bringing back saves that were deleted forever meanwhile', () => {
+    // The page on a stopped clock, so no card goes by itself while it is read.
+    async function gallery() {
+      const r = await h.open({ clock: true });
+      await until(r.page, () => document.querySelector('#view > .scroller') && document.title !== 'zelvo');
+      await r.page.evaluate(HOLD);
+      return r;
+    }
+    // A command of the mock run to its answer, which comes on the stopped clock.
+    const mockCall = async (page, cmd, args) => {
+      await page.evaluate(([c, a]) => { window.__answered = false; JorvaMock.call(c, a).then(() => { window.__answered = true; }); }, [cmd, args]);
+      await until(page, () => window.__answered);
+    };
+    const deleteForever = (page, ids) => mockCall(page, 'delete_forever', { ids });
+    // The first `n` saves moved to the Trash, and the Trash shown.
+    const trashShown = async (page, n) => {
+      const ids = await page.evaluate((k) => S.items.slice(0, k).map((it) => it.id), n);
+      await mockCall(page, 'trash_items', { ids });
+      await page.evaluate(() => { window.__calls = []; settle(refreshMeta().then(() => setView({ kind: 'trash' }))); });
+      await until(page, (k) => S.view.kind === 'trash' && S.items.length === k && document.querySelectorAll('#view .tile').length === k, n);
+      return ids;
+    };
+    const cardShown = (title) => [...document.querySelectorAll('#toasts .note:not(.out) .note-title')].some((t) => t.textContent === title);
+    // Whether the newest card is there and is not the one titled `before`.
+    const newCard = (before) => {
+      const t = document.querySelector('#toasts .note:not(.out) .note-title');
+      return !!t && t.textContent !== before;
+    };
+    const lastCard = async (page) => {
+      const { title, sub, error, actions } = (await noteCards(page))[0];
+      return { title, sub, error, actions };
+    };
+
+    for (const [gone, want] of [
+      [0, { title: 'Moved 2 saves back', sub: '', error: false, actions: [] }],
+      [1, { title: 'Moved 1 save back', sub: '1 save was deleted forever', error: false, actions: [] }],
+      [2, { title: '2 saves were deleted forever', sub: 'They can’t be brought back.', error: true, actions: [] }],
+    ]) {
+      test(`Undo of "Moved 2 saves to Trash" after ${gone} of them were deleted forever says so`, async () => {
+        const { page, context, errors } = await gallery();
+        const ids = await page.evaluate(() => S.items.slice(0, 2).map((it) => it.id));
+        await page.evaluate((l) => { settle(trashItems(l)); }, ids);
+        await until(page, cardShown, 'Moved 2 saves to Trash');
+        await deleteForever(page, ids.slice(0, gone));
+        await clickCentre(page, '#toasts .note .note-btn');
+        await until(page, newCard, 'Moved 2 saves to Trash');
+        assert.deepEqual(await lastCard(page), want);
+        assert.deepEqual(errors, []);
+        await context.close();
+      });
+    }
+
+    test('Restore all in the Trash counts only the saves that came back, and its Undo trashes only those', async () => {
+      const { page, context, errors } = await gallery();
+      const ids = await trashShown(page, 3);
+      await until(page, () => document.querySelector('#selbar [data-sa="restore-all"]'));
+      await deleteForever(page, [ids[1]]);
+      await clickCentre(page, '#selbar [data-sa="restore-all"]');
+      await until(page, cardShown, 'Restored to gallery');
+      const card = (await noteCards(page))[0];
+      assert.deepEqual([card.sub, card.thumbs], ['2 saves · 1 save was deleted forever', 2]);
+      await clickCentre(page, '#toasts .note .note-btn');
+      await until(page, () => window.__count('trash_items') === 1 && S.counts.trash === 2);
+      assert.deepEqual(await page.evaluate(() => window.__calls.filter((c) => c[0] === 'trash_items').map((c) => c[1].ids)), [[ids[0], ids[2]]]);
+      assert.deepEqual(errors, []);
+      await context.close();
+    });
+
+    test('Restore in the viewer of a save deleted forever meanwhile says it is gone', async () => {
+      const { page, context, errors } = await gallery();
+      const [id] = await trashShown(page, 1);
+      await clickCentre(page, '#view .tile');
+      await until(page, () => Viewer.isOpen && document.querySelector('.vp-act[data-act="restore"]'));
+      await deleteForever(page, [id]);
+      await clickCentre(page, '.vp-act[data-act="restore"]');
+      await until(page, newCard, '');
+      assert.deepEqual(await lastCard(page), { title: '1 save was deleted forever', sub: 'It can’t be brought back.', error: true, actions: [] });
+      assert.deepEqual(errors, []);
+      await context.close();
+    });
+  });
 });

@@ -186,6 +186,27 @@ async function addToBoard(ids) {
 
 /* ---- Trash ---- */
 
+// "1 save was deleted forever", "2 saves were deleted forever"
+const goneForever = (n) => plural(n, 'save') + (n === 1 ? ' was' : ' were') + ' deleted forever';
+
+// restore_items, read the one way every caller relies on: `back`, the saves
+// that are in the gallery now; `gone`, how many of those asked for were
+// deleted forever while they waited in the Trash (the automatic sweep, the
+// deck, another window). `run` wraps the call (act, with its failure card);
+// null when it failed and `run` let that pass.
+async function restoreSaves(ids, run) {
+  const answer = await run(api.call('restore_items', { ids }));
+  if (answer == null) return null;
+  const asked = new Set(ids);
+  const back = Array.isArray(answer) ? [...new Set(answer)].filter((id) => asked.has(id)) : [];
+  return { back, gone: asked.size - back.length };
+}
+
+// The card for a restore of which nothing came back.
+function allGoneCard(gone) {
+  toast(goneForever(gone), { sub: (gone === 1 ? 'It' : 'They') + ' can’t be brought back.', art: 'none', error: true });
+}
+
 async function trashItems(ids) {
   if (!ids || !ids.length) return;
   await act(api.call('trash_items', { ids }), 'Couldn’t move to Trash', { retry: () => settle(trashItems(ids)) });
@@ -198,14 +219,16 @@ async function trashItems(ids) {
       label: 'Undo',
       fn: async (open) => {
         const one = ids.length === 1;
+        let r;
         try {
-          await act(api.call('restore_items', { ids }), 'Couldn’t undo', {
+          r = await restoreSaves(ids, (p) => act(p, 'Couldn’t undo', {
             sub: (one ? 'The save is' : 'The saves are') + ' still in Trash. You can restore ' + (one ? 'it' : 'them') + ' there.',
-          });
+          }));
         } catch (e) {
           return;
         }
-        if (open()) toast('Moved ' + plural(ids.length, 'save') + ' back', { art: 'none' });
+        if (open() && !r.back.length) allGoneCard(r.gone);
+        else if (open()) toast('Moved ' + plural(r.back.length, 'save') + ' back', { sub: r.gone ? goneForever(r.gone) : undefined, art: 'none' });
         settle(refreshAll());
       },
     },
@@ -215,25 +238,27 @@ async function trashItems(ids) {
 
 async function restoreItems(ids) {
   if (!ids || !ids.length) return;
-  const found = [];
-  for (const id of ids) {
-    const it = S.items.find((x) => x.id === id) || (Viewer.list || []).find((x) => x.id === id);
-    if (it) found.push(it);
-    if (found.length === 2) break;
-  }
-  await act(api.call('restore_items', { ids }), 'Couldn’t restore', { retry: () => settle(restoreItems(ids)) });
+  // The card's thumbnails come from the lists shown as the restore begins.
+  const shown = new Map([...(Viewer.list || []), ...S.items].map((it) => [it.id, it]));
+  const r = await restoreSaves(ids, (p) => act(p, 'Couldn’t restore', { retry: () => settle(restoreItems(ids)) }));
   clearSelection();
+  if (!r.back.length) {
+    allGoneCard(r.gone);
+    await refreshAll();
+    return;
+  }
+  const back = r.back;
   notify({
     title: 'Restored to gallery',
-    sub: plural(ids.length, 'save'),
-    thumbs: found.map((it) => api.thumb(it)),
+    sub: plural(back.length, 'save') + (r.gone ? ' · ' + goneForever(r.gone) : ''),
+    thumbs: back.filter((id) => shown.has(id)).slice(0, 2).map((id) => api.thumb(shown.get(id))),
     glyph: 'restore',
     timeout: 6000,
     actions: [{
       label: 'Undo',
       primary: true,
       fn: () => {
-        api.call('trash_items', { ids }).catch(() => {}).then(() => settle(refreshAll()));
+        api.call('trash_items', { ids: back }).catch(() => {}).then(() => settle(refreshAll()));
       },
     }],
   });

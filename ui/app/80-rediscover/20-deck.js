@@ -570,12 +570,22 @@ const Rediscover = {
       ? api.call('mark_reviewed', { ids: [id], at: stamp })
       : api.call('clear_reviewed', { id });
     rev.catch(() => {});
-    if (entry.act === 'trash' && !entry.failed) await api.call('restore_items', { ids: [id] }).catch(() => {});
+    // A save deleted forever since (the automatic sweep, the Trash) cannot
+    // come back: the card says so and the deck stays on the save shown.
+    const restored = entry.act === 'trash' && !entry.failed ? await restoreSaves([id], (p) => p.catch(() => null)) : null;
     if (entry.act === 'file' && entry.col && !entry.wasIn && !entry.failed) {
       await api.call('remove_from_collection', { id: entry.col.id, itemIds: [id] }).catch(() => {});
     }
     if (this.el !== el) return;
     this.busy = false;
+    if (restored && !restored.back.length) {
+      // It leaves the deck, as saves deleted from the summary do.
+      this.i -= this.items.slice(0, this.i).some((it) => it.id === id) ? 1 : 0;
+      this.items = this.items.filter((it) => it.id !== id);
+      this.drawStack();
+      allGoneCard(restored.gone);
+      return;
+    }
     this.i = Math.max(0, this.i - 1);
     this.drawStack();
     const card = this.topCard();

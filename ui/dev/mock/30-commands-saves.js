@@ -24,7 +24,16 @@ const COMMANDS = {
   },
   set_favorite: ({ ids, value }) => each(ids, (it) => { it.favorite = value; }),
   trash_items: ({ ids }) => { const now = Date.now(); each(ids, (it) => { it.deletedAt = now; }); },
-  restore_items: ({ ids }) => each(ids, (it) => { it.deletedAt = null; }),
+  // As the native side: the saves in the gallery after the call, each once,
+  // in the order asked; one deleted forever meanwhile is left out.
+  restore_items: ({ ids }) => {
+    const back = [];
+    each(ids, (it) => {
+      it.deletedAt = null;
+      if (!back.includes(it.id)) back.push(it.id);
+    });
+    return back;
+  },
   delete_forever: ({ ids }) => {
     db.items = db.items.filter((it) => !ids.includes(it.id));
     return ids.length;
