@@ -5,16 +5,23 @@ namespace zelvo {
 AppState::AppState(std::filesystem::path data_dir_in, db::Connection conn, std::filesystem::path library_dir_in,
                    Registry registry_in)
     : data_dir(std::move(data_dir_in)),
-      db(DbSlot{std::move(conn), library_dir_in, 0}),
+      db(DbSlot{std::move(conn), library_dir_in, 0, 0}),
       library_dir(std::move(library_dir_in)),
       registry(std::move(registry_in)) {}
 
-void DbGuard::replace(db::Connection conn, std::filesystem::path library_dir) const {
+void DbGuard::replace(db::Connection conn, std::filesystem::path library_dir, std::uint64_t call_seq) const {
   DbSlot& slot = *m_guard;
   // Assigning closes the old connection here, while the lock is still held.
   slot.conn = std::move(conn);
   slot.library_dir = std::move(library_dir);
   ++slot.generation;
+  slot.switched_by_call = call_seq;
+}
+
+std::uint64_t DbGuard::generation_for_call(std::uint64_t call_seq) const {
+  const DbSlot& slot = *m_guard;
+  if (call_seq != 0 && call_seq < slot.switched_by_call) return slot.generation - 1;
+  return slot.generation;
 }
 
 Result<DbGuard> lock_db(AppState& state) {

@@ -30,6 +30,8 @@ struct DbSlot {
   db::Connection conn;
   std::filesystem::path library_dir;
   std::uint64_t generation = 0;
+  // The `seq` of the page's call that put this library in place (0: none).
+  std::uint64_t switched_by_call = 0;
 };
 
 // A library the start could not open (another was opened instead), and why.
@@ -66,10 +68,17 @@ class DbGuard {
   const std::filesystem::path& library_dir() const { return m_guard->library_dir; }
   // Changes whenever switch_library puts another connection in place.
   std::uint64_t generation() const { return m_guard->generation; }
+  // The generation of the library a page's call belongs to, by the `seq` it
+  // was stamped with as it arrived: the current one, unless a switch asked
+  // after that call has put another in place meanwhile (a call waits for its
+  // body, a worker, the lock); then an earlier one, never current again. A
+  // call without a seq (0) belongs to the current one.
+  std::uint64_t generation_for_call(std::uint64_t call_seq) const;
 
   // Puts another library's connection in place (closing the old one while the
-  // lock is held) and bumps the generation. Only switch_library calls this.
-  void replace(db::Connection conn, std::filesystem::path library_dir) const;
+  // lock is held) and bumps the generation. Only switch_library calls this,
+  // with the seq of its own call.
+  void replace(db::Connection conn, std::filesystem::path library_dir, std::uint64_t call_seq = 0) const;
 
  private:
   PoisonMutex<DbSlot>::Guard m_guard;

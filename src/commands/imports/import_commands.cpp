@@ -26,17 +26,22 @@ Answer import_bytes(CommandContext& ctx) {
   auto state = ZELVO_TRY(library_state(ctx.services));
   const auto* data = reinterpret_cast<const std::uint8_t*>(ctx.call.body.data());
   ImportResult result;
-  Status imported =
-      import_image(*state, std::span(data, ctx.call.body.size()), {ext, title, {}, collection_id}, result);
+  // The workspace the paste was asked in: a large paste's bytes are read
+  // before it runs, and a switch may have run meanwhile.
+  const auto generation = library_generation(*state, ctx.call.seq);
+  Status imported = import_image(*state, std::span(data, ctx.call.body.size()),
+                                 {ext, title, {}, collection_id, {}, generation}, result);
   if (!imported.ok()) result.failed.push_back(imported.error().text);
   return serialize_import_result(result);
 }
 
-// The batch of import_paths and pick_and_import; runs on the blocking pool.
+// The batch of import_paths and pick_and_import, for the workspace the call
+// (`seq`) was asked in; runs on the blocking pool.
 Answer import_paths_task(Services& services, const std::vector<std::string>& paths,
-                         std::optional<std::int64_t> collection_id) {
+                         std::optional<std::int64_t> collection_id, std::uint64_t seq) {
   auto state = ZELVO_TRY(library_state(services));
-  return serialize_import_result(import_files(*state, services.events, paths, collection_id, services.runtime));
+  return serialize_import_result(import_files(*state, services.events, paths, collection_id, services.runtime,
+                                              library_generation(*state, seq)));
 }
 
 // The page's paths as they were dropped: a name that is not UTF-8 comes as its
@@ -51,14 +56,14 @@ std::vector<std::string> paths_from_page(const std::vector<std::string>& sent) {
 Answer import_paths(CommandContext& ctx) {
   auto paths = paths_from_page(ZELVO_TRY(ctx.args.strings("paths")));
   auto collection_id = ZELVO_TRY(ctx.args.opt_integer("collectionId"));
-  return import_paths_task(ctx.services, paths, collection_id);
+  return import_paths_task(ctx.services, paths, collection_id, ctx.call.seq);
 }
 
 // Runs the chosen files' batch on this thread (of the blocking pool).
 Answer run_batch(Services& services, const std::vector<std::string>& paths,
-                 std::optional<std::int64_t> collection_id) {
+                 std::optional<std::int64_t> collection_id, std::uint64_t seq) {
   try {
-    return import_paths_task(services, paths, collection_id);
+    return import_paths_task(services, paths, collection_id, seq);
   } catch (const std::bad_alloc&) {
     return err(shell_error_text("out of memory while importing"));
   } catch (const std::exception& e) {
@@ -78,7 +83,7 @@ Answer pick_and_import(CommandContext& ctx) {
     if (auto path = local_file_path(uri)) paths.push_back(std::move(*path));
   // Cancelled, or nothing local chosen: no batch, no progress event.
   if (paths.empty()) return serialize_import_result(ImportResult{});
-  return run_batch(ctx.services, paths, collection_id);
+  return run_batch(ctx.services, paths, collection_id, ctx.call.seq);
 }
 
 Answer peek_images_command(CommandContext& ctx) {

@@ -58,10 +58,10 @@ std::string normalize_import_ext(std::string_view claimed) {
   return "png";
 }
 
-std::optional<std::uint64_t> library_generation(AppState& state) {
+std::optional<std::uint64_t> library_generation(AppState& state, std::uint64_t call_seq) {
   auto db = lock_db(state);
   if (!db) return std::nullopt;
-  return db->generation();
+  return db->generation_for_call(call_seq);
 }
 
 Status import_image(AppState& state, std::span<const std::uint8_t> bytes, const ImportInfo& info,

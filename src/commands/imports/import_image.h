@@ -49,10 +49,13 @@ struct ImportInfo {
 Status import_image(AppState& state, std::span<const std::uint8_t> bytes, const ImportInfo& info,
                     ImportResult& result);
 
-// The generation of the library current now, for an import that begins now
-// and may wait (a download, a clipboard owner) before its first write; none
-// when the db lock is poisoned, which fails that write anyway.
-std::optional<std::uint64_t> library_generation(AppState& state);
+// The generation of the library an import belongs to, read as it begins: it
+// may wait (a download, a clipboard owner, the other program of a drop) before
+// its first write. `call_seq`, the seq of the page's call that asked for it,
+// makes it the library current when that call arrived, not when it began to
+// run (a paste's bytes still being read, a busy pool); 0: the one current now.
+// None when the db lock is poisoned, which fails that write anyway.
+std::optional<std::uint64_t> library_generation(AppState& state, std::uint64_t call_seq = 0);
 
 // The picture failed because the current library changed while it was imported.
 inline constexpr const char* WORKSPACE_SWITCHED_TEXT = "the workspace was switched during the import";

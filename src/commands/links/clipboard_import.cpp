@@ -39,13 +39,14 @@ Result<media::Bytes> pasted_picture_png(const media::PixelBuffer& pixels) {
   return std::move(*png);
 }
 
-Result<ImportResult> paste_clipboard_task(Services& services, std::optional<std::int64_t> collection_id) {
+Result<ImportResult> paste_clipboard_task(Services& services, std::optional<std::int64_t> collection_id,
+                                          std::uint64_t seq) {
   platform::Clipboard* clipboard = services.clipboard;
   if (!clipboard) return err(clipboard_error_text({ClipboardErrorKind::ClipboardNotSupported, {}}));
   // The paste belongs to the library current as it begins: the clipboard's
   // owner may take seconds to answer, and the user may switch meanwhile.
   auto state = ZELVO_TRY(library_state(services));
-  const std::optional<std::uint64_t> generation = library_generation(*state);
+  const std::optional<std::uint64_t> generation = library_generation(*state, seq);
 
   auto files = clipboard->read_file_uris();
   // An owner that did not answer in time will not answer the next read either.

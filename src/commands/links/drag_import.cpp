@@ -23,9 +23,11 @@ Json serialize_drag_source(const DragSource& source) {
 }
 
 ImportResult import_drag_image_task(AppState& state, const DragImage& image,
-                                    std::optional<std::int64_t> collection_id) {
+                                    std::optional<std::int64_t> collection_id,
+                                    std::optional<std::uint64_t> generation) {
   ImportResult result;
-  Status imported = import_image(state, image.bytes, {image.ext, DROPPED_IMAGE_TITLE, "", collection_id}, result);
+  Status imported =
+      import_image(state, image.bytes, {image.ext, DROPPED_IMAGE_TITLE, "", collection_id, {}, generation}, result);
   if (!imported.ok()) result.failed.push_back(imported.error().text);
   return result;
 }

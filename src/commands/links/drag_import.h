@@ -27,8 +27,10 @@ DragSource describe_drag(const DragContents& contents);
 // {"url", "data", "preview"}, in that order.
 Json serialize_drag_source(const DragSource& source);
 
-// Saves dragged picture bytes titled "Dropped image". Runs on a blocking-pool thread.
+// Saves dragged picture bytes titled "Dropped image" into the library of
+// `generation` (library_generation). Runs on a blocking-pool thread.
 ImportResult import_drag_image_task(AppState& state, const DragImage& image,
-                                    std::optional<std::int64_t> collection_id);
+                                    std::optional<std::int64_t> collection_id,
+                                    std::optional<std::uint64_t> generation);
 
 }  // namespace zelvo

@@ -1,6 +1,7 @@
 #include "commands/links/link_commands.h"
 
 #include "commands/imports/import_commands.h"
+#include "commands/imports/import_image.h"
 #include "commands/links/clipboard_import.h"
 #include "commands/links/drag_import.h"
 #include "commands/links/import_url.h"
@@ -25,13 +26,14 @@ Answer import_url_command(CommandContext& ctx) {
   std::optional<std::string> token = ZELVO_TRY(ctx.args.opt_string("token"));
   auto state = ZELVO_TRY(library_state(ctx.services));
   ImportResult result;
-  import_from_link(*state, url, collection_id, result, emit_link_progress(ctx.services.events, std::move(token)));
+  import_from_link(*state, url, collection_id, result, emit_link_progress(ctx.services.events, std::move(token)), {},
+                   library_generation(*state, ctx.call.seq));
   return serialize_import_result(result);
 }
 
 Answer paste_clipboard_command(CommandContext& ctx) {
   std::optional<std::int64_t> collection_id = ZELVO_TRY(ctx.args.opt_integer("collectionId"));
-  ImportResult result = ZELVO_TRY(paste_clipboard_task(ctx.services, collection_id));
+  ImportResult result = ZELVO_TRY(paste_clipboard_task(ctx.services, collection_id, ctx.call.seq));
   return serialize_import_result(result);
 }
 
@@ -46,14 +48,17 @@ Answer drag_source_command(CommandContext& ctx) {
 }
 
 // Reads the drag, then imports; runs on the blocking pool, so neither the
-// wait for the main thread nor the import holds a task worker.
+// wait for the main thread nor the import holds a task worker. The drop
+// belongs to the workspace it was made in, whatever a switch does while the
+// other program hands its bytes over.
 Answer import_drag_image_command(CommandContext& ctx) {
   std::optional<std::int64_t> collection_id = ZELVO_TRY(ctx.args.opt_integer("collectionId"));
+  auto state = ZELVO_TRY(library_state(ctx.services));
+  const auto generation = library_generation(*state, ctx.call.seq);
   DragContents contents = ZELVO_TRY(read_drag_pasteboard(ctx.services));
   if (!contents.image) return err(DRAG_HAS_NO_IMAGE_TEXT);
   try {
-    auto state = ZELVO_TRY(library_state(ctx.services));
-    return serialize_import_result(import_drag_image_task(*state, *contents.image, collection_id));
+    return serialize_import_result(import_drag_image_task(*state, *contents.image, collection_id, generation));
   } catch (const std::exception& e) {
     return err(shell_error_text(e.what()));
   }

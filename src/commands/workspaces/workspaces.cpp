@@ -170,7 +170,7 @@ Answer switch_library(CommandContext& c) {
         return swept.take_error();
       }
     }
-    db->replace(std::move(conn), folder);
+    db->replace(std::move(conn), folder, c.call.seq);
   }
   ZELVO_TRY(state.library_dir.write(folder));
   return Json(nullptr);

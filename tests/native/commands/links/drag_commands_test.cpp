@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "commands/imports/import_commands.h"
+#include "commands/imports/import_image.h"
 #include "commands/links/command_harness.h"
 #include "commands/links/link_fixtures.h"
 #include "core/runtime.h"
@@ -9,6 +13,7 @@
 
 namespace zelvo {
 void register_link_commands(CommandTable& table);
+void register_workspace_commands(CommandTable& table);
 
 namespace {
 
@@ -96,6 +101,59 @@ TEST_F(DragCommands, WithoutADragPasteboardTheChannelCloses) {
   Answer bad = call("import_drag_image", Json{{"collectionId", "x"}});
   ASSERT_FALSE(bad.ok());
   EXPECT_EQ(bad.error().text.rfind("invalid args `collectionId` for command `import_drag_image`: ", 0), 0u);
+}
+
+// An import belongs to the workspace it was asked in. A switch asked after the
+// import's call may still run before the import's work begins: a large paste's
+// bytes are still being read, the pool is busy, a drop's bytes are still
+// coming from the other program. Such an import stores nothing, in either
+// workspace.
+TEST_F(DragCommands, AnImportAskedBeforeASwitchThatRanFirstStoresNothing) {
+  register_import_commands(table);
+  register_workspace_commands(table);
+  // `c` as the page's bridge stamps it: `seq` in the order calls arrive.
+  auto arrived = [&](Call c, std::uint64_t seq) {
+    c.seq = seq;
+    return test::call_with_main_loop(table, lib.services, std::move(c));
+  };
+  const std::string png = test::make_png(24, 16, 5);
+  drag.contents.image = DragImage{bytes(png), "png"};
+  const auto file = lib.root() / "dropped.png";
+  std::ofstream(file, std::ios::binary) << png;
+  const std::string home = (*lock_registry(*lib.state))->current;
+  std::uint64_t seq = 0;
+  const Answer made = arrived(Call{"create_library", {{"name", "Other"}}}, ++seq);
+  ASSERT_TRUE(made.ok()) << made.error().text;
+  const std::string other = made->get<std::string>();
+  const std::string switched = WORKSPACE_SWITCHED_TEXT;
+
+  struct Case {
+    const char* what;
+    Call call;
+    std::string failed;
+  } cases[] = {
+      {"a paste of picture bytes", Call{"import_bytes", Json(nullptr), true, png, {{"x-ext", "png"}}}, switched},
+      {"a drop of picture bytes", Call{"import_drag_image", Json::object()}, switched},
+      {"a dropped file", Call{"import_paths", {{"paths", {file.string()}}}}, "1 file: " + switched},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::uint64_t asked = ++seq;
+    ASSERT_TRUE(arrived(Call{"switch_library", {{"id", other}}}, ++seq).ok());
+    const Answer a = arrived(std::move(c.call), asked);
+    ASSERT_TRUE(a.ok()) << a.error().text;
+    EXPECT_EQ((*a)["added"], Json::array());
+    EXPECT_EQ((*a)["failed"], Json::array({c.failed}));
+    EXPECT_EQ(testing::saves_in(*lib.state), 0) << "landed in the workspace switched to";
+    ASSERT_TRUE(arrived(Call{"switch_library", {{"id", home}}}, ++seq).ok());
+    EXPECT_EQ(testing::saves_in(*lib.state), 0);
+  }
+
+  // Asked after the switch, the same import is stored where the page now is.
+  const Answer after = arrived(Call{"import_drag_image", Json::object()}, ++seq);
+  ASSERT_TRUE(after.ok()) << after.error().text;
+  EXPECT_EQ((*after)["added"].size(), 1u) << after->dump();
+  EXPECT_EQ(testing::saves_in(*lib.state), 1);
 }
 
 }  // namespace
