@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { noteCards, openGallery, startPage } from './lib/browser.mjs';
-import { clickCentre, until } from './lib/clock.mjs';
+import { clickAtRest, until } from './lib/clock.mjs';
 
 // Installs in the page a gate for a mock command: its next answers wait until
 // window.__open(cmd) lets them through (the command then answers as before).
@@ -577,7 +577,7 @@ describe('Trash, collections, deck and settings under slow answers', () => {
         await page.evaluate((l) => { settle(trashItems(l)); }, ids);
         await until(page, cardShown, 'Moved 2 saves to Trash');
         await deleteForever(page, ids.slice(0, gone));
-        await clickCentre(page, '#toasts .note .note-btn');
+        await clickAtRest(page, '#toasts .note .note-btn');
         await until(page, newCard, 'Moved 2 saves to Trash');
         assert.deepEqual(await lastCard(page), want);
         assert.deepEqual(errors, []);
@@ -588,13 +588,12 @@ describe('Trash, collections, deck and settings under slow answers', () => {
     test('Restore all in the Trash counts only the saves that came back, and its Undo trashes only those', async () => {
       const { page, context, errors } = await gallery();
       const ids = await trashShown(page, 3);
-      await until(page, () => document.querySelector('#selbar [data-sa="restore-all"]'));
       await deleteForever(page, [ids[1]]);
-      await clickCentre(page, '#selbar [data-sa="restore-all"]');
+      await clickAtRest(page, '#selbar [data-sa="restore-all"]');
       await until(page, cardShown, 'Restored to gallery');
       const card = (await noteCards(page))[0];
       assert.deepEqual([card.sub, card.thumbs], ['2 saves · 1 save was deleted forever', 2]);
-      await clickCentre(page, '#toasts .note .note-btn');
+      await clickAtRest(page, '#toasts .note .note-btn');
       await until(page, () => window.__count('trash_items') === 1 && S.counts.trash === 2);
       assert.deepEqual(await page.evaluate(() => window.__calls.filter((c) => c[0] === 'trash_items').map((c) => c[1].ids)), [[ids[0], ids[2]]]);
       assert.deepEqual(errors, []);
@@ -604,10 +603,10 @@ describe('Trash, collections, deck and settings under slow answers', () => {
     test('Restore in the viewer of a save deleted forever meanwhile says it is gone', async () => {
       const { page, context, errors } = await gallery();
       const [id] = await trashShown(page, 1);
-      await clickCentre(page, '#view .tile');
+      await clickAtRest(page, '#view .tile');
       await until(page, () => Viewer.isOpen && document.querySelector('.vp-act[data-act="restore"]'));
       await deleteForever(page, [id]);
-      await clickCentre(page, '.vp-act[data-act="restore"]');
+      await clickAtRest(page, '.vp-act[data-act="restore"]');
       await until(page, newCard, '');
       assert.deepEqual(await lastCard(page), { title: '1 save was deleted forever', sub: 'It can’t be brought back.', error: true, actions: [] });
       assert.deepEqual(errors, []);

@@ -15,3 +15,14 @@ export async function clickCentre(page, selector) {
   const box = await page.locator(selector).boundingBox();
   await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
 }
+
+// The same once the element has come to rest: a card or a bar sliding in is
+// pressed where it stops, not where it passes on a loaded machine.
+export async function clickAtRest(page, selector) {
+  await until(page, (sel) => {
+    const el = document.querySelector(sel);
+    for (let e = el; e; e = e.parentElement) if (e.getAnimations().some((a) => a.playState === 'running')) return false;
+    return !!el;
+  }, selector);
+  await clickCentre(page, selector);
+}
