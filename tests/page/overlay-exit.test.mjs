@@ -1,8 +1,8 @@
-// An overlay on its way out takes no press: a click on a tab right after the
-// viewer, a dialog, the palette or a sheet was closed acts on the tab, even
-// while the overlay's exit (its flight back, its fade) still runs. Against the
-// mock on a stopped clock, with real keys and a real pointer; the exit is held
-// where it is, as a loaded machine holds it.
+// An overlay on its way out takes no press and no key: a click on a tab, or
+// its shortcut, right after the viewer, a dialog, the palette or a sheet was
+// closed acts, even while the overlay's exit (its flight back, its fade) still
+// runs. Against the mock on a stopped clock, with real keys and a real
+// pointer; the exit is held where it is, as a loaded machine holds it.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { startPage } from './lib/browser.mjs';
@@ -65,25 +65,41 @@ const OVERLAYS = [
   },
 ];
 
-describe('a click right after an overlay closed', () => {
+// Opens overlay `o` on a fresh page, closes it and holds its exit where it
+// is: its timers wait on the stopped clock and its animations are held.
+async function closedLeaving(o) {
+  const r = await h.open({ clock: true, wait: false });
+  const { page } = r;
+  await until(page, () => S.view.kind === 'all' && document.querySelectorAll('.tile').length > 0);
+  await o.open(page);
+  await until(page, o.opened);
+  await o.close(page);
+  const held = await page.evaluate((sel) => {
+    const el = document.querySelector(sel);
+    if (!el) return false;
+    for (const a of el.getAnimations({ subtree: true })) a.pause();
+    return el.isConnected && !el.hidden;
+  }, o.leaving);
+  assert.equal(held, true, 'the overlay is still on its way out');
+  return r;
+}
+
+const inCollections = () => S.view.kind === 'collections' && document.body.classList.contains('cf-mode');
+
+describe('a click or a key right after an overlay closed', () => {
   for (const o of OVERLAYS) {
     test(`${o.what}: the Collections tab takes the click`, async () => {
-      const { page, context, errors } = await h.open({ clock: true, wait: false });
-      await until(page, () => S.view.kind === 'all' && document.querySelectorAll('.tile').length > 0);
-      await o.open(page);
-      await until(page, o.opened);
-      await o.close(page);
-      // The exit stays where it is: its timers wait on the stopped clock and
-      // its animations are held.
-      const held = await page.evaluate((sel) => {
-        const el = document.querySelector(sel);
-        if (!el) return false;
-        for (const a of el.getAnimations({ subtree: true })) a.pause();
-        return el.isConnected && !el.hidden;
-      }, o.leaving);
-      assert.equal(held, true, 'the overlay is still on its way out');
+      const { page, context, errors } = await closedLeaving(o);
       await clickCentre(page, '#segments [data-sec="collections"]');
-      await until(page, () => S.view.kind === 'collections' && document.body.classList.contains('cf-mode'));
+      await until(page, inCollections);
+      assert.deepEqual(errors, []);
+      await context.close();
+    });
+
+    test(`${o.what}: Ctrl+2 opens Collections`, async () => {
+      const { page, context, errors } = await closedLeaving(o);
+      await page.keyboard.press('Control+2');
+      await until(page, inCollections);
       assert.deepEqual(errors, []);
       await context.close();
     });

@@ -145,6 +145,13 @@ function showModal(html, setup) {
   });
 }
 
+// True while a dialog is up: one on its way out (its fade still running)
+// keeps no key from what it uncovers.
+function dialogUp() {
+  const host = $('#modal');
+  return !host.hidden && !host.inert;
+}
+
 // The dialog on screen, if any, goes as cancelled.
 function closeDialog() {
   if (closeShown) closeShown(null);

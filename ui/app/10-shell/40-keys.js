@@ -22,7 +22,7 @@ function latinKey(e) {
 // chooser, sticker picker) or the rediscover deck. Each has its own keys.
 // The deck's end screens take only Enter and Escape; the rest comes here.
 function keysBlocked() {
-  if (!$('#modal').hidden) return true;
+  if (dialogUp()) return true;
   if ($('.kb-sheet-wrap:not(.out)')) return true;
   return !!Rediscover.isOpen && !Rediscover.screen;
 }

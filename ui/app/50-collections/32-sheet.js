@@ -28,7 +28,7 @@ function openSheet({ title, cls = '', label = title, onEscape = null, onClose = 
 
   let closed = false;
   const onKey = (e) => {
-    if (e.key !== 'Escape' || !$('#modal').hidden) return;
+    if (e.key !== 'Escape' || dialogUp()) return;
     e.preventDefault();
     e.stopImmediatePropagation();
     if (onEscape && onEscape(e)) return;

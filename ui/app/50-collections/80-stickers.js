@@ -122,8 +122,7 @@ function chooseStickers(b) {
     if (e.key !== 'Escape') return;
     // A sheet taken out of the page by something else lets go of the key.
     if (!wrap.isConnected) { window.removeEventListener('keydown', onKey, true); return; }
-    const modal = $('#modal');
-    if (modal && !modal.hidden) return;
+    if (dialogUp()) return;
     e.preventDefault();
     e.stopImmediatePropagation();
     if (input.value.trim()) {

@@ -441,7 +441,7 @@ const Rediscover = {
 
   onKey(e) {
     if (!this.el) return;
-    if (!$('#modal').hidden) return;
+    if (dialogUp()) return;
     if (this.picker) return;
     // The palette or the settings window, opened over an end screen, keep
     // their own Enter and Escape.

@@ -124,8 +124,7 @@ const Settings = {
   // Ahead of every other key handling while the sheet is open: only Escape
   // counts, and a dialog over the sheet keeps its own keys.
   onKey: (e) => {
-    const modal = $('#modal');
-    if (!modal.hidden && !modal.classList.contains('closing')) return;
+    if (dialogUp()) return;
     if (e.key !== 'Escape') return;
     if (e.target && e.target.classList && e.target.classList.contains('set-rename') && Menu.el.hidden) return;
     e.preventDefault();
