@@ -9,6 +9,7 @@
 #include <span>
 #include <utility>
 
+#include "core/unique_fd.h"
 #include "store/app_state.h"
 #include "store/picture_renders.h"
 
@@ -40,40 +41,24 @@ bool is_safe_name(std::string_view name) {
   return true;
 }
 
-class Fd {
- public:
-  explicit Fd(int fd) : m_fd(fd) {}
-  Fd(Fd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-  ~Fd() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return m_fd; }
-  explicit operator bool() const { return m_fd >= 0; }
-
- private:
-  int m_fd;
-};
-
 // Opens <library>/<sub>/<name> for reading. Neither the subfolder nor the file
 // may be a symbolic link, and only a regular file is opened, so nothing outside
 // the library folder is ever reached.
-Fd open_library_file(const std::filesystem::path& library_dir, const char* sub, std::string_view name,
+UniqueFd open_library_file(const std::filesystem::path& library_dir, const char* sub, std::string_view name,
                      struct stat& st) {
-  if (library_dir.empty()) return Fd(-1);
-  Fd lib(::open(library_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!lib) return Fd(-1);
-  Fd folder(::openat(lib.get(), sub, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!folder) return Fd(-1);
+  if (library_dir.empty()) return UniqueFd(-1);
+  UniqueFd lib(::open(library_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!lib) return UniqueFd(-1);
+  UniqueFd folder(::openat(lib.get(), sub, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!folder) return UniqueFd(-1);
   const std::string file_name(name);
-  Fd file(::openat(folder.get(), file_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!file) return Fd(-1);
-  if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return Fd(-1);
+  UniqueFd file(::openat(folder.get(), file_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!file) return UniqueFd(-1);
+  if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return UniqueFd(-1);
   return file;
 }
 
-bool read_whole(const Fd& file, const struct stat& st, std::string& out) {
+bool read_whole(const UniqueFd& file, const struct stat& st, std::string& out) {
   out.clear();
   out.reserve(static_cast<std::size_t>(st.st_size));
   char buf[65536];
@@ -89,7 +74,7 @@ bool read_whole(const Fd& file, const struct stat& st, std::string& out) {
 
 // The web view shows no TIFF; it gets a PNG rendering. Should that fail, the
 // file goes out as it is.
-PictureResponse render_tiff(const Fd& file, const struct stat& st, const PictureRenders& renders) {
+PictureResponse render_tiff(const UniqueFd& file, const struct stat& st, const PictureRenders& renders) {
   std::string tiff;
   if (!read_whole(file, st, tiff)) return status_only(404);
   auto png = renders.render(std::span(reinterpret_cast<const std::uint8_t*>(tiff.data()), tiff.size()));
@@ -156,7 +141,7 @@ PictureResponse serve_media_file(const std::filesystem::path& library_dir, std::
     if (!sub) return status_only(404);
 
     struct stat st;
-    Fd file = open_library_file(library_dir, sub, name, st);
+    UniqueFd file = open_library_file(library_dir, sub, name, st);
     if (!file) return status_only(404);
     const std::string_view type = picture_content_type(name);
     if (type == "image/tiff") {

@@ -12,24 +12,10 @@
 
 #include "core/error_text.h"
 #include "core/replace_file.h"
+#include "core/unique_fd.h"
 
 namespace zelvo {
 namespace {
-
-class Fd {
- public:
-  explicit Fd(int fd) : m_fd(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  int get() const { return m_fd; }
-  explicit operator bool() const { return m_fd >= 0; }
-
- private:
-  int m_fd;
-};
 
 Error os_error(int e) { return err(io_error_text(e)); }
 
@@ -82,11 +68,11 @@ void copy_mode_and_times(int fd, const struct stat& st) {
 Result<std::filesystem::path> copy_to_new_file(const std::filesystem::path& source,
                                                const std::filesystem::path& folder, std::string_view name,
                                                std::string_view ext) {
-  Fd src(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  UniqueFd src(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
   if (!src) return os_error(errno);
   struct stat st {};
   if (::fstat(src.get(), &st) != 0) return os_error(errno);
-  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!dir) return os_error(errno);
 
   // Filled and flushed under a hidden name first: an export cut short (a

@@ -12,6 +12,8 @@
 #include <system_error>
 
 #include "core/error_text.h"
+#include "core/replace_file.h"
+#include "core/unique_fd.h"
 #include "store/store_helpers.h"
 
 namespace zelvo {
@@ -60,15 +62,20 @@ std::string trash_info(const std::filesystem::path& original) {
   return "[Trash Info]\nPath=" + encode_path(original.string()) + "\nDeletionDate=" + date + "\n";
 }
 
-bool write_all(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
+// Writes the info file whole under a hidden name in the Trash's `info` folder
+// (`dir`), then gives it `name` unless something holds that name (false): a
+// move cut short never leaves half an info file that the desktop would read.
+Result<bool> place_info(int dir, const std::string& name, const std::string& text) {
+  auto in_trash = [](const Error& e) { return err("could not move the library to Trash: " + e.text); };
+  auto file = NewFile::create_in(dir, name);
+  if (!file) return in_trash(file.error());
+  Status written = write_all(file->fd(), text);
+  Status finished = file->finish();
+  if (!written.ok()) return in_trash(written.error());
+  if (!finished.ok()) return in_trash(finished.error());
+  auto named = file->take_name(name);
+  if (!named) return in_trash(named.error());
+  return *named;
 }
 
 }  // namespace
@@ -97,6 +104,9 @@ Result<std::filesystem::path> move_to_trash(const std::filesystem::path& folder,
   const std::size_t reserved = TRASHED_WORKSPACE_PREFIX.size() + NUMBER_SUFFIX_MAX_BYTES + TRASHINFO_EXT.size();
   const std::string base = std::string(TRASHED_WORKSPACE_PREFIX) + sanitize_file_name(library_name, reserved);
   const std::string original = std::filesystem::absolute(folder).lexically_normal().string();
+  const std::string info_text = trash_info(original);
+  const UniqueFd info_dir(::open(info.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!info_dir) return trash_error(errno);
 
   for (unsigned long n = 1; n < 1'000'000; ++n) {
     const std::string name = n == 1 ? base : base + " " + std::to_string(n);
@@ -104,18 +114,7 @@ Result<std::filesystem::path> move_to_trash(const std::filesystem::path& folder,
     const auto info_file = info / (name + std::string(TRASHINFO_EXT));
     if (exists_nofollow(dest) || exists_nofollow(info_file)) continue;
 
-    int fd = ::open(info_file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return trash_error(errno);
-    }
-    bool written = write_all(fd, trash_info(original));
-    int write_errno = errno;
-    ::close(fd);
-    if (!written) {
-      ::unlink(info_file.c_str());
-      return trash_error(write_errno ? write_errno : EIO);
-    }
+    if (!ZELVO_TRY(place_info(info_dir.get(), name + std::string(TRASHINFO_EXT), info_text))) continue;
 
     // One rename, never onto something that appeared meanwhile.
     int rc = ::renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, dest.c_str(), RENAME_NOREPLACE);

@@ -16,7 +16,8 @@ Result<std::filesystem::path> user_trash_dir();
 
 // Moves `folder` in one rename to <trash>/files/<name>, where <name> is the
 // prefix and the sanitised `library_name`, or that followed by " 2", " 3", ...
-// (the first free one), and writes <trash>/info/<name>.trashinfo. The Trash's
+// (the first free one), after <trash>/info/<name>.trashinfo was written whole
+// and flushed under a hidden name and only then given its own. The Trash's
 // `files` and `info` folders are made when missing. Failures give
 // "could not move the library to Trash: <io error text>". Answers the new path.
 Result<std::filesystem::path> move_to_trash(const std::filesystem::path& folder, const std::filesystem::path& trash,

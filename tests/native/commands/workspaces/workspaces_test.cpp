@@ -6,12 +6,14 @@
 #include <sstream>
 #include <thread>
 
+#include "commands/workspaces/workspaces_trash.h"
 #include "core/command_table.h"
 #include "core/runtime.h"
 #include "platform/opener.h"
 #include "store/leftovers.h"
 #include "store/library_db.h"
 #include "store/registry.h"
+#include "support/child_process.h"
 #include "support/temp_library.h"
 
 namespace zelvo {
@@ -373,6 +375,30 @@ TEST_F(WorkspacesTest, AFailedMoveToTheTrashKeepsTheLibrary) {
   EXPECT_EQ(fails("delete_library", {{"id", a}}), "HOME is not set");
   if (home) ::setenv("HOME", saved_home.c_str(), 1);
   EXPECT_EQ(file_registry().libraries.size(), 2u);
+}
+
+// A move killed while it writes the info file (a close, a crash) leaves no
+// part of one under a name the desktop's Trash reads, and the folder where it
+// was; the next move writes a whole one under the first name.
+TEST_F(WorkspacesTest, AMoveToTheTrashKilledPartWayLeavesNoHalfInfoFile) {
+  const fs::path folder = lib.root() / "Going";
+  fs::create_directories(folder);
+  const fs::path trash = xdg / "Trash";
+  const std::string ended = testing::in_child({.file_size_limit = 8, .killed_at_limit = true}, [&] {
+    auto moved = move_to_trash(folder, trash, "Going");
+    return moved ? moved->string() : moved.error().text;
+  });
+  EXPECT_EQ(ended, "the child ended with status 25");
+  for (const auto& e : fs::directory_iterator(trash / "info")) EXPECT_EQ(e.path().filename().string().front(), '.') << e.path();
+  EXPECT_TRUE(fs::exists(folder));
+
+  auto moved = move_to_trash(folder, trash, "Going");
+  ASSERT_TRUE(moved.ok()) << moved.error().text;
+  const std::string name = std::string(TRASHED_WORKSPACE_PREFIX) + "Going";
+  EXPECT_EQ(*moved, trash / "files" / name);
+  const std::string info = read_text(trash / "info" / (name + ".trashinfo"));
+  EXPECT_EQ(info.rfind("[Trash Info]\nPath=", 0), 0u) << info;
+  EXPECT_NE(info.find("\nDeletionDate="), std::string::npos) << info;
 }
 
 TEST_F(WorkspacesTest, LongWideNamesStillFitTheTrash) {
