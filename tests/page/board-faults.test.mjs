@@ -166,9 +166,13 @@ describe('saves that fail', () => {
     await page.mouse.move(c.x + 40, c.y + 30, { steps: 4 });
     await page.mouse.move(c.x + 80, c.y + 60, { steps: 4 });
     await page.mouse.up();
-    await holdNotice();
     const moved = (await pics())[0];
     assert.ok(moved.x > p.x + 100);
+    // Until the move's own save has failed: on a slow machine the notice
+    // comes from the click's save before it, the move's still waiting to go.
+    await page.waitForFunction(({ id, x }) => !Board.flushing.size
+      && window.__calls.update_board_items.some((c) => c.updates.some((u) => u.id === id && u.x === x)), moved);
+    await holdNotice();
     await failing('update_board_items', '');
     await page.evaluate(() => { window.__calls.update_board_items = []; });
     await tryAgain();
