@@ -66,15 +66,27 @@ const OVERLAYS = [
 ];
 
 // Opens overlay `o` on a fresh page, closes it and holds its exit where it
-// is: its timers wait on the stopped clock and its animations are held.
+// is: its timers wait on the stopped clock and its animations are held, those
+// the close starts from their first frame (they run on the real clock, and an
+// exit that ended before the test looked would leave nothing to get past).
 async function closedLeaving(o) {
   const r = await h.open({ clock: true, wait: false });
   const { page } = r;
   await until(page, () => S.view.kind === 'all' && document.querySelectorAll('.tile').length > 0);
   await o.open(page);
   await until(page, o.opened);
+  await page.evaluate(() => {
+    const animate = Element.prototype.animate;
+    window.__animate = animate;
+    Element.prototype.animate = function (...args) {
+      const a = animate.apply(this, args);
+      a.pause();
+      return a;
+    };
+  });
   await o.close(page);
   const held = await page.evaluate((sel) => {
+    Element.prototype.animate = window.__animate;
     const el = document.querySelector(sel);
     if (!el) return false;
     for (const a of el.getAnimations({ subtree: true })) a.pause();
