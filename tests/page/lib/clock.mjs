@@ -17,12 +17,20 @@ export async function clickCentre(page, selector) {
 }
 
 // The same once the element has come to rest: a card or a bar sliding in is
-// pressed where it stops, not where it passes on a loaded machine.
+// pressed where it stops, not where it passes on a loaded machine. Animations
+// run on the browser's own frames, which the stopped clock does not move and
+// which a tight loop of clock steps can starve, so real time passes between
+// the looks too.
 export async function clickAtRest(page, selector) {
-  await until(page, (sel) => {
+  const atRest = (sel) => {
     const el = document.querySelector(sel);
     for (let e = el; e; e = e.parentElement) if (e.getAnimations().some((a) => a.playState === 'running')) return false;
     return !!el;
-  }, selector);
+  };
+  for (let i = 0; !(await page.evaluate(atRest, selector)); i++) {
+    if (i === 400) throw new Error(`${selector} never came to rest`);
+    await page.clock.runFor(50);
+    await new Promise((r) => setTimeout(r, 20));
+  }
   await clickCentre(page, selector);
 }
