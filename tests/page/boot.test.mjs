@@ -12,7 +12,7 @@ describe('boot', () => {
   test('boots on the mock in a plain browser', async () => {
     const { page, context, errors } = await h.open();
     const state = await page.evaluate(() => ({
-      mock: typeof window.JorvaMock === 'object' && api === window.JorvaMock,
+      mock: typeof window.JorvaMock === 'object' && api.bridge === window.JorvaMock,
       inApp: document.documentElement.classList.contains('in-app'),
       placeholders: document.querySelectorAll('.ico[data-i]').length,
       icons: document.querySelectorAll('.ico svg').length,

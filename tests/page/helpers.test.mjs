@@ -264,8 +264,33 @@ describe('native bridge', () => {
   test('without the shell the mock is the bridge', () => {
     const mock = { mock: true };
     const { get } = loadSections(KIT, { window: { JorvaMock: mock } });
-    assert.equal(get('api'), mock);
+    assert.equal(get('api').bridge, mock);
   });
+  for (const switched of [true, false]) {
+    test(`calls made while a switch is under way wait, then are ${switched ? 'dropped when it lands' : 'sent in order when it fails'}`, async () => {
+      const calls = [];
+      const shell = {
+        invoke: (cmd, args) => { calls.push(cmd + (args.id ? ' ' + args.id : '')); return Promise.resolve(cmd); },
+        invokeRaw: (cmd) => { calls.push(cmd); return Promise.resolve(cmd); },
+      };
+      const { get } = loadSections(KIT, { window: { __ZELVO__: shell } });
+      const [api, gate] = [get('api'), get('SwitchGate')];
+      gate.close();
+      const asked = [api.call('delete_collection', { id: 1 }), api.raw('import_bytes', new Uint8Array(1), {}),
+        api.call('list_libraries'), api.call('switch_library', { id: 'b' }), api.call('trash_items', { ids: ['x'] })];
+      await Promise.resolve();
+      assert.deepEqual(calls, ['list_libraries', 'switch_library b']);
+      gate.open(switched);
+      const answers = (await Promise.allSettled(asked)).map((a) => a.value ?? a.reason.name);
+      const held = switched ? 'WorkspaceLeft' : null;
+      assert.deepEqual(answers.map((a) => (a === 'WorkspaceLeft' ? a : null)), [held, held, null, null, held]);
+      assert.deepEqual(calls, switched ? ['list_libraries', 'switch_library b']
+        : ['list_libraries', 'switch_library b', 'delete_collection 1', 'import_bytes', 'trash_items']);
+      // Once it has ended, calls go straight out again.
+      await api.call('counts');
+      assert.equal(calls.at(-1), 'counts');
+    });
+  }
 });
 
 describe('showError and guard', () => {

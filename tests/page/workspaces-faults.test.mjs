@@ -349,13 +349,56 @@ describe('workspaces when something goes wrong', () => {
     });
   }
 
+  // What is asked while the switch is under way was asked of the workspace on
+  // screen. The mock holds the delete until the switch has answered, as on the
+  // native side, where a call that arrives after the switch may run after it.
+  for (const c of [
+    { when: 'lands', card: 'Switched to “Photo gallery”', left: ['Concepts', 'Web'] },
+    { when: 'fails', card: 'Couldn’t open “Photo gallery”', left: ['Web'] },
+  ]) {
+    test(`a collection deleted while a switch is under way, which then ${c.when}, is deleted in its own workspace or nowhere`, async () => {
+      const { page, context, errors } = await openConcepts();
+      await page.evaluate((fails) => {
+        JorvaMock.hold('switch_library');
+        JorvaMock.hold('delete_collection');
+        if (fails) JorvaMock.override('switch_library', () => { throw new Error('No such file or directory (os error 2)'); });
+      }, c.when === 'fails');
+      await pickWorkspace(page, 'Photo gallery');
+      await until(page, () => JorvaMock.waiting('switch_library') === 1);
+      await clickCentre(page, '#tabs [data-crumb="more"]');
+      await until(page, () => !Menu.el.hidden);
+      await page.clock.runFor(1000);
+      await clickCentre(page, '#menu .menu-item:has-text("Delete collection")');
+      await until(page, () => document.querySelector('#modal .dialog .confirm'));
+      await page.clock.runFor(1000);
+      await clickCentre(page, '#modal .dialog .confirm');
+      await page.clock.runFor(1000);
+      await page.evaluate(() => JorvaMock.release('switch_library'));
+      await cardShown(page, c.card);
+      await page.evaluate(() => JorvaMock.release('delete_collection'));
+      await page.clock.runFor(2000);
+      // The workspace open now: the one switched to, or the first when the switch failed.
+      assert.deepEqual((await mockAnswer(page, 'list_collections')).map((x) => x.name), c.left);
+      assert.deepEqual((await noteCards(page)).map((x) => x.title).filter((t) => t !== 'Deleted “Concepts”'), [c.card]);
+      assert.deepEqual(errors, []);
+      await context.close();
+    });
+  }
+
   test('a card made while a switch is under way offers nothing once the other workspace is open', async () => {
     const { page, context, errors } = await h.open({ clock: true });
     await until(page, () => document.querySelector('#view .tile') && document.title !== 'zelvo');
-    await page.evaluate(() => JorvaMock.hold('switch_library'));
+    // A save moved to the Trash just before the switch; its answer comes while the switch runs.
+    await page.evaluate(() => { JorvaMock.hold('trash_items'); JorvaMock.hold('switch_library'); });
+    await page.keyboard.down('Control');
+    await clickCentre(page, '#view .tile[data-id="mock-1"]');
+    await page.keyboard.up('Control');
+    await page.keyboard.press('Delete');
+    await until(page, () => JorvaMock.waiting('trash_items') === 1);
     await pickWorkspace(page, 'Photo gallery');
     await until(page, () => JorvaMock.waiting('switch_library') === 1);
-    await trashFirstSave(page);
+    await page.evaluate(() => JorvaMock.release('trash_items'));
+    await cardShown(page, 'Moved 1 save to Trash');
     await page.evaluate(() => JorvaMock.release('switch_library'));
     await cardShown(page, 'Switched to “Photo gallery”');
     await page.clock.runFor(1000);

@@ -1,5 +1,5 @@
 /* ==========================================================================
-   Bridge and local storage: api, store, workspaceStore, ColHistory
+   Bridge and local storage: api, SwitchGate, store, workspaceStore, ColHistory
    ========================================================================== */
 
 // Header values a browser accepts and the native side reads: printable ASCII.
@@ -32,7 +32,57 @@ function nativeBridge(shell) {
   };
 }
 
-const api = window.__ZELVO__ ? nativeBridge(window.__ZELVO__) : window.JorvaMock;
+// A call the page made while a switch of workspace was under way, dropped
+// unsent once the switch landed.
+class WorkspaceLeft extends Error {
+  constructor(cmd) {
+    super(`the workspace was switched before ${cmd} was sent`);
+    this.name = 'WorkspaceLeft';
+  }
+}
+
+// Commands that touch no workspace's saves, collections or whiteboards.
+const OF_NO_WORKSPACE = new Set(['switch_library', 'list_libraries', 'create_library', 'rename_library',
+  'delete_library', 'library_stats', 'reveal_library', 'unopened_library', 'open_url', 'copy_text',
+  'clipboard_link', 'link_preview', 'set_app_icon', 'sound_load', 'sound_play']);
+
+// While a switch of workspace is under way, what the page asks was asked of
+// the workspace on screen, whose ids may mean other rows in the one being
+// opened (and the native side may run it after the switch). Such calls wait:
+// when the switch lands they fail with WorkspaceLeft, unsent; when it fails
+// they go out as asked, in order.
+const SwitchGate = {
+  held: null,
+  close() {
+    if (!this.held) this.held = [];
+  },
+  open(switched) {
+    const held = this.held || [];
+    this.held = null;
+    for (const go of held) go(switched);
+  },
+  pass(cmd, send) {
+    if (!this.held || OF_NO_WORKSPACE.has(cmd)) return send();
+    return new Promise((resolve, reject) => {
+      this.held.push((switched) => (switched ? reject(new WorkspaceLeft(cmd)) : send().then(resolve, reject)));
+    });
+  },
+};
+
+// Every call of the page goes through here, so the gate above sees them all.
+const api = (() => {
+  const bridge = window.__ZELVO__ ? nativeBridge(window.__ZELVO__) : window.JorvaMock;
+  return {
+    bridge,
+    call: (cmd, args) => SwitchGate.pass(cmd, () => bridge.call(cmd, args)),
+    raw: (cmd, bytes, headers) => SwitchGate.pass(cmd, () => bridge.raw(cmd, bytes, headers)),
+    on: (event, handler) => bridge.on(event, handler),
+    thumb: (it) => bridge.thumb(it),
+    orig: (it) => bridge.orig(it),
+    cover: (file) => bridge.cover(file),
+    libCover: (libId, file) => bridge.libCover(libId, file),
+  };
+})();
 
 const store = {
   get(key, fallback) {

@@ -63,6 +63,8 @@ function addFail(kind, id) {
 const DEFAULT_ERR_TITLE = 'Something went wrong';
 
 function showError(err, title = DEFAULT_ERR_TITLE, { sub = '', retry = null, cases = {} } = {}) {
+  // Asked of a workspace that was left before it was sent: nothing to tell.
+  if (err instanceof WorkspaceLeft) return null;
   const kind = errKind(err);
   let line;
   if (cases[kind]) {

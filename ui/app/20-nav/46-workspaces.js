@@ -93,14 +93,17 @@ async function switchLibraryNow(lib) {
   // From here the native side may open the other workspace at any moment:
   // nothing of this one may be sent, so the cards' buttons for it go now.
   leaveWorkspaceCards();
+  SwitchGate.close();
   try {
     await guard(api.call('switch_library', { id: lib.id }), `Couldn’t open “${lib.name}”`,
       { sub: 'Its folder may have been moved or deleted. Check that it’s still on your computer.' });
   } catch (err) {
+    SwitchGate.open(false);
     Board.stayInWorkspace();
     if (S.view.kind === 'board') settle(loadView());
     throw err;
   }
+  SwitchGate.open(true);
   Board.leftWorkspace();
   // Cards made while the switch was under way are about the workspace left too.
   leaveWorkspaceCards();
