@@ -385,6 +385,26 @@ describe('workspaces when something goes wrong', () => {
     });
   }
 
+  test('a collection created just before a switch, its lists read slowly, is not opened in the workspace switched to', async () => {
+    const { page, context, errors } = await h.open({ clock: true });
+    await until(page, () => document.querySelector('#view .tile') && document.title !== 'zelvo');
+    await page.keyboard.press('Control+n');
+    await until(page, () => document.querySelector('#modal .dialog input:focus'));
+    await page.keyboard.type('Moodboard');
+    await page.evaluate(() => JorvaMock.hold('list_boards'));
+    await page.keyboard.press('Enter');
+    await until(page, () => JorvaMock.waiting('list_boards') === 1);
+    await pickWorkspace(page, 'Photo gallery');
+    await until(page, () => JorvaMock.waiting('list_boards') === 2);
+    await page.evaluate(() => JorvaMock.release('list_boards'));
+    await cardShown(page, 'Switched to “Photo gallery”');
+    await page.clock.runFor(2000);
+    assert.deepEqual(await page.evaluate(() => [S.view.kind, document.querySelector('#tabs .crumb-cur')?.textContent ?? null]), ['all', null]);
+    assert.deepEqual((await noteCards(page)).map((n) => n.title), ['Switched to “Photo gallery”']);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
   test('a card made while a switch is under way offers nothing once the other workspace is open', async () => {
     const { page, context, errors } = await h.open({ clock: true });
     await until(page, () => document.querySelector('#view .tile') && document.title !== 'zelvo');

@@ -16,7 +16,8 @@ async function refreshMeta() {
     api.call('list_tags'),
     api.call('list_libraries'),
   ]);
-  if (gen !== listsGen) return;
+  // Read of a workspace left since: what awaits it was meant for that one.
+  if (gen !== listsGen) throw new WorkspaceLeft('list_collections');
   S.listsRead = true;
   S.counts = counts;
   S.collections = collections;

@@ -118,7 +118,7 @@ Object.assign(Board, {
       api.call('remove_board_items', { ids: gone }).then(() => {
         this.picsGone(lib, id, at);
         return refreshMeta();
-      }, () => {}).then(() => this.runHooks('libchecks'));
+      }, () => {}).then(() => this.runHooks('libchecks'), () => {});
     }
     // Ends of the step held on pictures taken off since are free where those lay.
     this.freeGoneEnds();
