@@ -40,6 +40,19 @@ async function openConcepts() {
   return opened;
 }
 
+// The switch to "Photo gallery" held while the open collection's title menu
+// asks to delete it: the question is on screen.
+async function askDeleteWhileSwitching(page) {
+  await page.evaluate(() => JorvaMock.hold('switch_library'));
+  await pickWorkspace(page, 'Photo gallery');
+  await until(page, () => JorvaMock.waiting('switch_library') === 1);
+  await clickCentre(page, '#tabs [data-crumb="more"]');
+  await until(page, () => !Menu.el.hidden);
+  await page.clock.runFor(1000);
+  await clickCentre(page, '#menu .menu-item:has-text("Delete collection")');
+  await until(page, () => document.querySelector('#modal .dialog .confirm'));
+}
+
 // Document saves (board and texts) and switches in their order go to
 // window.__order; every call goes to window.__sent while it is a list; saves
 // fail while window.__fail is set.
@@ -231,15 +244,7 @@ describe('workspaces when something goes wrong', () => {
 
   test('a switch whose first read fails shows nothing of the workspace left, closes its dialog, and a card reads again', async () => {
     const { page, context, errors } = await openConcepts();
-    // The switch is held while the collection's menu asks to delete it.
-    await page.evaluate(() => JorvaMock.hold('switch_library'));
-    await pickWorkspace(page, 'Photo gallery');
-    await until(page, () => JorvaMock.waiting('switch_library') === 1);
-    await clickCentre(page, '#tabs [data-crumb="more"]');
-    await until(page, () => !Menu.el.hidden);
-    await page.clock.runFor(1000);
-    await clickCentre(page, '#menu .menu-item:has-text("Delete collection")');
-    await until(page, () => document.querySelector('#modal .dialog .confirm'));
+    await askDeleteWhileSwitching(page);
     await page.evaluate(() => { window.__armed = true; JorvaMock.release('switch_library'); });
     await cardShown(page, 'Switched to “Photo gallery”');
     await cardShown(page, READ_FAILED.title);
@@ -359,17 +364,10 @@ describe('workspaces when something goes wrong', () => {
     test(`a collection deleted while a switch is under way, which then ${c.when}, is deleted in its own workspace or nowhere`, async () => {
       const { page, context, errors } = await openConcepts();
       await page.evaluate((fails) => {
-        JorvaMock.hold('switch_library');
         JorvaMock.hold('delete_collection');
         if (fails) JorvaMock.override('switch_library', () => { throw new Error('No such file or directory (os error 2)'); });
       }, c.when === 'fails');
-      await pickWorkspace(page, 'Photo gallery');
-      await until(page, () => JorvaMock.waiting('switch_library') === 1);
-      await clickCentre(page, '#tabs [data-crumb="more"]');
-      await until(page, () => !Menu.el.hidden);
-      await page.clock.runFor(1000);
-      await clickCentre(page, '#menu .menu-item:has-text("Delete collection")');
-      await until(page, () => document.querySelector('#modal .dialog .confirm'));
+      await askDeleteWhileSwitching(page);
       await page.clock.runFor(1000);
       await clickCentre(page, '#modal .dialog .confirm');
       await page.clock.runFor(1000);
