@@ -1,6 +1,7 @@
 #include "core/command_table.h"
 
 #include <new>
+#include <utility>
 
 #include "core/runtime.h"
 
@@ -43,6 +44,20 @@ std::vector<std::string> CommandTable::names() const {
 
 namespace {
 
+thread_local RunningCall t_running_call;
+
+// Names the call as this thread's for as long as it runs.
+class RunningCallScope {
+ public:
+  explicit RunningCallScope(RunningCall call) : m_outer(std::exchange(t_running_call, call)) {}
+  ~RunningCallScope() { t_running_call = m_outer; }
+  RunningCallScope(const RunningCallScope&) = delete;
+  RunningCallScope& operator=(const RunningCallScope&) = delete;
+
+ private:
+  RunningCall m_outer;
+};
+
 // Runs one command to its answer. Nothing escapes: a handler that throws
 // answers an error text instead of leaving the page waiting forever.
 Answer run_command(const CommandSpec& spec, Services& services, const Call& call) {
@@ -53,6 +68,7 @@ Answer run_command(const CommandSpec& spec, Services& services, const Call& call
       if (!state) return err(state_not_managed_text(spec.name));
     }
     CommandContext ctx{call, Args(call.cmd, call.args, call.raw, &call.repeated_fields), std::move(state), services};
+    RunningCallScope running(spec.workspace == Workspace::OfCall ? RunningCall{call.seq, spec.name} : RunningCall{});
     return spec.handler(ctx);
   } catch (const std::bad_alloc&) {
     return err("out of memory while running " + spec.name);
@@ -64,6 +80,8 @@ Answer run_command(const CommandSpec& spec, Services& services, const Call& call
 }
 
 }  // namespace
+
+RunningCall running_call() { return t_running_call; }
 
 bool invoke_handler(const CommandTable& table, Services& services, Call call, Resolver resolve) {
   const CommandSpec* spec = table.find(call.cmd);

@@ -27,6 +27,15 @@ enum class Runs {
 
 enum class NeedsState { No, Yes };
 
+// Which workspace a command's rows belong to. The db lock refuses a call of
+// the workspace it was asked in once a switch asked after it has run: calls
+// run side by side, and a large one is parsed before it starts.
+enum class Workspace {
+  OfCall,  // acts on the rows of the workspace open when it was asked
+  Own,     // of no workspace (the workspaces themselves), or one that carries
+           // its call's workspace and tells a switch itself (the imports)
+};
+
 // One call from the page.
 struct Call {
   std::string cmd;
@@ -68,6 +77,7 @@ struct CommandSpec {
   Runs runs;
   NeedsState needs_state;
   Handler handler;
+  Workspace workspace = Workspace::OfCall;
 };
 
 class CommandTable {
@@ -84,6 +94,14 @@ class CommandTable {
 // Starts one call. Returns false, answering nothing, when the name is not in
 // the table (the shell then answers "Command X not found"). Never blocks.
 bool invoke_handler(const CommandTable& table, Services& services, Call call, Resolver resolve);
+
+// The call of Workspace::OfCall this thread is running, while its handler
+// runs (seq 0 and no name otherwise).
+struct RunningCall {
+  std::uint64_t seq = 0;
+  std::string_view cmd;
+};
+RunningCall running_call();
 
 // "Command X not found"
 std::string command_not_found_text(std::string_view name);

@@ -1,5 +1,9 @@
 #include "store/app_state.h"
 
+#include <string>
+
+#include "core/command_table.h"
+
 namespace zelvo {
 
 AppState::AppState(std::filesystem::path data_dir_in, db::Connection conn, std::filesystem::path library_dir_in,
@@ -27,7 +31,16 @@ std::uint64_t DbGuard::generation_for_call(std::uint64_t call_seq) const {
 Result<DbGuard> lock_db(AppState& state) {
   auto guard = state.db.lock();
   if (!guard) return guard.take_error();
-  return DbGuard(std::move(guard).value());
+  DbGuard db(std::move(guard).value());
+  // A call this thread runs for the workspace it was asked in finds another
+  // one open: its ids would name that workspace's rows.
+  const RunningCall call = running_call();
+  if (db.generation_for_call(call.seq) != db.generation()) return err(workspace_switched_text(call.cmd));
+  return db;
+}
+
+std::string workspace_switched_text(std::string_view cmd) {
+  return "the workspace was switched before " + std::string(cmd) + " ran";
 }
 
 Result<RegistryGuard> lock_registry(AppState& state) { return state.registry.lock(); }

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/result.h"
 #include "store/poison_lock.h"
@@ -86,8 +87,12 @@ class DbGuard {
 
 using RegistryGuard = PoisonMutex<Registry>::Guard;
 
-// "poisoned lock: another task failed inside" when poisoned.
+// "poisoned lock: another task failed inside" when poisoned. Refused with
+// workspace_switched_text while this thread runs a call of Workspace::OfCall
+// that a switch asked after it has overtaken.
 Result<DbGuard> lock_db(AppState& state);
+// "the workspace was switched before <cmd> ran"
+std::string workspace_switched_text(std::string_view cmd);
 Result<RegistryGuard> lock_registry(AppState& state);
 
 // A copy of the current library folder, read under the read lock. Empty when

@@ -113,10 +113,10 @@ std::optional<std::int64_t> parse_collection_header(std::string_view text) {
 }
 
 void register_import_commands(CommandTable& table) {
-  table.add({"import_bytes", Runs::TaskPool, NeedsState::No, import_bytes});
-  table.add({"import_paths", Runs::TaskPool, NeedsState::No, import_paths});
+  table.add({"import_bytes", Runs::TaskPool, NeedsState::No, import_bytes, Workspace::Own});
+  table.add({"import_paths", Runs::TaskPool, NeedsState::No, import_paths, Workspace::Own});
   // The dialog and the batch after it may take minutes: never on a task worker.
-  table.add({"pick_and_import", Runs::TaskPool, NeedsState::No, pick_and_import});
+  table.add({"pick_and_import", Runs::TaskPool, NeedsState::No, pick_and_import, Workspace::Own});
   table.add({"peek_images", Runs::Task, NeedsState::No, peek_images_command});
 }
 

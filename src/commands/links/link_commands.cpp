@@ -68,11 +68,11 @@ Answer import_drag_image_command(CommandContext& ctx) {
 
 void register_link_commands(CommandTable& table) {
   table.add({"link_preview", Runs::TaskPool, NeedsState::No, link_preview_command});
-  table.add({"import_url", Runs::TaskPool, NeedsState::No, import_url_command});
-  table.add({"paste_clipboard", Runs::TaskPool, NeedsState::No, paste_clipboard_command});
+  table.add({"import_url", Runs::TaskPool, NeedsState::No, import_url_command, Workspace::Own});
+  table.add({"paste_clipboard", Runs::TaskPool, NeedsState::No, paste_clipboard_command, Workspace::Own});
   table.add({"clipboard_link", Runs::Task, NeedsState::Yes, clipboard_link_command});
   table.add({"drag_source", Runs::Task, NeedsState::No, drag_source_command});
-  table.add({"import_drag_image", Runs::TaskPool, NeedsState::No, import_drag_image_command});
+  table.add({"import_drag_image", Runs::TaskPool, NeedsState::No, import_drag_image_command, Workspace::Own});
 }
 
 }  // namespace zelvo

@@ -278,14 +278,14 @@ Answer reveal_library(CommandContext& c) {
 }  // namespace
 
 void register_workspace_commands(CommandTable& table) {
-  table.add({"create_library", Runs::Task, NeedsState::Yes, create_library});
-  table.add({"list_libraries", Runs::Task, NeedsState::Yes, list_libraries});
-  table.add({"switch_library", Runs::Task, NeedsState::Yes, switch_library});
-  table.add({"rename_library", Runs::Task, NeedsState::Yes, rename_library});
-  table.add({"delete_library", Runs::Task, NeedsState::Yes, delete_library});
-  table.add({"library_stats", Runs::Task, NeedsState::Yes, library_stats});
-  table.add({"reveal_library", Runs::Task, NeedsState::Yes, reveal_library});
-  table.add({"unopened_library", Runs::Task, NeedsState::Yes, unopened_library});
+  table.add({"create_library", Runs::Task, NeedsState::Yes, create_library, Workspace::Own});
+  table.add({"list_libraries", Runs::Task, NeedsState::Yes, list_libraries, Workspace::Own});
+  table.add({"switch_library", Runs::Task, NeedsState::Yes, switch_library, Workspace::Own});
+  table.add({"rename_library", Runs::Task, NeedsState::Yes, rename_library, Workspace::Own});
+  table.add({"delete_library", Runs::Task, NeedsState::Yes, delete_library, Workspace::Own});
+  table.add({"library_stats", Runs::Task, NeedsState::Yes, library_stats, Workspace::Own});
+  table.add({"reveal_library", Runs::Task, NeedsState::Yes, reveal_library, Workspace::Own});
+  table.add({"unopened_library", Runs::Task, NeedsState::Yes, unopened_library, Workspace::Own});
 }
 
 }  // namespace zelvo
