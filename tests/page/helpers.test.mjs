@@ -316,6 +316,9 @@ describe('showError and guard', () => {
     showError('Permission denied (os error 13)', 'Couldn’t add it', { cases: get('IMPORT_CASES') });
     showError('No space left on device (os error 28)', 'Couldn’t add it', { cases: get('IMPORT_CASES') });
     showError('could not download: HTTP status 403', 'Couldn’t add it', { cases: get('LINK_CASES') });
+    showError('the workspace was switched before rename_collection ran', 'Couldn’t rename the collection', { sub: 'Its own line.' });
+    // Asked of a workspace left before it was sent: nothing to tell.
+    assert.equal(showError(new (get('WorkspaceLeft'))('delete_collection'), 'Couldn’t delete the collection'), null);
     assert.deepEqual(shown.map((s) => [s.title, s.sub]), [
       ['Something went wrong', 'Try again. If it keeps happening, restart zelvo.'],
       ['Couldn’t move it', 'Try again.'],
@@ -325,6 +328,7 @@ describe('showError and guard', () => {
       ['zelvo can’t access that folder', 'Allow access in Settings, then try again.'],
       ['Your computer is out of space', 'zelvo couldn’t add these saves. Free up some space and try again.'],
       ['Couldn’t download from this link', 'The site didn’t allow it, or the page no longer exists. Save the image to your computer first, then add the file.'],
+      ['Couldn’t rename the collection', 'The workspace was switched before it was done.'],
     ]);
     assert.ok(shown.every((s) => s.error === true && s.timeout === 6000 && s.action === undefined));
   });

@@ -72,6 +72,9 @@ function showError(err, title = DEFAULT_ERR_TITLE, { sub = '', retry = null, cas
     line = cases[kind].line;
   } else if (kind === 'space') {
     line = 'Check that your computer has free space and try again.';
+  } else if (kind === 'switched') {
+    // Refused by the native side: a switch asked after it ran first.
+    line = 'The workspace was switched before it was done.';
   } else if (sub) {
     line = sub;
   } else {
