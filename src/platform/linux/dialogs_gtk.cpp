@@ -52,8 +52,15 @@ GtkWindow* active_window() {
   return gtk_application_get_active_window(GTK_APPLICATION(app));
 }
 
+// Whether a file dialog is open (main thread only). A call sent twice (a
+// double click on Export or Add) asks while the first dialog is still open:
+// that ask is answered as cancelled, so the user chooses once and the work is
+// done once.
+bool g_dialog_open = false;
+
 void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
   std::unique_ptr<Request> req(static_cast<Request*>(data));
+  g_dialog_open = false;
   Outcome out;
   if (response == GTK_RESPONSE_ACCEPT) {
     out.cancelled = false;
@@ -82,6 +89,10 @@ void show(std::unique_ptr<Request> req) {
     req->done.set_value(std::move(out));
     return;
   }
+  if (g_dialog_open) {
+    req->done.set_value(Outcome{});
+    return;
+  }
   const bool saving = req->action == GTK_FILE_CHOOSER_ACTION_SAVE;
   GtkFileChooserNative* native = gtk_file_chooser_native_new(
       req->title.c_str(), active_window(), req->action,
@@ -101,6 +112,7 @@ void show(std::unique_ptr<Request> req) {
     gtk_file_chooser_add_filter(chooser, filter);  // takes the floating reference
   }
   g_signal_connect(native, "response", G_CALLBACK(on_response), req.release());
+  g_dialog_open = true;
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
 }
 

@@ -18,6 +18,7 @@
 #include "platform/dialogs.h"
 #include "platform/drag_pasteboard.h"
 #include "support/held_workers.h"
+#include "support/main_loop.h"
 #include "support/temp_library.h"
 
 namespace zelvo::testing {
@@ -53,17 +54,6 @@ class SlowDrag : public platform::DragPasteboard {
   void read(Reply reply) override { replies.push_back(std::move(reply)); }
   std::vector<Reply> replies;
 };
-
-template <class F>
-bool run_main_until(F ready) {
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!ready()) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    g_main_context_iteration(nullptr, FALSE);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
 
 TEST(CommandWorkers, DialogsLeftOpenAndDragImportsLeaveTheTaskWorkersFree) {
   struct Case {
