@@ -266,14 +266,17 @@ Object.assign(Viewer, {
         field.blur();
       }
     });
-    open.addEventListener('click', () => {
-      const v = field.value.trim();
-      if (!v) return;
-      const url = /^https?:\/\//i.test(v) ? v.replace(/^https?/i, (s) => s.toLowerCase()) : 'https://' + v;
-      api.call('open_url', { url }).catch((err) => {
-        console.error(err);
-        showError(err, 'Couldn’t open the link');
-      });
+  },
+
+  // The link as typed in the panel's field, with https:// in front if bare.
+  openLink() {
+    const field = $('.vp-url', this.panel);
+    const v = field ? field.value.trim() : '';
+    if (!v) return;
+    const url = /^https?:\/\//i.test(v) ? v.replace(/^https?/i, (s) => s.toLowerCase()) : 'https://' + v;
+    api.call('open_url', { url }).catch((err) => {
+      console.error(err);
+      showError(err, 'Couldn’t open the link');
     });
   },
 
@@ -581,6 +584,10 @@ Object.assign(Viewer, {
       if (c) settle(this.uncollect(it, c, uncol.closest('.vp-chip')));
       return;
     }
+    if (t.closest('.vp-open')) {
+      this.openLink();
+      return;
+    }
     if (t.closest('[data-chip="+c"]')) {
       this.collectionMenu(t.closest('[data-chip="+c"]'));
       return;
@@ -706,8 +713,14 @@ Object.assign(Viewer, {
   },
 });
 
-// One listener for the panel's clicks, whatever save it shows.
-Viewer.panel.addEventListener('click', (e) => { if (Viewer.panelItem) Viewer.onPanelClick(e, Viewer.panelItem); });
+// One listener for the panel's clicks, whatever save it shows. The second
+// click of a double click is no second press: it would export or open the
+// link again, or trash or restore the save that the first one's answer
+// brought into the panel.
+Viewer.panel.addEventListener('click', (e) => {
+  if (e.detail > 1) return;
+  if (Viewer.panelItem) Viewer.onPanelClick(e, Viewer.panelItem);
+});
 
 // The window's close runs this first, so a note typed a moment ago is saved.
 window.addEventListener('pagehide', () => Viewer.commitPanelEdits());

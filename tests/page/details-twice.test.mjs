@@ -1,0 +1,86 @@
+// A double click on a button of the viewer's details panel acts as one click
+// does: the second click neither sends the action again (a second export
+// dialog, the link opened twice) nor acts on the save the first click's
+// answer brought into the panel (Move to Trash and Restore step on to the
+// next save). Chromium against the mock, with a real pointer.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { openGallery, startPage } from './lib/browser.mjs';
+
+let h;
+before(async () => { h = await startPage(); });
+after(async () => { await h.close(); });
+
+const calls = (page, cmd) => page.evaluate((c) => window.__calls.filter((x) => x[0] === c).map((x) => x[1]), cmd);
+const frames = (page) => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+
+// The viewer open on the first save of the view, its panel drawn and at
+// rest, the commands the page sends recorded.
+async function viewer(setup) {
+  const r = await openGallery(h);
+  if (setup) await r.page.evaluate(setup);
+  await r.page.evaluate(() => {
+    window.__calls = [];
+    const call = JorvaMock.call.bind(JorvaMock);
+    JorvaMock.call = (cmd, args) => { window.__calls.push([cmd, args]); return call(cmd, args); };
+    Viewer.open(S.items, 0, (it) => Grid.tiles.get(it.id), Grid.lister());
+  });
+  await r.page.waitForFunction(() => Viewer.panelItem === Viewer.item && document.querySelector('.viewer-panel .vp'));
+  await r.page.waitForFunction(() => document.getAnimations().every((a) => a.playState !== 'running'));
+  return r;
+}
+
+const CASES = [
+  { what: 'Download', button: '[data-act="download"]', cmd: 'export_items' },
+  {
+    what: 'Open link',
+    button: '.vp-open',
+    cmd: 'open_url',
+    setup: async () => {
+      await JorvaMock.call('update_item', { id: S.items[0].id, patch: { sourceUrl: 'https://example.com/a' } });
+      await refreshAll();
+    },
+  },
+  // These take the save out of the view: the panel shows the next one
+  // before the second click comes.
+  { what: 'Move to Trash', button: '[data-act="trash"]', cmd: 'trash_items', moves: true },
+  {
+    what: 'Restore, in the Trash',
+    button: '[data-act="restore"]',
+    cmd: 'restore_items',
+    moves: true,
+    setup: async () => {
+      await JorvaMock.call('trash_items', { ids: S.items.slice(0, 3).map((it) => it.id) });
+      await setView({ kind: 'trash' });
+    },
+  },
+];
+
+describe('a double click on a details panel button', () => {
+  for (const c of CASES) {
+    test(`on “${c.what}”: acts once, on the save it was pressed for`, async () => {
+      const { page, context, errors } = await viewer(c.setup);
+      const first = await page.evaluate(() => Viewer.item.id);
+      const box = await page.locator(`.viewer-panel ${c.button}`).boundingBox();
+      const x = box.x + box.width / 2;
+      const y = box.y + box.height / 2;
+      await page.mouse.move(x, y);
+      await page.mouse.down({ clickCount: 1 });
+      await page.mouse.up({ clickCount: 1 });
+      await page.waitForFunction((cmd) => window.__calls.some((x) => x[0] === cmd), c.cmd);
+      if (c.moves) {
+        await page.waitForFunction((id) => Viewer.item && Viewer.item.id !== id && Viewer.panelItem === Viewer.item
+          && !Viewer.removing.size, first);
+      }
+      await page.mouse.down({ clickCount: 2 });
+      await page.mouse.up({ clickCount: 2 });
+      await frames(page);
+      await page.evaluate(() => new Promise((r) => setTimeout(r, 100)));
+      const sent = await calls(page, c.cmd);
+      assert.equal(sent.length, 1, `${c.cmd} sent once`);
+      if (c.moves) assert.deepEqual(sent[0].ids, [first]);
+      assert.deepEqual(errors, []);
+      await context.close();
+    });
+  }
+});
