@@ -281,8 +281,11 @@ const Viewer = {
     this.detach();
     Menu.close();
     // Leaving, as leave() makes any overlay: the flight back and the fade take
-    // no press, so a click on what they uncover lands there.
+    // no press, so a click on what they uncover lands there. Not the second
+    // click of a double click that closed it (on the backdrop, a tag): that
+    // would open the tile under it again.
     this.el.inert = true;
+    overlayPicked();
     const src = instant ? null : this.source(this.item, this.flew);
     if (instant) {
       this.finishClose();

@@ -1,8 +1,10 @@
-// A double click on a button of the viewer's details panel acts as one click
-// does: the second click neither sends the action again (a second export
-// dialog, the link opened twice) nor acts on the save the first click's
-// answer brought into the panel (Move to Trash and Restore step on to the
-// next save). Chromium against the mock, with a real pointer.
+// A double click in the viewer acts as one click does. On a button of the
+// details panel the second click neither sends the action again (a second
+// export dialog, the link opened twice) nor acts on the save the first
+// click's answer brought into the panel (Move to Trash and Restore step on to
+// the next save). On what closes the viewer, the second click does not land
+// on the gallery the closing uncovers. Chromium against the mock, with a real
+// pointer.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { openGallery, startPage } from './lib/browser.mjs';
@@ -79,6 +81,58 @@ describe('a double click on a details panel button', () => {
       const sent = await calls(page, c.cmd);
       assert.equal(sent.length, 1, `${c.cmd} sent once`);
       if (c.moves) assert.deepEqual(sent[0].ids, [first]);
+      assert.deepEqual(errors, []);
+      await context.close();
+    });
+  }
+});
+
+// Where to double-click to close the viewer: over a gallery tile, so that a
+// second click let through would open the viewer again on that tile; and the
+// search the gallery shows then.
+const CLOSERS = [
+  {
+    what: 'the backdrop around the picture',
+    at: () => {
+      for (const t of document.querySelectorAll('#view .tile')) {
+        const r = t.getBoundingClientRect();
+        const x = r.left + r.width / 2;
+        const y = r.top + r.height / 2;
+        const el = document.elementFromPoint(x, y);
+        if (el && /viewer-(stage|backdrop)/.test(el.className)) return [x, y, ''];
+      }
+      return null;
+    },
+  },
+  {
+    what: 'a tag chip',
+    ready: '.viewer-panel .vp-tag',
+    at: () => {
+      const chip = document.querySelector('.vp-tag .vp-chip-name');
+      const r = chip.getBoundingClientRect();
+      const x = r.left + r.width / 2;
+      const y = r.top + r.height / 2;
+      Viewer.el.style.visibility = 'hidden';
+      const under = document.elementFromPoint(x, y);
+      Viewer.el.style.visibility = '';
+      return under && under.closest('#view .tile') ? [x, y, '#' + chip.dataset.tag] : null;
+    },
+  },
+];
+
+describe('a double click that closes the viewer', () => {
+  for (const c of CLOSERS) {
+    test(`on ${c.what}: it closes and stays closed`, async () => {
+      const { page, context, errors } = await viewer(c.setup);
+      if (c.ready) await page.waitForSelector(c.ready);
+      const at = await page.evaluate(c.at);
+      assert.ok(at, 'a gallery tile lies under the place double-clicked');
+      await page.mouse.dblclick(at[0], at[1]);
+      await page.waitForFunction((want) => S.search === want, at[2]);
+      // The closing, and an opening the second click would start, played out.
+      await frames(page);
+      await page.waitForFunction(() => document.getAnimations().every((a) => a.playState !== 'running'));
+      assert.deepEqual(await page.evaluate(() => [Viewer.isOpen, Viewer.el.hidden]), [false, true]);
       assert.deepEqual(errors, []);
       await context.close();
     });
