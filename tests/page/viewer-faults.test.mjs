@@ -263,3 +263,35 @@ describe('a viewer opened from the palette’s results', () => {
     assert.deepEqual(errors, []);
   });
 });
+
+// A tag added with Enter is on its way (its answer held); the user types the
+// next one and presses Enter again, or leaves the field by stepping on or
+// closing the viewer.
+describe('a tag typed while the one before is still being added', () => {
+  const then = [
+    { name: 'Enter is pressed', act: (page) => page.keyboard.press('Enter') },
+    { name: 'the user steps on by the next arrow', act: (page) => clickOn(page, '#viewer [data-va="next"]'), leaves: true },
+    { name: 'the user closes the viewer by its button', act: (page) => clickOn(page, '#viewer [data-va="close"]'), leaves: true },
+  ];
+  for (const t of then) {
+    test(`is added to its save when ${t.name}`, async () => {
+      const { page, errors } = await viewer(0);
+      const id = await shownId(page);
+      await clickOn(page, '[data-chip="+t"]');
+      await page.waitForSelector('.vp-tag-field:focus');
+      await page.evaluate(() => JorvaMock.hold('add_tag'));
+      await page.keyboard.type('first');
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => JorvaMock.waiting('add_tag') === 1);
+      await page.keyboard.type('second');
+      await t.act(page);
+      if (t.leaves) await page.waitForFunction((i) => !Viewer.isOpen || (Viewer.item.id !== i && Viewer.panelItem === Viewer.item), id);
+      await page.evaluate(() => JorvaMock.release('add_tag'));
+      // The first add's answer read back: whatever waited for it was sent.
+      await page.waitForFunction((i) => window.__calls.some((c) => c[0] === 'get_item' && c[1].id === i), id);
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      assert.deepEqual((await calls(page, 'add_tag')).map((c) => [c.itemIds, c.name]), [[[id], 'first'], [[id], 'second']]);
+      assert.deepEqual(errors, []);
+    });
+  }
+});

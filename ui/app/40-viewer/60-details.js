@@ -78,7 +78,8 @@ Object.assign(Viewer, {
   panelCommits: [],
   notePending: null,
   saveChains: new Map(),
-  tagBusy: false,
+  // The tags being added now, awaited by the next add.
+  tagRun: null,
 
   /* ---- saving ---- */
 
@@ -362,16 +363,21 @@ Object.assign(Viewer, {
 
   async addTags(it, field, reopen) {
     const names = this.tagNames(field.value);
-    if (!names.length || this.tagBusy) return;
+    if (!names.length) return;
     field.value = '';
-    this.tagBusy = true;
-    try {
+    // Adds go out one after the other. Names given while one is on its way
+    // (a second Enter, the field left by a step or a close) wait for it: they
+    // are never dropped.
+    const prev = this.tagRun;
+    const run = (async () => {
+      await prev;
       for (const name of names) {
         await guard(api.call('add_tag', { itemIds: [it.id], name }), 'Couldn’t add the tag').catch(() => {});
       }
-    } finally {
-      this.tagBusy = false;
-    }
+    })();
+    this.tagRun = run;
+    await run;
+    if (this.tagRun === run) this.tagRun = null;
     await this.syncItem(it);
     settle(refreshMeta());
     if (!(this.current() && this.current().id === it.id)) return;
