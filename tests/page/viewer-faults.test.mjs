@@ -30,6 +30,15 @@ const calls = (page, cmd) => page.evaluate((c) => window.__calls.filter((x) => x
 // No step running and no flight of the picture.
 const idle = (page) => page.waitForFunction(() => !Viewer.busy && Viewer.img.getAnimations().every((a) => a.playState !== 'running'));
 const shownId = (page) => page.evaluate(() => Viewer.item && Viewer.item.id);
+// A tag typed into the panel and added with Enter, its answer held back.
+async function tagHeld(page, name) {
+  await clickOn(page, '[data-chip="+t"]');
+  await page.waitForSelector('.vp-tag-field:focus');
+  await page.evaluate(() => JorvaMock.hold('add_tag'));
+  await page.keyboard.type(name);
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => JorvaMock.waiting('add_tag') === 1);
+}
 async function clickOn(page, selector) {
   const target = page.locator(selector).first();
   await target.waitFor();
@@ -110,12 +119,7 @@ describe('the details panel', () => {
   for (const f of fields) {
     test(`a redraw after a tag's answer keeps the ${f.name} field focused, with its caret: Space types, not closes`, async () => {
       const { page, errors } = await viewer(1);
-      await clickOn(page, '[data-chip="+t"]');
-      await page.waitForSelector('.vp-tag-field:focus');
-      await page.evaluate(() => JorvaMock.hold('add_tag'));
-      await page.keyboard.type('fresh');
-      await page.keyboard.press('Enter');
-      await page.waitForFunction(() => JorvaMock.waiting('add_tag') === 1);
+      await tagHeld(page, 'fresh');
       // Into the field, emptied, and half a word typed.
       await clickOn(page, f.sel);
       await page.keyboard.press('Control+a');
@@ -277,12 +281,7 @@ describe('a tag typed while the one before is still being added', () => {
     test(`is added to its save when ${t.name}`, async () => {
       const { page, errors } = await viewer(0);
       const id = await shownId(page);
-      await clickOn(page, '[data-chip="+t"]');
-      await page.waitForSelector('.vp-tag-field:focus');
-      await page.evaluate(() => JorvaMock.hold('add_tag'));
-      await page.keyboard.type('first');
-      await page.keyboard.press('Enter');
-      await page.waitForFunction(() => JorvaMock.waiting('add_tag') === 1);
+      await tagHeld(page, 'first');
       await page.keyboard.type('second');
       await t.act(page);
       if (t.leaves) await page.waitForFunction((i) => !Viewer.isOpen || (Viewer.item.id !== i && Viewer.panelItem === Viewer.item), id);
