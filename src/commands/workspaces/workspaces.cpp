@@ -213,16 +213,18 @@ Answer delete_library(CommandContext& c) {
   std::filesystem::path trash;
   if (present) trash = ZELVO_TRY(user_trash_dir());
   const std::string name = entry->name;
-  // Saved before the folder moves: a failed save leaves everything in place,
-  // and a failed move puts the entry back.
+  // The folder moves before the list is saved without it: a run cut short in
+  // between leaves the workspace listed with its folder in the Trash, from
+  // where the desktop puts it back where the list looks for it, never
+  // unlisted with its folder still among the workspaces, where nothing shows
+  // it. A failed save brings the folder back.
+  std::filesystem::path trashed;
+  if (present) trashed = ZELVO_TRY(move_to_trash(folder, trash, name));
   Registry changed = *registry;
   std::erase_if(changed.libraries, [&](const LibEntry& e) { return e.id == id; });
-  ZELVO_TRY(save(changed, *c.state));
-  if (present) {
-    if (auto moved = move_to_trash(folder, trash, name); !moved) {
-      (void)save(*registry, *c.state);
-      return moved.take_error();
-    }
+  if (Status saved = save(changed, *c.state); !saved) {
+    if (present) (void)put_back_from_trash(trashed, folder, trash);
+    return saved.take_error();
   }
   *registry = std::move(changed);
   return Json(nullptr);

@@ -29,6 +29,14 @@ bool exists_nofollow(const std::filesystem::path& p) {
   return ::lstat(p.c_str(), &st) == 0;
 }
 
+// One rename, never onto something that appeared meanwhile where the file
+// system can tell; 0 or -1 with errno.
+int rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
+  const int rc = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+  if (rc != 0 && errno == EINVAL) return ::rename(from.c_str(), to.c_str());
+  return rc;
+}
+
 Status make_dir(const std::filesystem::path& p) {
   if (::mkdir(p.c_str(), 0700) == 0 || errno == EEXIST) return ok_status();
   return trash_error(errno);
@@ -116,10 +124,8 @@ Result<std::filesystem::path> move_to_trash(const std::filesystem::path& folder,
 
     if (!ZELVO_TRY(place_info(info_dir.get(), name + std::string(TRASHINFO_EXT), info_text))) continue;
 
-    // One rename, never onto something that appeared meanwhile.
-    int rc = ::renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, dest.c_str(), RENAME_NOREPLACE);
     // File systems without RENAME_NOREPLACE: the name was checked free just above.
-    if (rc != 0 && errno == EINVAL) rc = ::rename(folder.c_str(), dest.c_str());
+    const int rc = rename_no_replace(folder, dest);
     if (rc == 0) return dest;
     int e = errno;
     ::unlink(info_file.c_str());
@@ -127,6 +133,16 @@ Result<std::filesystem::path> move_to_trash(const std::filesystem::path& folder,
     return trash_error(e);
   }
   return trash_error(EEXIST);
+}
+
+Status put_back_from_trash(const std::filesystem::path& trashed, const std::filesystem::path& folder,
+                           const std::filesystem::path& trash) {
+  if (exists_nofollow(folder)) return trash_error(EEXIST);
+  if (rename_no_replace(trashed, folder) != 0) return trash_error(errno);
+  // The folder is back first: a run cut short here leaves at most an info
+  // file that names nothing in the Trash.
+  ::unlink((trash / "info" / (trashed.filename().string() + std::string(TRASHINFO_EXT))).c_str());
+  return ok_status();
 }
 
 }  // namespace zelvo

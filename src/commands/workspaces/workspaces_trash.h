@@ -23,4 +23,10 @@ Result<std::filesystem::path> user_trash_dir();
 Result<std::filesystem::path> move_to_trash(const std::filesystem::path& folder, const std::filesystem::path& trash,
                                             std::string_view library_name);
 
+// Undoes move_to_trash: `trashed` (the path it answered) goes back to
+// `folder`, never over something that took that name meanwhile, and then its
+// info file is removed.
+Status put_back_from_trash(const std::filesystem::path& trashed, const std::filesystem::path& folder,
+                           const std::filesystem::path& trash);
+
 }  // namespace zelvo

@@ -261,6 +261,7 @@ TEST_F(WorkspacesTest, ACreateRenameOrDeleteWhoseRegistrySaveFailsChangesNothing
     EXPECT_EQ(folders, std::vector<fs::path>{folder});
     EXPECT_TRUE(fs::exists(folder / "fyx.sqlite"));
     EXPECT_FALSE(fs::exists(xdg / "Trash" / "files" / "zelvo workspace \u2013 Other"));
+    EXPECT_FALSE(fs::exists(xdg / "Trash" / "info" / "zelvo workspace \u2013 Other.trashinfo"));
   }
 }
 
@@ -399,6 +400,66 @@ TEST_F(WorkspacesTest, AMoveToTheTrashKilledPartWayLeavesNoHalfInfoFile) {
   const std::string info = read_text(trash / "info" / (name + ".trashinfo"));
   EXPECT_EQ(info.rfind("[Trash Info]\nPath=", 0), 0u) << info;
   EXPECT_NE(info.find("\nDeletionDate="), std::string::npos) << info;
+}
+
+// A delete cut short (a close, a crash) at any write leaves the workspace
+// where the user can get it back: still listed with its folder in place, or
+// its folder in the Trash with a whole info file, from where the desktop puts
+// it back where the list looks for it. Never unlisted with its folder still
+// among the workspaces, where nothing shows it and no Trash holds it.
+TEST_F(WorkspacesTest, ADeleteCutShortLeavesTheWorkspaceListedOrInTheTrash) {
+  // Data under a folder as deep as a user's own, so the Trash's info file,
+  // which names it, is longer than the list of workspaces.
+  const fs::path home = lib.root() / "home" / "alexandra-marie" / ".local" / "share";
+  fs::create_directories(home);
+  const char* tmpdir = std::getenv("TMPDIR");
+  const std::string saved_tmpdir = tmpdir ? tmpdir : "";
+  ::setenv("TMPDIR", home.c_str(), 1);
+  TempLibrary deep;
+  if (tmpdir) ::setenv("TMPDIR", saved_tmpdir.c_str(), 1);
+  else ::unsetenv("TMPDIR");
+  auto run_deep = [&](const std::string& cmd, Json args) {
+    Call call{cmd, std::move(args)};
+    CommandContext ctx{call, Args(cmd, call.args, false), deep.state, deep.services};
+    return table.find(cmd)->handler(ctx);
+  };
+  const fs::path trash = xdg / "Trash";
+  // From a cut in the list's own save to cuts in each write after it.
+  const std::size_t list_size = registry_json_text(**lock_registry(*deep.state)).size();
+  int cut = 0;
+  for (rlim_t limit = list_size - 8; limit <= list_size + 160; limit += 8) {
+    SCOPED_TRACE("writes cut at " + std::to_string(limit) + " bytes");
+    const std::string name = "Going " + std::to_string(limit);
+    const Answer made = run_deep("create_library", {{"name", name}});
+    ASSERT_TRUE(made.ok()) << made.error().text;
+    const std::string id = made->get<std::string>();
+    const fs::path folder = deep.data_dir() / "Libraries" / id;
+    const std::string ended = testing::in_child({.file_size_limit = limit, .killed_at_limit = true}, [&] {
+      Answer a = run_deep("delete_library", {{"id", id}});
+      return a.ok() ? std::string("deleted") : a.error().text;
+    });
+    if (ended != "deleted") {
+      EXPECT_EQ(ended, "the child ended with status 25");
+      ++cut;
+    }
+
+    const bool in_list = parse_registry(read_text(deep.data_dir() / "libraries.json"))->find(id) != nullptr;
+    const bool in_place = fs::exists(folder / "fyx.sqlite");
+    const std::string trashed_name = std::string(TRASHED_WORKSPACE_PREFIX) + name;
+    const fs::path info_file = trash / "info" / (trashed_name + ".trashinfo");
+    const bool in_trash = fs::exists(trash / "files" / trashed_name / "fyx.sqlite") && fs::exists(info_file) &&
+                          read_text(info_file).find("Path=" + folder.string() + "\n") != std::string::npos;
+    EXPECT_TRUE((in_list && in_place) || in_trash)
+        << "listed " << in_list << ", folder in place " << in_place << ", in the Trash " << in_trash;
+
+    // The next case starts from one workspace again, whatever the child left.
+    fs::remove_all(folder);
+    auto registry = lock_registry(*deep.state);
+    ASSERT_TRUE(registry.ok());
+    std::erase_if((*registry)->libraries, [&](const LibEntry& e) { return e.id == id; });
+    ASSERT_TRUE(save_registry(**registry, deep.data_dir()).ok());
+  }
+  EXPECT_GT(cut, 0) << "no write was cut";
 }
 
 TEST_F(WorkspacesTest, LongWideNamesStillFitTheTrash) {
