@@ -425,6 +425,29 @@ describe('workspaces when something goes wrong', () => {
     await context.close();
   });
 
+  test('"Change cover…" asked just before a switch, its saves still being read, opens no chooser over the other workspace', async () => {
+    const { page, context, errors } = await openConcepts();
+    await page.evaluate(() => {
+      window.__covers = [];
+      JorvaMock.override('set_collection_cover', (args) => { window.__covers.push(args); });
+      JorvaMock.hold('list_items');
+    });
+    await clickCentre(page, '#tabs [data-crumb="more"]');
+    await until(page, () => !Menu.el.hidden);
+    await page.clock.runFor(1000);
+    await clickCentre(page, '#menu .menu-item:has-text("Change cover")');
+    await until(page, () => JorvaMock.waiting('list_items') === 1);
+    await pickWorkspace(page, 'Photo gallery');
+    await cardShown(page, 'Switched to “Photo gallery”');
+    await page.evaluate(() => JorvaMock.release('list_items'));
+    await until(page, () => document.querySelector('#view .tile'));
+    await page.clock.runFor(1000);
+    assert.deepEqual(await page.evaluate(() => ({ sheet: !!document.querySelector('.cover-sheet'), covers: window.__covers })),
+      { sheet: false, covers: [] });
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
   test('the deck asked for just before a switch, its saves still being read, does not open over the other workspace', async () => {
     const { page, context, errors } = await h.open({ clock: true });
     await until(page, () => document.querySelector('#view .tile') && document.title !== 'zelvo');

@@ -7,6 +7,14 @@
 // workspace left, whose ids name other rows in the one open now.
 let listsGen = 0;
 
+// Marks the workspace open now: the answer is false once a switch has begun
+// or landed since, so what was read before it (saves, a collection's
+// pictures) is the workspace left's and must not be shown or acted on.
+function workspaceMark() {
+  const gen = listsGen;
+  return () => gen === listsGen && !switchingLibrary;
+}
+
 async function refreshMeta() {
   const gen = listsGen;
   const [counts, collections, boards, tags, libraries] = await Promise.all([

@@ -18,12 +18,16 @@ function coverColumns(items, cols = 4) {
 }
 
 async function chooseCover(g) {
+  const here = workspaceMark();
   let items = [];
   try {
     items = await api.call('list_items', { query: { view: 'collection', collectionId: g.id, sort: 'newest' } });
   } catch (e) {
     items = [];
   }
+  // Pictures read before a workspace switch are the one left's, and the
+  // collection's id names another collection in the one open now.
+  if (!here()) return;
   if (!Array.isArray(items)) items = [];
   const s = openSheet({ title: 'Choose a cover', cls: 'cover-sheet' });
   const area = document.createElement('div');

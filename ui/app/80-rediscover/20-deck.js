@@ -95,7 +95,7 @@ const Rediscover = {
   },
 
   async open(everything = false) {
-    const gen = listsGen;
+    const here = workspaceMark();
     let all = rdHeldSaves();
     if (!all) {
       try {
@@ -106,7 +106,7 @@ const Rediscover = {
     }
     // Saves read before or during a workspace switch are the workspace left's:
     // the deck's decisions would land on the other one's saves with their ids.
-    if (gen !== listsGen || switchingLibrary) return;
+    if (!here()) return;
     Menu.close();
     if (!all.length) {
       this.remove();
