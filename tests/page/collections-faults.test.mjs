@@ -5,7 +5,8 @@
 // import finishes, and the library tabs' tooltips following the counts.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { openGallery, startPage } from './lib/browser.mjs';
+import { noteCards, openGallery, startPage } from './lib/browser.mjs';
+import { clickAtRest, clickCentre, until } from './lib/clock.mjs';
 
 let h;
 before(async () => { h = await startPage(); });
@@ -120,6 +121,62 @@ describe('the cover flow\'s menu', () => {
     assert.deepEqual(errors, []);
     await context.close();
   });
+});
+
+describe('the cover chooser', () => {
+  // A second press comes while the first pick's call is on its way: on the
+  // same picture (a double click) or on another one.
+  const CASES = [
+    { what: 'a picture double-clicked', second: 0, dbl: true },
+    { what: 'a second picture clicked', second: 1, dbl: false },
+  ];
+  for (const c of CASES) {
+    test(`${c.what} while the first pick is stored sets the cover once, to the picture shown as chosen`, async () => {
+      const { page, context, errors } = await openGallery(h, { clock: true });
+      await page.evaluate(() => {
+        window.__covers = [];
+        const real = api.call.bind(api);
+        api.call = (name, args) => {
+          if (name === 'set_collection_cover') window.__covers.push(args.itemId);
+          return real(name, args);
+        };
+        settle(setView({ kind: 'collection', id: 1, name: 'Concepts' }));
+      });
+      await until(page, () => document.querySelector('#tabs .crumb-cur')?.textContent === 'Concepts' && document.querySelector('#view .tile'));
+      await clickCentre(page, '#tabs [data-crumb="more"]');
+      await until(page, () => !Menu.el.hidden);
+      await page.clock.runFor(1000);
+      await clickCentre(page, '#menu .menu-item:has-text("Change cover")');
+      await until(page, () => document.querySelectorAll('.cover-sheet .cover-opt img').length === 6);
+      await page.evaluate(() => JorvaMock.hold('set_collection_cover'));
+      // The first two pictures, named for the clicks.
+      await page.evaluate(() => document.querySelectorAll('.cover-sheet .cover-opt:has(img)').forEach((b, i) => { b.dataset.t = i; }));
+      const first = '.cover-opt[data-t="0"]';
+      const second = `.cover-opt[data-t="${c.second}"]`;
+      await clickAtRest(page, first);
+      if (c.dbl) {
+        // The second press of a double click, where the first was.
+        await page.mouse.down({ clickCount: 2 });
+        await page.mouse.up({ clickCount: 2 });
+      } else {
+        await clickCentre(page, second);
+      }
+      const chosen = await page.evaluate(() => document.querySelector('.cover-opt.chosen img').getAttribute('src'));
+      await page.clock.runFor(100);
+      await page.evaluate(() => JorvaMock.release('set_collection_cover'));
+      await until(page, () => !document.querySelector('.kb-sheet-wrap:not(.out)'));
+      await page.clock.runFor(1000);
+      // The picture shown as chosen after the presses is the one stored.
+      const shown = await page.evaluate((src) => {
+        const it = S.items.find((x) => x.id === S.collections.find((g) => g.id === 1).coverItem);
+        return { calls: window.__covers.length, storedIsChosen: !!it && safeSrc(api.thumb(it)) === src };
+      }, chosen);
+      assert.deepEqual(shown, { calls: 1, storedIsChosen: true });
+      assert.deepEqual((await noteCards(page)).map((n) => n.title).filter((t) => t === 'Cover updated'), ['Cover updated']);
+      assert.deepEqual(errors, []);
+      await context.close();
+    });
+  }
 });
 
 describe('the breadcrumb and the tabs', () => {

@@ -163,6 +163,26 @@ describe('sticker picker', () => {
     assert.equal(await page.locator('.board-folder[data-board="1"] .fc-sticker').count(), 0);
   });
 
+  test('Save double-clicked while the first store is on its way stores once', async () => {
+    await page.evaluate(() => {
+      window.__stores = 0;
+      const real = window.__realCall = api.call;
+      api.call = (name, args) => {
+        if (name === 'set_board_stickers') window.__stores++;
+        return real(name, args);
+      };
+      JorvaMock.hold('set_board_stickers');
+    });
+    await open();
+    await cellClick('🍅');
+    await page.locator('[data-act="save"]').dblclick();
+    await page.waitForFunction(() => JorvaMock.waiting('set_board_stickers') >= 1);
+    await page.evaluate(() => JorvaMock.release('set_board_stickers'));
+    await page.waitForFunction(() => !document.querySelector('.kb-sheet-wrap'));
+    assert.deepEqual([await page.evaluate(() => window.__stores), await stored()], [1, ['🍅']]);
+    await page.evaluate(() => { api.call = window.__realCall; });
+  });
+
   test('"Stickers…" in a whiteboard card\'s menu opens the picker', async () => {
     await page.evaluate(() => setView({ kind: 'boards' }));
     await page.locator('.board-folder[data-board="1"]').click({ button: 'right' });

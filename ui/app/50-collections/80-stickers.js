@@ -134,10 +134,16 @@ function chooseStickers(b) {
     }
   }
 
+  // One store at a time: a double click on Save stores and redraws once. A
+  // store that failed lets Save try again.
+  let saving = false;
   async function save() {
+    if (saving || closed) return;
+    saving = true;
     try {
       await guard(api.call('set_board_stickers', { id: b.id, stickers: picked }), 'Couldn’t change the stickers');
     } catch {
+      saving = false;
       return;
     }
     await refreshMeta();
