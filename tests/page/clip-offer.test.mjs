@@ -6,6 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ROOT, openGallery, shot, startPage } from './lib/browser.mjs';
+import { until } from './lib/clock.mjs';
 
 let h;
 before(async () => { h = await startPage(); });
@@ -207,6 +208,31 @@ describe('clipboard link card', () => {
     assert.deepEqual(await page.evaluate(() => window.__calls), []);
     assert.equal(await page.evaluate(() => localStorage.getItem('clip-offered')), 'not a link');
     assert.deepEqual(errors, []);
+  });
+
+  test('a link whose preview comes after the deck was opened is not offered over the deck', async () => {
+    const { page, context, errors } = await openGallery(h, { clock: true });
+    await rig(page, { link: 'https://slow.example/chair', preview: { title: 'Chair', site: 'slow.example', image: null, icon: null } });
+    await page.evaluate(() => {
+      JorvaMock.hold('link_preview');
+      settle(ClipOffer.check());
+    });
+    await until(page, () => JorvaMock.waiting('link_preview') === 1);
+    await page.keyboard.press('Control+Shift+R');
+    await until(page, () => Rediscover.isOpen && document.querySelector('.rd-card.top'));
+    await page.evaluate(() => JorvaMock.release('link_preview'));
+    await until(page, () => window.__calls.includes('link_preview https://slow.example/chair') && !ClipOffer.busy);
+    await page.clock.runFor(500);
+    assert.deepEqual(await page.evaluate(() => ({ card: !!document.querySelector('.clip-offer'), deck: Rediscover.isOpen })),
+      { card: false, deck: true });
+    // Not offered while unseen: the next check once the deck is closed offers it.
+    await page.keyboard.press('Escape');
+    await until(page, () => !Rediscover.isOpen);
+    await page.evaluate(() => { settle(ClipOffer.check()); });
+    await until(page, () => document.querySelector('.clip-offer'));
+    assert.equal((await card(page)).title, 'Chair');
+    assert.deepEqual(errors, []);
+    await context.close();
   });
 
   test('"Save link" hides the card and downloads the link; focus runs a check', async () => {

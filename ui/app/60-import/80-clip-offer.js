@@ -33,13 +33,16 @@ const ClipOffer = {
     try {
       const link = await api.call('clipboard_link');
       if (!link || link === store.get('clip-offered', null)) return;
-      store.set('clip-offered', link);
       let preview = null;
       try {
         preview = await api.call('link_preview', { url: link });
       } catch (e) {
         preview = null;
       }
+      // The deck opened while the preview was fetched: no card over it, and
+      // the link, not seen, is offered at the next check.
+      if (Rediscover.isOpen) return;
+      store.set('clip-offered', link);
       this.show(link, preview || clipFallback(link));
     } catch (e) {
       /* no clipboard, or a link without a host: no card */
