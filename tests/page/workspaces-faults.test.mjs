@@ -53,6 +53,19 @@ async function askDeleteWhileSwitching(page) {
   await until(page, () => document.querySelector('#modal .dialog .confirm'));
 }
 
+// `ask` starts something that first reads saves; that read waits while a
+// switch to "Photo gallery" lands, and is answered after.
+async function switchWhileSavesRead(page, ask) {
+  await page.evaluate(() => JorvaMock.hold('list_items'));
+  await ask();
+  await until(page, () => JorvaMock.waiting('list_items') === 1);
+  await pickWorkspace(page, 'Photo gallery');
+  await cardShown(page, 'Switched to “Photo gallery”');
+  await page.evaluate(() => JorvaMock.release('list_items'));
+  await until(page, () => document.querySelector('#view .tile'));
+  await page.clock.runFor(1000);
+}
+
 // Document saves (board and texts) and switches in their order go to
 // window.__order; every call goes to window.__sent while it is a list; saves
 // fail while window.__fail is set.
@@ -430,18 +443,13 @@ describe('workspaces when something goes wrong', () => {
     await page.evaluate(() => {
       window.__covers = [];
       JorvaMock.override('set_collection_cover', (args) => { window.__covers.push(args); });
-      JorvaMock.hold('list_items');
     });
-    await clickCentre(page, '#tabs [data-crumb="more"]');
-    await until(page, () => !Menu.el.hidden);
-    await page.clock.runFor(1000);
-    await clickCentre(page, '#menu .menu-item:has-text("Change cover")');
-    await until(page, () => JorvaMock.waiting('list_items') === 1);
-    await pickWorkspace(page, 'Photo gallery');
-    await cardShown(page, 'Switched to “Photo gallery”');
-    await page.evaluate(() => JorvaMock.release('list_items'));
-    await until(page, () => document.querySelector('#view .tile'));
-    await page.clock.runFor(1000);
+    await switchWhileSavesRead(page, async () => {
+      await clickCentre(page, '#tabs [data-crumb="more"]');
+      await until(page, () => !Menu.el.hidden);
+      await page.clock.runFor(1000);
+      await clickCentre(page, '#menu .menu-item:has-text("Change cover")');
+    });
     assert.deepEqual(await page.evaluate(() => ({ sheet: !!document.querySelector('.cover-sheet'), covers: window.__covers })),
       { sheet: false, covers: [] });
     assert.deepEqual(errors, []);
@@ -454,14 +462,7 @@ describe('workspaces when something goes wrong', () => {
     // Away from the gallery the deck reads every save first; those reads wait.
     await page.keyboard.press('Control+2');
     await until(page, () => S.view.kind === 'collections');
-    await page.evaluate(() => JorvaMock.hold('list_items'));
-    await page.keyboard.press('Control+Shift+R');
-    await until(page, () => JorvaMock.waiting('list_items') === 1);
-    await pickWorkspace(page, 'Photo gallery');
-    await cardShown(page, 'Switched to “Photo gallery”');
-    await page.evaluate(() => JorvaMock.release('list_items'));
-    await until(page, () => document.querySelector('#view .tile'));
-    await page.clock.runFor(1000);
+    await switchWhileSavesRead(page, () => page.keyboard.press('Control+Shift+R'));
     assert.deepEqual(await page.evaluate(() => ({ deck: Rediscover.isOpen, shown: !!document.querySelector('.rd'), view: S.view.kind })),
       { deck: false, shown: false, view: 'all' });
     assert.deepEqual(errors, []);
