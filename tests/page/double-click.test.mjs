@@ -167,3 +167,29 @@ describe('a double click on an entry that closes its popover or menu', () => {
     assert.deepEqual(errors, []);
   });
 });
+
+describe('a double click that closes a dialog', () => {
+  test('on its backdrop, over a gallery picture: it closes and the viewer does not open', async () => {
+    const { page, context, errors } = await openGallery(h);
+    await page.keyboard.press('Control+n');
+    await page.waitForSelector('#modal .dialog-field:focus');
+    await page.waitForFunction(() => document.getAnimations().every((a) => a.playState !== 'running'));
+    const [x, y] = await page.evaluate(() => {
+      const r = document.querySelector('#view .tile').getBoundingClientRect();
+      return [r.x + 8, r.y + 8];
+    });
+    assert.equal(await page.evaluate(([px, py]) => {
+      const host = document.querySelector('#modal');
+      host.style.visibility = 'hidden';
+      const tile = document.elementFromPoint(px, py)?.closest('.tile');
+      host.style.visibility = '';
+      return !!tile;
+    }, [x, y]), true, 'a gallery picture lies under the backdrop');
+    await page.mouse.dblclick(x, y);
+    await frames(page);
+    await page.waitForTimeout(300);
+    assert.deepEqual(await page.evaluate(() => [document.querySelector('#modal').inert, Viewer.isOpen, S.selected.size]), [true, false, 0]);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+});

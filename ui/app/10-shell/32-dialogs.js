@@ -126,6 +126,8 @@ function showModal(html, setup) {
       if (done) return;
       done = true;
       if (closeShown === close) closeShown = null;
+      // A double click that closes it (its backdrop, a button) ends here too.
+      overlayPicked();
       window.removeEventListener('keydown', onKey, true);
       host.removeEventListener('pointerdown', onPress);
       card.classList.add('out');
