@@ -4,14 +4,17 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { openGallery, startPage } from './lib/browser.mjs';
-import { clickCentre, until } from './lib/clock.mjs';
+import { atRest, clickCentre, until } from './lib/clock.mjs';
 
 let h;
 before(async () => { h = await startPage(); });
 after(async () => { await h.close(); });
 
 // Presses the element, lets `between` run (progress arriving), releases.
+// The card is pressed once it has slid in, where it stays, not where it
+// passes on a loaded machine.
 async function pressAcross(page, selector, between) {
+  await page.waitForFunction(atRest, selector);
   const box = await page.locator(selector).boundingBox();
   await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
   await page.mouse.down();

@@ -16,17 +16,20 @@ export async function clickCentre(page, selector) {
   await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
 }
 
+// In the page: whether the element is there and neither it nor what holds it
+// is moving.
+export const atRest = (sel) => {
+  const el = document.querySelector(sel);
+  for (let e = el; e; e = e.parentElement) if (e.getAnimations().some((a) => a.playState === 'running')) return false;
+  return !!el;
+};
+
 // The same once the element has come to rest: a card or a bar sliding in is
 // pressed where it stops, not where it passes on a loaded machine. Animations
 // run on the browser's own frames, which the stopped clock does not move and
 // which a tight loop of clock steps can starve, so real time passes between
 // the looks too.
 export async function clickAtRest(page, selector) {
-  const atRest = (sel) => {
-    const el = document.querySelector(sel);
-    for (let e = el; e; e = e.parentElement) if (e.getAnimations().some((a) => a.playState === 'running')) return false;
-    return !!el;
-  };
   for (let i = 0; !(await page.evaluate(atRest, selector)); i++) {
     if (i === 400) throw new Error(`${selector} never came to rest`);
     await page.clock.runFor(50);
