@@ -2,12 +2,13 @@
 // does: the second click is not a click outside the overlay, nor a click on
 // what opened under the pointer, nor a move of the focus away from it. A
 // double click on an entry that closes its popover or menu picks it as one
-// click does: the second press is no press on what lay under it.
+// click does: the second press is no press on what lay under it. So does a
+// double click on a button of the selection bar.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { INPUT_DOC, openBoardDoc, storedDoc } from './lib/board-page.mjs';
 import { openGallery, startPage } from './lib/browser.mjs';
-import { clickCentre } from './lib/clock.mjs';
+import { centreAtRest, clickCentre, until } from './lib/clock.mjs';
 
 let h;
 before(async () => { h = await startPage(); });
@@ -192,4 +193,62 @@ describe('a double click that closes a dialog', () => {
     assert.deepEqual(errors, []);
     await context.close();
   });
+});
+
+describe('a double click on a pick that takes away what lay under the pointer', () => {
+  // Every call of the commands that change saves, and what the gallery shows.
+  const record = (page) => page.evaluate(() => {
+    window.__acts = [];
+    const call = JorvaMock.call.bind(JorvaMock);
+    JorvaMock.call = (cmd, args) => {
+      if (/^(trash_items|restore_items|add_to_collection|remove_from_collection)$/.test(cmd)) window.__acts.push(cmd);
+      return call(cmd, args);
+    };
+  });
+  const state = (page) => page.evaluate(() => ({
+    acts: window.__acts,
+    view: S.view.kind + (S.view.name ? ' ' + S.view.name : ''),
+    search: S.search,
+    selected: S.selected.size,
+    viewer: Viewer.isOpen,
+    cards: [...document.querySelectorAll('#toasts .note:not(.out) .note-title')].map((n) => n.textContent),
+  }));
+  async function selectFirst(page) {
+    const p = await centreAtRest(page, '.tile:first-child');
+    await page.keyboard.down('Control');
+    await page.mouse.click(p.x, p.y);
+    await page.keyboard.up('Control');
+    await until(page, () => document.querySelector('#selbar').classList.contains('on'));
+  }
+
+  // ready: brings up what is double-clicked; target: the button, row or card;
+  // after: what one click does.
+  const CASES = [
+    { what: 'the selection bar’s “Move to Trash”', ready: selectFirst, target: '#selbar [data-sa="trash"]',
+      after: { acts: ['trash_items'], view: 'all', search: '', selected: 0, viewer: false, cards: ['Moved 1 save to Trash'] } },
+    { what: 'the selection bar’s “Deselect”', ready: selectFirst, target: '#selbar [data-sa="clear"]',
+      after: { acts: [], view: 'all', search: '', selected: 0, viewer: false, cards: [] } },
+  ];
+  // Both presses at once, and as far apart as a person's double click: the
+  // first click's work has then ended and what it took away is gone.
+  for (const c of CASES) {
+    for (const gap of [0, 150]) {
+      test(`on ${c.what}, ${gap} ms apart: one click’s work, and nothing opens under it`, async () => {
+        const { page, context, errors } = await openGallery(h, { clock: true });
+        await c.ready(page);
+        await record(page);
+        const p = await centreAtRest(page, c.target);
+        await page.mouse.move(p.x, p.y);
+        await page.mouse.down();
+        await page.mouse.up();
+        await page.clock.runFor(gap);
+        await page.mouse.down({ clickCount: 2 });
+        await page.mouse.up({ clickCount: 2 });
+        await page.clock.runFor(1000);
+        assert.deepEqual(await state(page), c.after);
+        assert.deepEqual(errors, []);
+        await context.close();
+      });
+    }
+  }
 });

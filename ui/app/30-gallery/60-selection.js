@@ -166,6 +166,9 @@ $('#selbar').addEventListener('click', (e) => {
   if (!b) return;
   const ids = [...S.selected];
   const sa = b.dataset.sa;
+  // The bar changes or goes with the click: the second press of a double
+  // click would act again, or land on the tile under it.
+  overlayPicked();
   if (sa === 'export') exportMenu(ids, b);
   else if (BAR_ACTIONS[sa]) settle(BAR_ACTIONS[sa](ids));
 });
