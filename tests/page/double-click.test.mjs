@@ -3,7 +3,7 @@
 // what opened under the pointer, nor a move of the focus away from it. A
 // double click on an entry that closes its popover or menu picks it as one
 // click does: the second press is no press on what lay under it. So does a
-// double click on a button of the selection bar.
+// double click on a button of the selection bar or a row of the palette.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { INPUT_DOC, openBoardDoc, storedDoc } from './lib/board-page.mjs';
@@ -228,6 +228,14 @@ describe('a double click on a pick that takes away what lay under the pointer', 
       after: { acts: ['trash_items'], view: 'all', search: '', selected: 0, viewer: false, cards: ['Moved 1 save to Trash'] } },
     { what: 'the selection bar’s “Deselect”', ready: selectFirst, target: '#selbar [data-sa="clear"]',
       after: { acts: [], view: 'all', search: '', selected: 0, viewer: false, cards: [] } },
+    { what: 'the palette’s “View all” row',
+      ready: async (page) => {
+        await page.keyboard.press('Control+k');
+        await page.keyboard.type('e');
+        await until(page, () => Palette.el && !Palette.timer && Palette.drawn === Palette.seq && Palette.items.some((x) => x.kind === 'all'));
+      },
+      target: '.pal-wrap:not(.out) .pal-pics + .pal-row',
+      after: { acts: [], view: 'all', search: 'e', selected: 0, viewer: false, cards: [] } },
   ];
   // Both presses at once, and as far apart as a person's double click: the
   // first click's work has then ended and what it took away is gone.

@@ -337,6 +337,9 @@ const Palette = {
     const x = this.items[i];
     if (!x) return;
     this.close();
+    // The second press of a double click on the row goes to no one: not to
+    // what the palette uncovers, nor to what the pick opened under it.
+    overlayPicked();
     if (x.kind === 'img') {
       Recent.push(x.it.id);
       Viewer.open(x.list, x.i, (it) => Grid.tiles.get(it.id));
