@@ -3,7 +3,8 @@
 // what opened under the pointer, nor a move of the focus away from it. A
 // double click on an entry that closes its popover or menu picks it as one
 // click does: the second press is no press on what lay under it. So does a
-// double click on a button of the selection bar or a row of the palette.
+// double click on a button of the selection bar, a row of the palette or a
+// card that opens another view.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { INPUT_DOC, openBoardDoc, storedDoc } from './lib/board-page.mjs';
@@ -236,6 +237,21 @@ describe('a double click on a pick that takes away what lay under the pointer', 
       },
       target: '.pal-wrap:not(.out) .pal-pics + .pal-row',
       after: { acts: [], view: 'all', search: 'e', selected: 0, viewer: false, cards: [] } },
+    { what: 'a tag’s card on the Tags page',
+      ready: async (page) => {
+        page.evaluate(async () => {
+          await api.call('add_tag', { itemIds: S.items.slice(0, 20).map((it) => it.id), name: 'sky' });
+          await refreshMeta();
+          await setView({ kind: 'tags' });
+        });
+        await until(page, () => document.querySelector('[data-tag="sky"]'));
+      },
+      target: '[data-tag="sky"]',
+      after: { acts: [], view: 'tag sky', search: '', selected: 0, viewer: false, cards: [] } },
+    { what: 'a collection’s card on the gallery’s shelf',
+      ready: async (page) => { await until(page, () => document.querySelector('.shelf [data-col="1"]')); },
+      target: '.shelf [data-col="1"]',
+      after: { acts: [], view: 'collection Concepts', search: '', selected: 0, viewer: false, cards: [] } },
   ];
   // Both presses at once, and as far apart as a person's double click: the
   // first click's work has then ended and what it took away is gone.

@@ -82,8 +82,12 @@ function onCardClick(e) {
     settle(createGroup(add.dataset.new));
     return;
   }
+  // A card opens another view: the second press of a double click on it
+  // would land on what that view puts under the pointer (a picture, which
+  // would open).
   const tag = t.closest('[data-tag]');
   if (tag) {
+    overlayPicked();
     settle(setView({ kind: 'tag', name: tag.dataset.tag }));
     return;
   }
@@ -96,6 +100,7 @@ function onCardClick(e) {
     return;
   }
   const kind = card.dataset.col != null ? 'collection' : 'board';
+  overlayPicked();
   settle(setView({ kind, id: g.id, name: g.name }));
 }
 
