@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { startPage } from './lib/browser.mjs';
-import { clickCentre, until as clockUntil } from './lib/clock.mjs';
+import { clickCentre, until as clockUntil, waitAtRest } from './lib/clock.mjs';
 
 let h;
 before(async () => { h = await startPage(); });
@@ -123,7 +123,8 @@ describe('a board opened while the last board\'s save is on its way', () => {
       await page.evaluate(() => JorvaMock.hold('switch_library'));
       await clickCentre(page, '#btn-settings');
       await until(() => document.querySelector('.ws-menu .ws-row:not(.current)'));
-      await page.clock.runFor(1000); // the menu has come to rest; the save still waits
+      await page.clock.runFor(1000); // the save still waits
+      await waitAtRest(page, '.ws-menu'); // the menu has come to rest
       await clickCentre(page, '.ws-menu .ws-row:not(.current)');
       await until(() => switchingLibrary);
       await page.evaluate(() => JorvaMock.release('save_board_doc'));

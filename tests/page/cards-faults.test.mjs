@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { openGallery, startPage } from './lib/browser.mjs';
-import { atRest, clickCentre, until } from './lib/clock.mjs';
+import { atRest, clickCentre, until, waitAtRest } from './lib/clock.mjs';
 
 let h;
 before(async () => { h = await startPage(); });
@@ -99,6 +99,7 @@ describe('cards across a workspace switch', () => {
     await clickCentre(page, '#btn-settings');
     await until(page, () => document.querySelector('.ws-menu .ws-row:not(.current)'));
     await page.clock.runFor(400);
+    await waitAtRest(page, '.ws-menu');
     await clickCentre(page, '.ws-menu .ws-row:not(.current)');
     await until(page, () => S.libraries.find((l) => l.current).id === 'photos' && document.querySelector('#view > .scroller'));
     await until(page, carded, 'Switched to');

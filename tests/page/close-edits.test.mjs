@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { boardPoint, openBoardDoc, storedDoc } from './lib/board-page.mjs';
 import { openGallery, startPage } from './lib/browser.mjs';
-import { clickCentre, until } from './lib/clock.mjs';
+import { clickCentre, until, waitAtRest } from './lib/clock.mjs';
 
 let h;
 before(async () => { h = await startPage(); });
@@ -71,6 +71,7 @@ const CASES = [
       await settled(page, () => Viewer.open(S.items, 1, (it) => Grid.tiles.get(it.id)));
       await until(page, () => !!document.querySelector('.viewer-panel [data-chip="+t"]'));
       await page.clock.runFor(1000);
+      await waitAtRest(page, '.viewer-panel [data-chip="+t"]');
       await clickCentre(page, '.viewer-panel [data-chip="+t"]');
     },
     stored: async (page) => {
@@ -83,6 +84,7 @@ const CASES = [
     open: async (page) => {
       await settled(page, () => Settings.open('general'));
       await page.clock.runFor(1000);
+      await waitAtRest(page, '.set-lib.current [data-act="rename"]');
       await clickCentre(page, '.set-lib.current [data-act="rename"]');
     },
     stored: async (page) => (await read(page, 'list_libraries')).find((l) => l.current).name,
@@ -92,6 +94,7 @@ const CASES = [
     open: async (page) => {
       await settled(page, () => Settings.open('tags'));
       await page.clock.runFor(1000);
+      await waitAtRest(page, '.set-tag[data-id="1"] [data-act="rename"]');
       await clickCentre(page, '.set-tag[data-id="1"] [data-act="rename"]');
     },
     stored: async (page) => (await read(page, 'list_tags')).map((t) => t.name).filter((n) => n === 'Typed').join(),

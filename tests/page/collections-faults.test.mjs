@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { noteCards, openGallery, startPage } from './lib/browser.mjs';
-import { clickAtRest, clickCentre, until } from './lib/clock.mjs';
+import { clickAtRest, clickCentre, until, waitAtRest } from './lib/clock.mjs';
 
 let h;
 before(async () => { h = await startPage(); });
@@ -146,6 +146,7 @@ describe('the cover chooser', () => {
       await clickCentre(page, '#tabs [data-crumb="more"]');
       await until(page, () => !Menu.el.hidden);
       await page.clock.runFor(1000);
+      await waitAtRest(page, '#menu');
       await clickCentre(page, '#menu .menu-item:has-text("Change cover")');
       await until(page, () => document.querySelectorAll('.cover-sheet .cover-opt img').length === 6);
       await page.evaluate(() => JorvaMock.hold('set_collection_cover'));

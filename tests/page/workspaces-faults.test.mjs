@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { noteCards, startPage } from './lib/browser.mjs';
-import { clickCentre, until } from './lib/clock.mjs';
+import { clickCentre, until, waitAtRest } from './lib/clock.mjs';
 
 let h;
 before(async () => { h = await startPage(); });
@@ -17,7 +17,8 @@ const cardShown = (page, title) => until(page, (t) => [...document.querySelector
 async function pickWorkspace(page, name) {
   await clickCentre(page, '#btn-settings');
   await until(page, () => document.querySelector('.ws-menu'));
-  await page.clock.runFor(1000);  // the menu has come to rest
+  await page.clock.runFor(1000);
+  await waitAtRest(page, '.ws-menu');  // the menu has come to rest
   await clickCentre(page, `.ws-menu .ws-row:has-text("${name}")`);
 }
 
@@ -49,6 +50,7 @@ async function askDeleteWhileSwitching(page) {
   await clickCentre(page, '#tabs [data-crumb="more"]');
   await until(page, () => !Menu.el.hidden);
   await page.clock.runFor(1000);
+  await waitAtRest(page, '#menu');
   await clickCentre(page, '#menu .menu-item:has-text("Delete collection")');
   await until(page, () => document.querySelector('#modal .dialog .confirm'));
 }
@@ -164,7 +166,8 @@ describe('workspaces when something goes wrong', () => {
       window.__made.then(() => Settings.open('general'));
     });
     await until(page, () => document.querySelectorAll('.set-lib [data-act="open"]').length === 2);
-    await page.clock.runFor(1000);  // the sheet has come to rest
+    await page.clock.runFor(1000);
+    await waitAtRest(page, '.set-lib [data-act="open"]');  // the sheet has come to rest
     await clickCentre(page, '.set-lib:has-text("Photo gallery") [data-act="open"]');
     await until(page, () => window.__asked.length === 1);
     await clickCentre(page, '.set-lib:has-text("Travel") [data-act="open"]');
@@ -382,6 +385,7 @@ describe('workspaces when something goes wrong', () => {
       }, c.when === 'fails');
       await askDeleteWhileSwitching(page);
       await page.clock.runFor(1000);
+      await waitAtRest(page, '#modal .dialog .confirm');
       await clickCentre(page, '#modal .dialog .confirm');
       await page.clock.runFor(1000);
       await page.evaluate(() => JorvaMock.release('switch_library'));
@@ -448,6 +452,7 @@ describe('workspaces when something goes wrong', () => {
       await clickCentre(page, '#tabs [data-crumb="more"]');
       await until(page, () => !Menu.el.hidden);
       await page.clock.runFor(1000);
+      await waitAtRest(page, '#menu');
       await clickCentre(page, '#menu .menu-item:has-text("Change cover")');
     });
     assert.deepEqual(await page.evaluate(() => ({ sheet: !!document.querySelector('.cover-sheet'), covers: window.__covers })),

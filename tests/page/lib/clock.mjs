@@ -24,17 +24,21 @@ export const atRest = (sel) => {
   return !!el;
 };
 
-// The middle of the element once it has come to rest: a card or a bar sliding
-// in is pressed where it stops, not where it passes on a loaded machine.
+// Waits for the element to come to rest; centreAtRest gives its middle then:
+// a card, a menu or a bar sliding in is pressed where it stops, not where it passes on a loaded machine.
 // Animations run on the browser's own frames, which the stopped clock does
 // not move and which a tight loop of clock steps can starve, so real time
 // passes between the looks too.
-export async function centreAtRest(page, selector) {
+export async function waitAtRest(page, selector) {
   for (let i = 0; !(await page.evaluate(atRest, selector)); i++) {
     if (i === 400) throw new Error(`${selector} never came to rest`);
     await page.clock.runFor(50);
     await new Promise((r) => setTimeout(r, 20));
   }
+}
+
+export async function centreAtRest(page, selector) {
+  await waitAtRest(page, selector);
   const box = await page.locator(selector).boundingBox();
   return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
 }
