@@ -68,23 +68,19 @@ async function chooseCover(g) {
     cols[where[i]].append(b);
   });
 
-  // One pick at a time: a double click, or another picture pressed while the
-  // first is being stored, would store twice and say so twice. A pick that
-  // failed lets the next one try.
-  let picking = false;
-  async function choose(cell, id) {
-    if (picking || s.closed) return;
-    picking = true;
-    for (const c of cells) c.classList.toggle('chosen', c === cell);
-    try {
+  // One pick at a time, until the sheet has gone: a double click, or another
+  // picture pressed while the first is being stored, would store twice and
+  // say so twice. A pick that failed lets the next one try.
+  function choose(cell, id) {
+    if (s.closed) return Promise.resolve();
+    return once('choose-cover', async () => {
+      for (const c of cells) c.classList.toggle('chosen', c === cell);
       await guard(api.call('set_collection_cover', { id: g.id, itemId: id }), 'Couldn’t change the cover');
-    } catch (err) {
-      picking = false;
-      throw err;
-    }
-    await refreshMeta();
-    Coverflow.refresh();
-    notify({ title: 'Cover updated', sub: g.name, art: 'none', timeout: 2200 });
-    setTimeout(() => s.close(), 180);
+      await refreshMeta();
+      Coverflow.refresh();
+      notify({ title: 'Cover updated', sub: g.name, art: 'none', timeout: 2200 });
+      await new Promise((r) => setTimeout(r, 180));
+      s.close();
+    });
   }
 }

@@ -136,19 +136,18 @@ function chooseStickers(b) {
 
   // One store at a time: a double click on Save stores and redraws once. A
   // store that failed lets Save try again.
-  let saving = false;
-  async function save() {
-    if (saving || closed) return;
-    saving = true;
-    try {
-      await guard(api.call('set_board_stickers', { id: b.id, stickers: picked }), 'Couldn’t change the stickers');
-    } catch {
-      saving = false;
-      return;
-    }
-    await refreshMeta();
-    if (S.view.kind === 'boards') renderGroupsPage('boards');
-    close();
+  function save() {
+    if (closed) return Promise.resolve();
+    return once('save-stickers', async () => {
+      try {
+        await guard(api.call('set_board_stickers', { id: b.id, stickers: picked }), 'Couldn’t change the stickers');
+      } catch {
+        return;
+      }
+      await refreshMeta();
+      if (S.view.kind === 'boards') renderGroupsPage('boards');
+      close();
+    });
   }
 
   wrap.addEventListener('pointerdown', (e) => { if (e.target === wrap) close(); });
