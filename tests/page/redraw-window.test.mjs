@@ -16,10 +16,17 @@ import { ROOT, SHOTS } from './lib/browser.mjs';
 import { missing, pause, run, until, windowForSuite } from './lib/window-app.mjs';
 
 // A width × height picture of a diagonal gradient whose colours depend on
-// `seed`, so every picture is a different save and its stale pixels show.
+// `seed`, so every picture is a different save and its stale pixels show. A
+// channel that runs past the range folds back rather than wrapping round: a
+// hard edge inside a picture comes out differently each time it is scaled
+// down, and would read as stale.
+const fold = (v) => {
+  const m = ((Math.round(v) % 510) + 510) % 510;
+  return m > 255 ? 510 - m : m;
+};
 const gradient = (width, height, seed) => png(width, height, (x, y) => {
   const t = (x + y) / (width + height);
-  return [(seed * 53 + t * 200) & 255, (seed * 97 + 40 + y) & 255, (seed * 29 + 220 - t * 180) & 255];
+  return [fold(seed * 53 + t * 200), fold(seed * 97 + 40 + y), fold(seed * 29 + 220 - t * 180)];
 });
 
 const key = (value) => [{ type: 'keyDown', value }, { type: 'keyUp', value }];
@@ -36,10 +43,9 @@ describe('the screen after each interaction is the window drawn afresh', { skip:
   // The whole X screen as a PNG file (there is no window manager: the window
   // is all there is on it).
   const capture = (file) => execFileSync('import', ['-display', app.display, '-window', 'root', file]);
-  // How many pixels of two captures differ, by more than `fuzz` percent of
-  // the colour range when given.
-  const differing = (a, b, fuzz = 0) => {
-    const r = spawnSync('compare', ['-metric', 'AE', '-fuzz', fuzz + '%', a, b, 'null:']);
+  // How many pixels of two captures differ.
+  const differing = (a, b) => {
+    const r = spawnSync('compare', ['-metric', 'AE', a, b, 'null:']);
     if (r.status === 2) throw new Error('compare failed: ' + r.stderr);
     return Number(String(r.stderr).trim().split(/\s/)[0]);
   };
@@ -63,10 +69,47 @@ describe('the screen after each interaction is the window drawn afresh', { skip:
 
   // Drawn afresh, a blurred backdrop or a scaled-down picture may come out a
   // few levels apart from its first drawing (its tiles or its scaling quality
-  // differ); a stale part shows other content, far apart in colour. A few
-  // such pixels are let pass for antialiased edges.
+  // differ), and the edge of a rotated picture may fall a pixel or two over
+  // (its antialiasing is sampled again); a stale part shows other content, far
+  // apart in colour from anything near it. A few such pixels are let pass.
   const FAR = 10;
   const FEW = 16;
+  const rgb = (file) => execFileSync('convert', [file, '-depth', '8', 'rgb:-'], { maxBuffer: 1 << 26 });
+  // How many pixels of one capture lie more than FAR percent, in some
+  // channel, outside the colours of the 5 × 5 pixels around the same place in
+  // the other: an edge drawn a pixel or two over is not stale (the layer of a
+  // rotated picture that has just moved may be drawn at another scale first).
+  function farApart(a, b) {
+    const [w, h] = String(execFileSync('identify', ['-format', '%w %h', a])).split(' ').map(Number);
+    const A = rgb(a);
+    const B = rgb(b);
+    const limit = (FAR / 100) * 255;
+    const outside = (P, Q, x, y) => {
+      for (let c = 0; c < 3; c++) {
+        let lo = 255;
+        let hi = 0;
+        for (let yy = Math.max(0, y - 2); yy <= Math.min(h - 1, y + 2); yy++) {
+          for (let xx = Math.max(0, x - 2); xx <= Math.min(w - 1, x + 2); xx++) {
+            const v = Q[(yy * w + xx) * 3 + c];
+            lo = Math.min(lo, v);
+            hi = Math.max(hi, v);
+          }
+        }
+        const v = P[(y * w + x) * 3 + c];
+        if (v < lo - limit || v > hi + limit) return true;
+      }
+      return false;
+    };
+    let n = 0;
+    for (let y = 0; y < h; y++) {
+      for (let x = 0; x < w; x++) {
+        const i = (y * w + x) * 3;
+        if ([0, 1, 2].every((c) => Math.abs(A[i + c] - B[i + c]) <= limit)) continue;
+        if (outside(A, B, x, y) || outside(B, A, x, y)) n++;
+      }
+    }
+    return n;
+  }
   const results = [];
   // Compares the settled screen with the screen after the window was drawn
   // afresh; records the differing pixels under `name`.
@@ -79,7 +122,7 @@ describe('the screen after each interaction is the window drawn afresh', { skip:
     await app.s.setWindowRect({ width: rect.width, height: rect.height });
     const fresh = await settled(path.join(dir, name + '.fresh.png'));
     const all = differing(shown, fresh);
-    const far = differing(shown, fresh, FAR);
+    const far = farApart(shown, fresh);
     if (all) spawnSync('compare', [shown, fresh, path.join(dir, name + '.diff.png')]);
     else for (const f of [shown, fresh]) fs.rmSync(f);
     results.push([name, far]);
