@@ -55,7 +55,9 @@ describe('views', () => {
       const seen = [];
       JorvaMock.override('list_items', null);
       const real = api.call;
-      api.call = (cmd, args) => { seen.push(cmd); return real.call(api, cmd, args); };
+      // The clipboard's link check runs on a timer of its own, whatever the view.
+      const own = new Set(['clipboard_link', 'link_preview']);
+      api.call = (cmd, args) => { if (!own.has(cmd)) seen.push(cmd); return real.call(api, cmd, args); };
       document.querySelector('#segments .seg[data-sec="library"]').click();
       await new Promise((r) => setTimeout(r, 100));
       api.call = real;
