@@ -243,17 +243,30 @@ Status create_library_dirs(const std::filesystem::path& library_dir) {
 }
 
 std::filesystem::path library_db_path(const std::filesystem::path& library_dir) {
+  return library_db_path(library_dir, ::rename);
+}
+
+std::filesystem::path library_db_path(const std::filesystem::path& library_dir,
+                                      int (*rename_file)(const char*, const char*)) {
   const auto path = library_dir / DB_FILE;
   if (exists_nofollow(path)) return path;
   const auto legacy = library_dir / LEGACY_DB_FILE;
-  if (exists_nofollow(legacy) && ::rename(legacy.c_str(), path.c_str()) == 0) {
-    for (const char* suffix : {"-wal", "-shm"}) {
-      const std::filesystem::path from = legacy.string() + suffix;
-      const std::filesystem::path to = path.string() + suffix;
-      if (exists_nofollow(from)) ::rename(from.c_str(), to.c_str());
-    }
+  if (!exists_nofollow(legacy)) return path;
+  // The companions go first and the database file last: its rename is the
+  // step that makes the new name the library. A run ended before it leaves
+  // the legacy file to be moved again, never a new file without its
+  // journal's last writes.
+  std::vector<std::pair<std::filesystem::path, std::filesystem::path>> moved;
+  for (const char* suffix : {"-wal", "-shm"}) {
+    const std::filesystem::path from = legacy.string() + suffix;
+    const std::filesystem::path to = path.string() + suffix;
+    if (exists_nofollow(from) && rename_file(from.c_str(), to.c_str()) == 0) moved.emplace_back(from, to);
   }
-  return path;
+  if (rename_file(legacy.c_str(), path.c_str()) == 0) return path;
+  // Not movable: the library stays under its legacy name, with its journal,
+  // rather than a new empty one taking its place.
+  for (const auto& [from, to] : moved) rename_file(to.c_str(), from.c_str());
+  return legacy;
 }
 
 Status refresh_palettes(db::Connection& conn, const std::filesystem::path& thumbs) {

@@ -37,8 +37,13 @@ extern const char* const EXTRA_INDEX_NAMES[];
 Status create_library_dirs(const std::filesystem::path& library_dir);
 
 // The folder's `fyx.sqlite`; a legacy `nilu.sqlite` (with -wal and -shm) is
-// renamed to it first when `fyx.sqlite` does not exist. Never fails.
+// renamed to it first when `fyx.sqlite` does not exist, the database file
+// last. Never fails: when the legacy file cannot be renamed, its path.
 std::filesystem::path library_db_path(const std::filesystem::path& library_dir);
+// The same, renaming with `rename_file` (as ::rename), so that a test can end
+// the move at any of its steps.
+std::filesystem::path library_db_path(const std::filesystem::path& library_dir,
+                                      int (*rename_file)(const char*, const char*));
 
 // Opens a library database read-write (created when missing): WAL journal,
 // foreign keys on, the schema script, the upgrade steps, then the palette

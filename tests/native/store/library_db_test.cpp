@@ -189,6 +189,70 @@ TEST_F(LibraryDbTest, LegacyFilesTakeTheNewNames) {
   EXPECT_EQ(texts(*conn, "SELECT id FROM items"), std::vector<std::string>{"kept"});
 }
 
+// A legacy library whose last write is still in its journal, as a run that
+// was killed leaves it: the files copied aside while a connection holds them.
+void legacy_library_with_journal(const fs::path& dir) {
+  const fs::path scratch = dir / "scratch";
+  fs::create_directories(scratch);
+  auto conn = db::Connection::open(scratch / "nilu.sqlite");
+  ASSERT_TRUE(conn.ok());
+  ASSERT_TRUE(conn->exec("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;").ok());
+  ASSERT_TRUE(conn->exec(SCHEMA_SQL).ok());
+  ASSERT_TRUE(conn->exec("PRAGMA wal_checkpoint(TRUNCATE)").ok());
+  ASSERT_TRUE(conn->exec("INSERT INTO items (id, ext, width, height, size_bytes, hash, created_at) "
+                         "VALUES ('last', 'png', 1, 1, 1, 'h', 1)")
+                  .ok());
+  ASSERT_GT(fs::file_size(scratch / "nilu.sqlite-wal"), 0u);
+  for (const char* f : {"nilu.sqlite", "nilu.sqlite-wal"}) fs::copy_file(scratch / f, dir / f);
+}
+
+// Renames as ::rename until the call numbered `rename_stop`, which ends the
+// run (thrown).
+int renames_done = 0;
+int rename_stop = 0;
+struct RunEnded {};
+int stopping_rename(const char* from, const char* to) {
+  if (++renames_done == rename_stop) throw RunEnded{};
+  return ::rename(from, to);
+}
+// Renames as ::rename, but the database file itself cannot be moved.
+int database_unmovable(const char* from, const char* to) {
+  if (fs::path(from).filename() == "nilu.sqlite") {
+    errno = EACCES;
+    return -1;
+  }
+  return ::rename(from, to);
+}
+
+TEST_F(LibraryDbTest, AMoveToTheNewNameEndedAtAnyStepKeepsTheJournalsLastWrite) {
+  for (int stop = 1; stop <= 3; ++stop) {
+    SCOPED_TRACE("the run ended at rename " + std::to_string(stop) + " (if there is one)");
+    fs::remove_all(dir);
+    ASSERT_TRUE(create_library_dirs(dir).ok());
+    legacy_library_with_journal(dir);
+    renames_done = 0;
+    rename_stop = stop;
+    try {
+      library_db_path(dir, stopping_rename);
+    } catch (const RunEnded&) {
+    }
+
+    auto conn = open_library_database(dir);
+    ASSERT_TRUE(conn.ok()) << conn.error().text;
+    EXPECT_EQ(texts(*conn, "SELECT id FROM items"), std::vector<std::string>{"last"});
+  }
+}
+
+TEST_F(LibraryDbTest, ALegacyFileThatCannotBeRenamedIsOpenedWhereItIs) {
+  legacy_library_with_journal(dir);
+  const fs::path path = library_db_path(dir, database_unmovable);
+  EXPECT_EQ(path, dir / "nilu.sqlite");
+  EXPECT_FALSE(fs::exists(dir / "fyx.sqlite-wal"));
+  auto conn = open_library_db(path);
+  ASSERT_TRUE(conn.ok()) << conn.error().text;
+  EXPECT_EQ(texts(*conn, "SELECT id FROM items"), std::vector<std::string>{"last"});
+}
+
 TEST_F(LibraryDbTest, WithBothNamesOnlyTheNewFileIsUsed) {
   { auto c = db::Connection::open(dir / "nilu.sqlite"); ASSERT_TRUE(c->exec("CREATE TABLE legacy(x)").ok()); }
   { auto c = db::Connection::open(dir / "fyx.sqlite"); ASSERT_TRUE(c->exec("CREATE TABLE current_one(x)").ok()); }
