@@ -3,23 +3,14 @@
 // run is still answered make nothing more.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { openGallery, startPage } from './lib/browser.mjs';
+import { callCount, countCalls, openGallery, startPage } from './lib/browser.mjs';
 import { INPUT_DOC, openBoardDoc } from './lib/board-page.mjs';
 
 let h;
 before(async () => { h = await startPage(); });
 after(async () => { await h.close(); });
 
-// Counts the calls of each command from now on.
-const countCalls = (page) => page.evaluate(() => {
-  window.__n = {};
-  const call = JorvaMock.call.bind(JorvaMock);
-  JorvaMock.call = (cmd, args) => {
-    window.__n[cmd] = (window.__n[cmd] || 0) + 1;
-    return call(cmd, args);
-  };
-});
-const calls = (page, cmd) => page.evaluate((c) => window.__n[c] || 0, cmd);
+const calls = callCount;
 const named = (page, name) => page.evaluate(async (n) => (await JorvaMock.call('list_collections')).filter((c) => c.name === n).length, name);
 
 describe('the deck picker’s Create row', () => {

@@ -136,4 +136,15 @@ export const noteCards = (page) => page.evaluate(() => [...document.querySelecto
   thumbs: n.querySelectorAll('.note-tile img').length,
 })));
 
+// Counts the page's calls of each command from now on; callCount reads them.
+export const countCalls = (page) => page.evaluate(() => {
+  window.__n = {};
+  const call = JorvaMock.call.bind(JorvaMock);
+  JorvaMock.call = (cmd, args) => {
+    window.__n[cmd] = (window.__n[cmd] || 0) + 1;
+    return call(cmd, args);
+  };
+});
+export const callCount = (page, cmd) => page.evaluate((c) => window.__n[c] || 0, cmd);
+
 export const shot = (page, name) => page.screenshot({ path: path.join(SHOTS, name + '.png') });

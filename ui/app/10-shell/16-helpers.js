@@ -66,6 +66,14 @@ function once(key, action, e = null) {
   return done;
 }
 
+// An action on a set of saves (trash, restore, delete, take out of a
+// collection) is sent once for that set while it runs: pressing it again on
+// the same saves (its button, the tile's menu, the Delete key) while the
+// first is still answered joins that run, with its one card.
+function onceForSaves(action, ids, run) {
+  return once(action + ':' + [...new Set(ids || [])].map(String).sort().join('\n'), run);
+}
+
 function restart(el, cls) {
   el.classList.remove(cls);
   void el.offsetWidth;

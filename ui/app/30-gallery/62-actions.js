@@ -150,7 +150,11 @@ async function moveToCollection(ids) {
   await refreshAll();
 }
 
-async function removeFromCollection(ids) {
+function removeFromCollection(ids) {
+  return onceForSaves('uncollect ' + S.view.id, ids, () => uncollectNow(ids));
+}
+
+async function uncollectNow(ids) {
   const from = S.view.id;
   const name = openCollectionName();
   await act(api.call('remove_from_collection', { id: from, itemIds: ids }), 'Couldn’t remove from the collection');
@@ -207,7 +211,11 @@ function allGoneCard(gone) {
   toast(goneForever(gone), { sub: (gone === 1 ? 'It' : 'They') + ' can’t be brought back.', art: 'none', error: true });
 }
 
-async function trashItems(ids) {
+function trashItems(ids) {
+  return onceForSaves('trash', ids, () => trashNow(ids));
+}
+
+async function trashNow(ids) {
   if (!ids || !ids.length) return;
   await act(api.call('trash_items', { ids }), 'Couldn’t move to Trash', { retry: () => settle(trashItems(ids)) });
   Sound.play('delete');
@@ -236,7 +244,11 @@ async function trashItems(ids) {
   await refreshAll();
 }
 
-async function restoreItems(ids) {
+function restoreItems(ids) {
+  return onceForSaves('restore', ids, () => restoreNow(ids));
+}
+
+async function restoreNow(ids) {
   if (!ids || !ids.length) return;
   // The card's thumbnails come from the lists shown as the restore begins.
   const shown = new Map([...(Viewer.list || []), ...S.items].map((it) => [it.id, it]));
@@ -265,7 +277,11 @@ async function restoreItems(ids) {
   await refreshAll();
 }
 
-async function deleteForever(ids) {
+function deleteForever(ids) {
+  return onceForSaves('delete', ids, () => deleteNow(ids));
+}
+
+async function deleteNow(ids) {
   if (!ids || !ids.length) return;
   const one = ids.length === 1;
   const ok = await askConfirm({

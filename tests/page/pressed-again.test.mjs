@@ -1,0 +1,145 @@
+// A slow action pressed again before it answers. Two presses further apart
+// than a double click (the button again, the tile's menu, the Delete key) on
+// the same saves while the first command is held back send it once, with one
+// card. Chromium against the mock, on a stopped clock, with a real pointer
+// and real keys.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { callCount, countCalls, noteCards, openGallery, startPage } from './lib/browser.mjs';
+import { centreAtRest, clickAtRest, until, waitAtRest } from './lib/clock.mjs';
+
+let h;
+before(async () => { h = await startPage(); });
+after(async () => { await h.close(); });
+
+// The page on a stopped clock, every command it sends counted.
+async function open() {
+  const r = await openGallery(h, { clock: true });
+  await countCalls(r.page);
+  return r;
+}
+const calls = callCount;
+const titles = async (page) => (await noteCards(page)).map((c) => c.title);
+const dialogTitle = (page) => page.evaluate(() => {
+  const m = document.querySelector('#modal');
+  return !m.hidden && !m.inert ? m.querySelector('.dialog-title').textContent : null;
+});
+
+// Until fn holds in the page, with real time between clock steps, so the
+// animations a step waits for (a card's flight, a dialog's entrance) run.
+async function settled(page, fn, arg) {
+  for (let i = 0; !(await page.evaluate(fn, arg)); i++) {
+    if (i === 400) throw new Error('never came: ' + fn);
+    await page.clock.runFor(50);
+    await new Promise((r) => setTimeout(r, 20));
+  }
+}
+
+// Ctrl-clicks the first n pictures of the gallery; the bar comes to rest.
+async function selectFirst(page, n) {
+  for (let i = 1; i <= n; i++) {
+    const p = await centreAtRest(page, `#view .tile:nth-child(${i})`);
+    await page.keyboard.down('Control');
+    await page.mouse.click(p.x, p.y);
+    await page.keyboard.up('Control');
+  }
+  await until(page, (k) => S.selected.size === k, n);
+  await waitAtRest(page, '#selbar.on .sb-count');
+}
+
+// Saves sent to the Trash before the page is read again, and the Trash shown.
+async function inTrash(page, n) {
+  await page.evaluate(async (k) => {
+    window.__ready = false;
+    JorvaMock.call('trash_items', { ids: S.items.slice(0, k).map((it) => it.id) })
+      .then(() => refreshMeta()).then(() => setView({ kind: 'trash' })).then(() => { window.__ready = true; });
+  }, n);
+  await until(page, () => window.__ready);
+}
+
+// One press of the action: a click, or the confirm of the dialog it opens.
+async function pressAndConfirm(page, selector) {
+  await clickAtRest(page, selector);
+  await page.clock.runFor(50);
+  if (await dialogTitle(page)) await clickAtRest(page, '#modal .dialog-btn.confirm');
+}
+
+describe('a slow action pressed again on the same saves', () => {
+  const tileMenuTrash = async (page) => {
+    const p = await centreAtRest(page, '#view .tile:nth-child(1)');
+    await page.mouse.click(p.x, p.y, { button: 'right' });
+    await clickAtRest(page, '#menu .menu-item.danger');
+  };
+  const onBar = (sa) => (page) => clickAtRest(page, `#selbar [data-sa="${sa}"]`);
+  const twoSelected = (page) => selectFirst(page, 2);
+  const twoOfThreeInTrash = async (page) => {
+    await inTrash(page, 3);
+    await selectFirst(page, 2);
+  };
+  // ready: what shows before the first press; press: one press (again: the
+  // second, when it is another); cmd: the command held back; after: the
+  // card once it has answered.
+  const CASES = [
+    { what: 'the selection bar’s “Move to Trash”, twice', ready: twoSelected, press: onBar('trash'),
+      cmd: 'trash_items', after: 'Moved 2 saves to Trash' },
+    { what: 'the selection bar’s “Move to Trash”, then the Delete key', ready: twoSelected, press: onBar('trash'),
+      again: (page) => page.keyboard.press('Delete'), cmd: 'trash_items', after: 'Moved 2 saves to Trash' },
+    { what: 'a tile menu’s “Move to Trash”, twice', ready: async () => {}, press: tileMenuTrash,
+      cmd: 'trash_items', after: 'Moved 1 save to Trash' },
+    {
+      what: 'the viewer panel’s “Move to Trash”, twice',
+      ready: async (page) => {
+        await clickAtRest(page, '#view .tile:nth-child(1)');
+        await settled(page, () => Viewer.isOpen && Viewer.panelItem === Viewer.item && document.querySelector('.viewer-panel [data-act="trash"]'));
+      },
+      press: (page) => clickAtRest(page, '.viewer-panel [data-act="trash"]'),
+      cmd: 'trash_items',
+      after: 'Moved 1 save to Trash',
+    },
+    { what: 'the Trash’s “Restore”, twice', ready: twoOfThreeInTrash, press: onBar('restore'),
+      cmd: 'restore_items', after: 'Restored to gallery' },
+    {
+      what: 'the Trash’s “Restore all”, twice',
+      ready: (page) => inTrash(page, 3),
+      press: onBar('restore-all'),
+      cmd: 'restore_items',
+      after: 'Restored to gallery',
+    },
+    { what: 'the Trash’s “Delete”, confirmed, twice', ready: twoOfThreeInTrash,
+      press: (page) => pressAndConfirm(page, '#selbar [data-sa="delete"]'), cmd: 'delete_forever', after: 'Deleted 2 saves forever' },
+    {
+      what: 'a collection’s “Remove from this collection”, twice',
+      ready: async (page) => {
+        await page.evaluate(() => {
+          window.__ready = false;
+          setView({ kind: 'collection', id: S.collections[0].id, name: S.collections[0].name }).then(() => { window.__ready = true; });
+        });
+        await until(page, () => window.__ready && S.items.length >= 2);
+        await selectFirst(page, 2);
+      },
+      press: onBar('uncollect'),
+      cmd: 'remove_from_collection',
+      after: /^Removed 2 saves from “.+”$/,
+    },
+  ];
+  for (const c of CASES) {
+    test(`${c.what}, further apart than a double click: sent once, one card`, async () => {
+      const { page, context, errors } = await open();
+      await c.ready(page);
+      await page.evaluate((cmd) => { window.__n = {}; JorvaMock.hold(cmd); }, c.cmd);
+      await c.press(page);
+      await until(page, (cmd) => JorvaMock.waiting(cmd) === 1, c.cmd);
+      await page.clock.runFor(600);
+      await (c.again || c.press)(page);
+      await page.clock.runFor(600);
+      await page.evaluate((cmd) => JorvaMock.release(cmd), c.cmd);
+      await until(page, () => !S.selected.size && !document.querySelector('#modal:not([hidden]):not([inert])'));
+      await page.clock.runFor(1000);
+      const cards = await titles(page);
+      assert.deepEqual({ sent: await calls(page, c.cmd), cards: cards.length }, { sent: 1, cards: 1 }, cards.join(' | '));
+      assert.match(cards[0], c.after instanceof RegExp ? c.after : new RegExp('^' + c.after + '$'));
+      assert.deepEqual(errors, []);
+      await context.close();
+    });
+  }
+});
