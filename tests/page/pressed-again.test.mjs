@@ -1,8 +1,8 @@
 // A slow action pressed again before it answers. Two presses further apart
 // than a double click (the button again, the tile's menu, the Delete key) on
 // the same saves while the first command is held back send it once, with one
-// card. Chromium against the mock, on a stopped clock, with a real pointer
-// and real keys.
+// card; a deck that is still loading is built once. Chromium against the
+// mock, on a stopped clock, with a real pointer and real keys.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { callCount, countCalls, noteCards, openGallery, startPage } from './lib/browser.mjs';
@@ -142,4 +142,44 @@ describe('a slow action pressed again on the same saves', () => {
       await context.close();
     });
   }
+
+  test('“Go through all” on the caught-up screen, double-clicked while the saves load: one deck, and a decision in it stays', async () => {
+    const { page, context, errors } = await open();
+    // Three saves all seen today: nothing is due. Outside the All view the
+    // deck lists the library itself; each listing answers when let go.
+    await page.evaluate(() => {
+      const now = Date.now();
+      const saves = [1, 2, 3].map((n) => ({
+        id: 'x' + n, title: '', ext: 'jpg', thumbExt: 'jpg', width: 10, height: 10,
+        createdAt: now - n * 86400000, sorted: true, reviewedAt: now, tags: [], palette: [],
+      }));
+      window.__lists = [];
+      window.__slow = false;
+      JorvaMock.override('list_items', () => (window.__slow ? new Promise((r) => window.__lists.push(() => r(saves))) : saves));
+      window.__ready = false;
+      setView({ kind: 'unsorted' }).then(() => { window.__ready = true; });
+    });
+    await until(page, () => window.__ready);
+    await clickAtRest(page, '#btn-explore');
+    await settled(page, () => document.querySelector('.rd-caught-up [data-do="all"]'));
+    const p = await centreAtRest(page, '.rd-caught-up [data-do="all"]');
+    await page.evaluate(() => { window.__slow = true; window.__n = {}; });
+    await page.mouse.dblclick(p.x, p.y);
+    await page.clock.runFor(300);
+    // The first listing answers: the deck comes, and a save is kept.
+    await page.evaluate(() => window.__lists.shift()());
+    await settled(page, () => Rediscover.top() && !Rediscover.busy && document.querySelector('.rd-count').textContent === '1 of 3');
+    await page.keyboard.press('ArrowRight');
+    await settled(page, () => !Rediscover.busy && document.querySelector('.rd-count').textContent === '2 of 3');
+    // Any other listing answers now.
+    await page.evaluate(() => { for (const go of window.__lists.splice(0)) go(); });
+    await page.clock.runFor(1000);
+    assert.deepEqual({
+      listed: await calls(page, 'list_items'),
+      count: await page.textContent('.rd-count'),
+      decks: await page.locator('.rd').count(),
+    }, { listed: 1, count: '2 of 3', decks: 1 });
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
 });

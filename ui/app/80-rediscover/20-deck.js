@@ -94,7 +94,14 @@ const Rediscover = {
     return !!this.el;
   },
 
-  async open(everything = false) {
+  // Pressed again while the saves still load (a double click on "Go
+  // through all", the button and then the shortcut), it joins that load:
+  // a second deck would come over the first and drop what was decided in it.
+  open(everything = false) {
+    return once('rediscover', () => this.load(everything));
+  },
+
+  async load(everything) {
     const here = workspaceMark();
     let all = rdHeldSaves();
     if (!all) {
