@@ -64,6 +64,16 @@ async function pressAndConfirm(page, selector) {
   if (await dialogTitle(page)) await clickAtRest(page, '#modal .dialog-btn.confirm');
 }
 
+// The deck opened, one save sent to the Trash in it, and its summary at rest.
+async function deckSummaryOneTrashed(page) {
+  await clickAtRest(page, '#btn-explore');
+  await settled(page, () => Rediscover.isOpen && Rediscover.top() && !Rediscover.busy);
+  await page.keyboard.press('ArrowLeft');
+  await settled(page, () => !Rediscover.busy && window.__n.trash_items === 1);
+  await page.keyboard.press('Escape');
+  await waitAtRest(page, '.rd-summary [data-do="empty"]');
+}
+
 describe('a slow action pressed again on the same saves', () => {
   const tileMenuTrash = async (page) => {
     const p = await centreAtRest(page, '#view .tile:nth-child(1)');
@@ -142,6 +152,23 @@ describe('a slow action pressed again on the same saves', () => {
       await context.close();
     });
   }
+
+  test('the deck summary’s “Empty Trash”, confirmed, twice: deleted once, one card', async () => {
+    const { page, context, errors } = await open();
+    await deckSummaryOneTrashed(page);
+    await page.evaluate(() => { window.__n = {}; JorvaMock.hold('delete_forever'); });
+    await pressAndConfirm(page, '.rd-summary [data-do="empty"]');
+    await until(page, () => JorvaMock.waiting('delete_forever') === 1);
+    await page.clock.runFor(600);
+    await pressAndConfirm(page, '.rd-summary [data-do="empty"]');
+    await page.clock.runFor(600);
+    await page.evaluate(() => JorvaMock.release('delete_forever'));
+    await until(page, () => !document.querySelector('.rd-summary [data-do="empty"]') && !document.querySelector('#modal:not([hidden]):not([inert])'));
+    await page.clock.runFor(1000);
+    assert.deepEqual({ sent: await calls(page, 'delete_forever'), cards: await titles(page) }, { sent: 1, cards: ['Deleted forever'] });
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
 
   test('“Go through all” on the caught-up screen, double-clicked while the saves load: one deck, and a decision in it stays', async () => {
     const { page, context, errors } = await open();

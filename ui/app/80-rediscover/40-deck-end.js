@@ -57,7 +57,9 @@ Object.assign(Rediscover, {
       if (!b) return;
       if (b.dataset.do === 'done') this.close();
       else if (b.dataset.do === 'more') this.buildDeck();
-      else if (b.dataset.do === 'empty') settle(this.emptyTrashed(b));
+      // Pressed again while it asks or deletes: no second question, nor a
+      // second deletion of the same saves.
+      else if (b.dataset.do === 'empty') settle(once('deck-empty-trash', () => this.emptyTrashed(b)));
     });
   },
 
