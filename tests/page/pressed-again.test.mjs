@@ -1,10 +1,13 @@
-// A slow action pressed again before it answers. Two presses further apart
-// than a double click (the button again, the tile's menu, the Delete key) on
-// the same saves while the first command is held back send it once, with one
-// card; a deck that is still loading is built once. Chromium against the
-// mock, on a stopped clock, with a real pointer and real keys.
+// A slow action pressed again before it answers, and keys held over what
+// their press started. Two presses further apart than a double click (the
+// button again, the tile's menu, the Delete key) on the same saves while the
+// first command is held back send it once, with one card; a deck that is
+// still loading is built once; a held key answers nothing its own press
+// opened and deletes one selection. Chromium against the mock, on a stopped
+// clock, with a real pointer and real keys.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
+import { INPUT_DOC, boardPoint, openBoardDoc, storedDoc } from './lib/board-page.mjs';
 import { callCount, countCalls, noteCards, openGallery, startPage } from './lib/browser.mjs';
 import { centreAtRest, clickAtRest, until, waitAtRest } from './lib/clock.mjs';
 
@@ -206,6 +209,101 @@ describe('a slow action pressed again on the same saves', () => {
       count: await page.textContent('.rd-count'),
       decks: await page.locator('.rd').count(),
     }, { listed: 1, count: '2 of 3', decks: 1 });
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+});
+
+describe('a held key', () => {
+  // Space clicks a focused button as it comes up: held on a button that asks
+  // first, its repeats and its release open the question once, which then
+  // has the focus on its confirm and is not answered; a new press of Space
+  // there answers it.
+  const ASKS = [
+    {
+      what: 'the Trash’s “Delete all” in the selection bar',
+      ready: async (page) => {
+        await inTrash(page, 3);
+        await waitAtRest(page, '#selbar.on [data-sa="empty"]');
+        await page.focus('#selbar [data-sa="empty"]');
+      },
+      question: 'Empty Trash?',
+      cmd: 'empty_trash',
+      answered: () => S.counts.trash === 0,
+    },
+    {
+      what: 'the deck summary’s “Empty Trash”',
+      ready: async (page) => {
+        await deckSummaryOneTrashed(page);
+        await page.focus('.rd-summary [data-do="empty"]');
+      },
+      question: 'Delete 1 save forever?',
+      cmd: 'delete_forever',
+      answered: () => !document.querySelector('.rd-summary [data-do="empty"]'),
+    },
+  ];
+  for (const c of ASKS) {
+    test(`Space held on ${c.what}: the question comes once and stays; a new Space answers it`, async () => {
+      const { page, context, errors } = await open();
+      await c.ready(page);
+      await page.evaluate(() => {
+        window.__repeats = 0;
+        window.addEventListener('keydown', (e) => { if (e.repeat) window.__repeats++; }, true);
+      });
+      await page.keyboard.down(' ');
+      for (let i = 0; i < 4; i++) {
+        await page.keyboard.down(' ');
+        await page.clock.runFor(40);
+      }
+      await page.keyboard.up(' ');
+      await settled(page, (q) => document.querySelector('#modal .dialog-title')?.textContent === q
+        && document.querySelector('#modal .dialog-btn.confirm') === document.activeElement, c.question);
+      await page.clock.runFor(500);
+      assert.deepEqual({
+        repeats: await page.evaluate(() => window.__repeats),
+        question: await dialogTitle(page),
+        dialogs: await page.locator('#modal .dialog').count(),
+        sent: await calls(page, c.cmd),
+      }, { repeats: 4, question: c.question, dialogs: 1, sent: 0 });
+      await page.keyboard.press(' ');
+      await settled(page, c.answered);
+      assert.equal(await calls(page, c.cmd), 1);
+      assert.deepEqual(errors, []);
+      await context.close();
+    });
+  }
+
+  test('Delete held on a whiteboard deletes the selection it was pressed on, once', async () => {
+    const { page, context, errors } = await open();
+    await openBoardDoc(page, INPUT_DOC, { clock: true });
+    const note = await page.evaluate(() => Board.node('nNote'));
+    const p = await boardPoint(page, note.x + note.w / 2, note.y + note.h / 2);
+    await page.mouse.click(p.x, p.y);
+    await until(page, () => Board.selected.size === 1 && Board.selected.has('nNote'));
+    const before = await page.evaluate(() => ({ nodes: Board.nodes.length, items: Board.items.length }));
+    await page.keyboard.down('Delete');
+    for (let i = 0; i < 4; i++) {
+      await page.keyboard.down('Delete');
+      await page.clock.runFor(40);
+    }
+    await page.keyboard.up('Delete');
+    await page.clock.runFor(1000);
+    const stored = (await storedDoc(page)).map((n) => n.id).sort();
+    assert.deepEqual({
+      nodes: await page.evaluate(() => Board.nodes.map((n) => n.id).sort()),
+      items: await page.evaluate(() => Board.items.length),
+      stored,
+      sent: await calls(page, 'remove_board_items'),
+    }, {
+      nodes: INPUT_DOC.map((n) => n.id).filter((id) => id !== 'nNote').sort(),
+      items: before.items,
+      stored: INPUT_DOC.map((n) => n.id).filter((id) => id !== 'nNote').sort(),
+      sent: 0,
+    });
+    // One press, one step back: Undo brings the note back.
+    await page.keyboard.press('Control+z');
+    await page.clock.runFor(300);
+    assert.equal(await page.evaluate(() => Board.nodes.length), before.nodes);
     assert.deepEqual(errors, []);
     await context.close();
   });
