@@ -1,10 +1,11 @@
 // A slow action pressed again before it answers, and keys held over what
 // their press started. Two presses further apart than a double click (the
-// button again, the tile's menu, the Delete key) on the same saves while the
-// first command is held back send it once, with one card; a deck that is
-// still loading is built once; a held key answers nothing its own press
-// opened and deletes one selection. Chromium against the mock, on a stopped
-// clock, with a real pointer and real keys.
+// button again, the tile's menu, the Delete key) on the same saves, or on the
+// same collection, tag or workspace, while the first command is held back
+// send it once, with one card; a deck that is still loading is built once; a
+// held key answers nothing its own press opened and deletes one selection.
+// Chromium against the mock, on a stopped clock, with a real pointer and real
+// keys.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { INPUT_DOC, boardPoint, openBoardDoc, storedDoc } from './lib/board-page.mjs';
@@ -77,7 +78,24 @@ async function deckSummaryOneTrashed(page) {
   await waitAtRest(page, '.rd-summary [data-do="empty"]');
 }
 
-describe('a slow action pressed again on the same saves', () => {
+// The view of the first collection or of the tag #sky.
+async function showView(page, kind) {
+  await page.evaluate(async (k) => {
+    window.__ready = false;
+    const view = k === 'tag' ? { kind: 'tag', name: 'sky' } : { kind: k, id: S.collections[0].id, name: S.collections[0].name };
+    const tagged = k === 'tag' ? api.call('add_tag', { itemIds: S.items.slice(0, 2).map((it) => it.id), name: 'sky' }).then(() => refreshMeta()) : Promise.resolve();
+    tagged.then(() => setView(view)).then(() => { window.__ready = true; });
+  }, kind);
+  await until(page, () => window.__ready);
+}
+
+// The open view's menu, its Delete entry, and the question's confirm.
+async function viewMenuDelete(page) {
+  await clickAtRest(page, '[data-crumb="more"]');
+  await pressAndConfirm(page, '#menu .menu-item.danger');
+}
+
+describe('a slow action pressed again on the same saves or the same thing', () => {
   const tileMenuTrash = async (page) => {
     const p = await centreAtRest(page, '#view .tile:nth-child(1)');
     await page.mouse.click(p.x, p.y, { button: 'right' });
@@ -89,6 +107,14 @@ describe('a slow action pressed again on the same saves', () => {
     await inTrash(page, 3);
     await selectFirst(page, 2);
   };
+  // A page of Settings shown, and a button on it that asks first.
+  const inSettings = (id, button) => ({
+    ready: async (page) => {
+      await page.evaluate((p) => { settle(Settings.open(p)); }, id);
+      await waitAtRest(page, `.set-page[data-page="${id}"] ${button}`);
+    },
+    press: (page) => pressAndConfirm(page, `.set-page[data-page="${id}"] ${button}`),
+  });
   // ready: what shows before the first press; press: one press (again: the
   // second, when it is another); cmd: the command held back; after: the
   // card once it has answered.
@@ -134,6 +160,14 @@ describe('a slow action pressed again on the same saves', () => {
       cmd: 'remove_from_collection',
       after: /^Removed 2 saves from “.+”$/,
     },
+    { what: 'a collection’s “Delete collection”, confirmed, twice', ready: (page) => showView(page, 'collection'),
+      press: viewMenuDelete, cmd: 'delete_collection', after: /^Deleted “.+”$/ },
+    { what: 'a tag’s “Delete tag”, confirmed, twice', ready: (page) => showView(page, 'tag'),
+      press: viewMenuDelete, cmd: 'delete_tag', after: 'Deleted #sky' },
+    { what: 'a tag’s delete in Settings › Tags, confirmed, twice', ...inSettings('tags', '.set-tag:first-child [data-act="delete"]'),
+      cmd: 'delete_tag', after: /^Deleted #.+$/ },
+    { what: 'Settings’ “Delete workspace”, confirmed, twice', ...inSettings('general', '.set-lib [data-act="delete"]'),
+      cmd: 'delete_library', after: /^Moved “.+” to Trash$/ },
   ];
   for (const c of CASES) {
     test(`${c.what}, further apart than a double click: sent once, one card`, async () => {

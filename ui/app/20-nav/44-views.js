@@ -275,8 +275,16 @@ async function renameTag(t) {
   await setView({ kind: 'tag', name: v });
 }
 
-async function deleteTag(t) {
-  if (!t) return;
+// A tag's deletion pressed again while it asks or deletes (here or in
+// Settings) joins that run: no second question, deletion or card.
+const deletingTag = (t, run) => once('delete tag ' + t.id, run);
+
+function deleteTag(t) {
+  if (!t) return Promise.resolve();
+  return deletingTag(t, () => deleteTagNow(t));
+}
+
+async function deleteTagNow(t) {
   const ok = await askConfirm({
     title: `Delete #${t.name}?`,
     message: `It’ll be removed from ${plural(t.count, 'save')}. The saves themselves stay.`,

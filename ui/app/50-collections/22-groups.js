@@ -74,7 +74,13 @@ async function renameGroup(kind, g) {
   await loadView();
 }
 
-async function deleteGroup(kind, g) {
+// Pressed again while it asks or deletes (its menu opened once more): no
+// second question, nor a second deletion with its card.
+function deleteGroup(kind, g) {
+  return once(`delete ${kind} ${g.id}`, () => deleteGroupNow(kind, g));
+}
+
+async function deleteGroupNow(kind, g) {
   const w = groupWords(kind);
   const ok = await askConfirm({
     title: `Delete “${g.name}”?`,

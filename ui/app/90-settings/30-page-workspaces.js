@@ -51,7 +51,12 @@ Object.assign(Settings, {
     else if (this.el) this.drawHead();
   },
 
-  async deleteLib(lib) {
+  // Pressed again while it asks or deletes: joins that run.
+  deleteLib(lib) {
+    return once('delete workspace ' + lib.id, () => this.deleteLibNow(lib));
+  },
+
+  async deleteLibNow(lib) {
     const ok = await askConfirm({
       title: `Delete “${lib.name}”?`,
       message: `Its ${plural(lib.count || 0, 'save')}, collections, and whiteboards will be moved to the Trash on your computer.`,

@@ -285,7 +285,7 @@ Settings.pages.tags = {
       const t = tagOf(row);
       if (!t) return;
       if (btn) {
-        if (btn.dataset.act === 'delete') settle(deleteOne(t));
+        if (btn.dataset.act === 'delete') settle(deletingTag(t, () => deleteOne(t)));
         else if (btn.dataset.act === 'rename') rename(row, t);
         return;
       }
