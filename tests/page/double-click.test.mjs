@@ -34,6 +34,24 @@ describe('a double click that opens an overlay', () => {
     await context.close();
   });
 
+  // Chromium gives a pointerdown no count: a slow machine that handles the
+  // second press over half a second after the first leaves only the
+  // mousedown's count of 2 to say it was the second press of a double click.
+  test('on a gallery picture, the second press handled late: the viewer opens and stays at its fitted size', async () => {
+    const { page, context, errors } = await openGallery(h);
+    const box = await page.locator('.tile').nth(1).boundingBox();
+    const [x, y] = [box.x + box.width / 2, box.y + box.height / 2];
+    await page.mouse.click(x, y);
+    await page.waitForFunction(() => Viewer.isOpen);
+    await page.waitForTimeout(600);
+    await page.mouse.down({ clickCount: 2 });
+    await page.mouse.up({ clickCount: 2 });
+    await frames(page);
+    assert.deepEqual(await page.evaluate(() => [Viewer.isOpen, Math.round(Viewer.zoom.s * 100)]), [true, 100]);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
   // Buttons that ask for a name: the dialog stays, its field keeps the focus,
   // and the name typed is the one stored.
   const NAMED = [

@@ -22,8 +22,10 @@ const NAME_MAX = 60;
 // first click is one.
 const DOUBLE_CLICK_MS = 500;
 const DOUBLE_CLICK_PX = 6;
-// t, x, y: the last first press; t2: when the second one began.
-const press = { t: -Infinity, x: 0, y: 0, t2: -Infinity, second: false, opened: false, swallow: false };
+// t, x, y: the last first press; t2: when the second one began. openedBefore:
+// whether the first press before this one opened an overlay, for a press the
+// timing took for a first one that the system counts as a second.
+const press = { t: -Infinity, x: 0, y: 0, t2: -Infinity, second: false, opened: false, openedBefore: false, swallow: false };
 
 // Overlays call this as they open, and as a click on one of their entries
 // closes them. The keys down now are held over it too.
@@ -49,11 +51,13 @@ function onPressStart(e) {
     if (near) {
       Object.assign(press, { t: -Infinity, t2: e.timeStamp, second: true });
     } else {
-      Object.assign(press, { t: e.timeStamp, x: e.clientX, y: e.clientY, second: false, opened: false });
+      Object.assign(press, { t: e.timeStamp, x: e.clientX, y: e.clientY, second: false, opened: false, openedBefore: press.opened });
     }
   } else if (e.detail >= 2 && !press.second) {
-    // The system counted a double click where the pointer's timing did not.
-    Object.assign(press, { t: -Infinity, t2: e.timeStamp, second: true });
+    // The system counted a double click where the pointer's timing did not
+    // (a slow machine handled the second press late): what the first press
+    // opened counts.
+    Object.assign(press, { t: -Infinity, t2: e.timeStamp, second: true, opened: press.opened || press.openedBefore });
   } else if (e.detail === 1 && press.second) {
     // The system counts a first click where the timing guessed a second (two
     // single clicks in quick succession): the click goes where it was aimed.
