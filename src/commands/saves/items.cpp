@@ -40,9 +40,13 @@ Answer update_item(CommandContext& ctx) {
   auto id = ZELVO_TRY(ctx.args.string("id"));
   auto patch = ZELVO_TRY(read_item_patch(ctx.args, "patch"));
   auto db = ZELVO_TRY(lock_db(*ctx.state));
-  if (patch.title) ZELVO_TRY(run_update(db.conn(), UPDATE_TITLE_SQL, *patch.title, id));
-  if (patch.note) ZELVO_TRY(run_update(db.conn(), UPDATE_NOTE_SQL, *patch.note, id));
-  if (patch.source_url) ZELVO_TRY(run_update(db.conn(), UPDATE_SOURCE_URL_SQL, *patch.source_url, id));
+  // One edit, one write: a run ended part-way keeps all of it or none.
+  ZELVO_TRY(db::write_as_one(db.conn(), [&]() -> Status {
+    if (patch.title) ZELVO_TRY(run_update(db.conn(), UPDATE_TITLE_SQL, *patch.title, id));
+    if (patch.note) ZELVO_TRY(run_update(db.conn(), UPDATE_NOTE_SQL, *patch.note, id));
+    if (patch.source_url) ZELVO_TRY(run_update(db.conn(), UPDATE_SOURCE_URL_SQL, *patch.source_url, id));
+    return ok_status();
+  }));
   return Json(nullptr);
 }
 

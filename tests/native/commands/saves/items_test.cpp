@@ -1,5 +1,6 @@
 #include "saves_fixture.h"
 #include "support/commit_count.h"
+#include "support/cut_short.h"
 
 namespace zelvo::testing {
 namespace {
@@ -44,6 +45,32 @@ TEST_F(ItemsTest, UpdateItemWritesOnlyTheStringsGiven) {
   EXPECT_TRUE(ok("update_item", {{"id", "unknown"}, {"patch", {{"title", "x"}}}}).is_null());
   EXPECT_NE(failure("update_item", {{"id", id}, {"patch", {{"title", 3}}}}).find("`title`"), std::string::npos);
   EXPECT_NE(failure("update_item", {{"id", id}, {"patch", "x"}}).find("struct ItemPatch"), std::string::npos);
+}
+
+// One edit of a save's details is one change: a run ended part-way keeps all
+// of it or none, never a new title beside the old note.
+TEST_F(ItemsTest, AnEditCutShortKeepsAllOfItOrNone) {
+  const std::string id = save();
+  const std::vector<std::string> before{"old title", "old note", "https://old.test"};
+  const std::vector<std::string> after{"new title", "new note", "https://new.test"};
+  auto fields = [&] {
+    Json i = ok("get_item", {{"id", id}});
+    return std::vector<std::string>{i["title"], i["note"], i["sourceUrl"]};
+  };
+  cut_short_at_each_write(
+      lib.library_dir(),
+      [&] {
+        exec("UPDATE items SET title = 'old title', note = 'old note', source_url = 'https://old.test' WHERE id = " +
+             quoted(id));
+      },
+      [&] {
+        return run_here("update_item",
+                        {{"id", id}, {"patch", {{"title", after[0]}, {"note", after[1]}, {"sourceUrl", after[2]}}}});
+      },
+      [&] {
+        const auto now = fields();
+        EXPECT_TRUE(now == before || now == after) << now[0] << " / " << now[1] << " / " << now[2];
+      });
 }
 
 // The JSON reader keeps the last of a repeated key; the bridge notes it

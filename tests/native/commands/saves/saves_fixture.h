@@ -138,6 +138,14 @@ class SavesTest : public ::testing::Test {
     EXPECT_TRUE(is_written_json(*a)) << cmd << " answered a tree";
     return is_written_json(*a) ? std::string(written_json_text(*a)) : std::string();
   }
+  // Runs one command's handler on this thread, as a forked child must
+  // (in_child): "done", or the error text.
+  std::string run_here(const std::string& cmd, Json args) {
+    Call c{cmd, std::move(args)};
+    CommandContext ctx{c, Args(c.cmd, c.args, false), lib.state, lib.services};
+    Answer a = table.find(c.cmd)->handler(ctx);
+    return a.ok() ? "done" : a.error().text;
+  }
   // The answer of a command that must succeed.
   Json ok(const std::string& cmd, Json args = Json::object()) {
     auto a = call(cmd, std::move(args));
