@@ -117,8 +117,12 @@ Answer remove_tag(CommandContext& ctx) {
   auto db = ZELVO_TRY(lock_db(*ctx.state));
   auto stmt = ZELVO_TRY(db.conn().prepare(REMOVE_TAG_SQL));
   stmt.bind(1, item_id).bind(2, name);
-  ZELVO_TRY(stmt.execute());
-  ZELVO_TRY(prune_tags(db.conn()));
+  // The tag goes with its last use in the same write: a run ended between the
+  // two would leave it listed on no save.
+  ZELVO_TRY(db::write_as_one(db.conn(), [&]() -> Status {
+    ZELVO_TRY(stmt.execute());
+    return prune_tags(db.conn());
+  }));
   return Json(nullptr);
 }
 

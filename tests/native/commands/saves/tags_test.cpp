@@ -1,6 +1,7 @@
 #include "saves_fixture.h"
 
 #include "commands/saves/tags.h"
+#include "support/cut_short.h"
 
 namespace zelvo::testing {
 namespace {
@@ -68,6 +69,20 @@ TEST_F(TagsTest, RemoveTagPrunesTheLastUse) {
   ok("remove_tag", {{"itemId", a}, {"name", "mine"}});
   EXPECT_TRUE(tag_named("mine").is_null());
   EXPECT_TRUE(ok("remove_tag", {{"itemId", "ghost"}, {"name", "nope"}}).is_null());
+}
+
+// Taking a tag off its last save removes the tag with it, in one change: a
+// run ended between the two never leaves the tag listed with no save.
+TEST_F(TagsTest, ARemovalCutShortNeverLeavesAnUnusedTag) {
+  const std::string a = save();
+  cut_short_at_each_write(
+      lib.library_dir(), [&] { tag(a, "last"); },
+      [&] { return run_here("remove_tag", {{"itemId", a}, {"name", "last"}}); },
+      [&] {
+        const auto links = scalar("SELECT count(*) FROM item_tags");
+        const auto tags = scalar("SELECT count(*) FROM tags");
+        EXPECT_EQ(tags, links) << "tags listed: " << ok("list_tags").dump();
+      });
 }
 
 TEST_F(TagsTest, ListTagsCoversAndOrder) {
