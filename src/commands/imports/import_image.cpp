@@ -10,23 +10,6 @@
 namespace zelvo {
 namespace {
 
-// The library already holds these bytes: bring the save back from the Trash,
-// file it into the collection, report its id. Title, link and extension of
-// this import are dropped.
-Status take_duplicate(db::Connection& conn, const StoredCopy& existing, const ImportInfo& info,
-                      ImportResult& result) {
-  if (existing.trashed) {
-    auto restore = ZELVO_TRY(conn.prepare(RESTORE_ITEM_SQL));
-    restore.bind(1, existing.id);
-    ZELVO_TRY(restore.execute());
-  }
-  if (info.collection_id) {
-    ZELVO_TRY(link_item_to_collection(conn, *info.collection_id, std::span<const std::string>(&existing.id, 1)));
-  }
-  result.duplicates.push_back(existing.id);
-  return ok_status();
-}
-
 // Runs fn inside one transaction: the row, its collection link and its read-back
 // stand or fall together, so a failure never leaves a save the page was not told of.
 template <class F>
@@ -36,6 +19,27 @@ Status in_transaction(db::Connection& conn, F fn) {
   if (done.ok()) done = conn.exec("COMMIT");
   if (!done.ok()) (void)conn.exec("ROLLBACK");
   return done;
+}
+
+// The library already holds these bytes: bring the save back from the Trash,
+// file it into the collection, report its id. Title, link and extension of
+// this import are dropped. The two changes are one transaction: a run ended
+// between them would leave the save back but not where it was dropped.
+Status take_duplicate(db::Connection& conn, const StoredCopy& existing, const ImportInfo& info,
+                      ImportResult& result) {
+  ZELVO_TRY(in_transaction(conn, [&]() -> Status {
+    if (existing.trashed) {
+      auto restore = ZELVO_TRY(conn.prepare(RESTORE_ITEM_SQL));
+      restore.bind(1, existing.id);
+      ZELVO_TRY(restore.execute());
+    }
+    if (info.collection_id) {
+      ZELVO_TRY(link_item_to_collection(conn, *info.collection_id, std::span<const std::string>(&existing.id, 1)));
+    }
+    return ok_status();
+  }));
+  result.duplicates.push_back(existing.id);
+  return ok_status();
 }
 
 // Undoes the insert of a save whose files could not be put in place.

@@ -12,6 +12,7 @@
 #include "library_checks.h"
 #include "media/decode.h"
 #include "store/library_db.h"
+#include "support/cut_short.h"
 #include "support/temp_library.h"
 
 namespace zelvo::testing {
@@ -110,6 +111,39 @@ TEST_F(ImportImageTest, ATrashedDuplicateComesBackAndIsFiledIntoTheCollection) {
   ASSERT_TRUE(import(jpeg, {"jpg", "", "", col}).ok());
   EXPECT_EQ(result.duplicates, (std::vector<std::string>{trashed, trashed}));
   EXPECT_EQ(membership(*lib.state, col, trashed), first_added_at);
+}
+
+// Bringing the save back and filing it are one change: a run ended between
+// the two never leaves it back in the gallery but missing from the collection
+// it was dropped on.
+TEST_F(ImportImageTest, ATrashedDuplicateCutShortComesBackFiledOrStaysInTheTrash) {
+  const Bytes jpeg = jpeg_picture(20, 20);
+  const std::string trashed = lib.insert_item({.hash = content_hash(jpeg), .deleted_at = 5});
+  const std::int64_t col = make_collection(*lib.state, "Trips");
+  cut_short_at_each_write(
+      lib.library_dir(),
+      [&] {
+        auto db = lock_db(*lib.state);
+        ASSERT_TRUE(db.ok());
+        ASSERT_TRUE(db->conn().exec("UPDATE items SET deleted_at = 5; DELETE FROM collection_items").ok());
+      },
+      [&] {
+        Status done = import(jpeg, {"jpg", "", "", col});
+        return done.ok() ? std::string("done") : done.error().text;
+      },
+      [&] {
+        const bool back = !stored_rows(*lib.state)[0].deleted_at.has_value();
+        const bool filed = membership(*lib.state, col, trashed).has_value();
+        EXPECT_EQ(back, filed) << "back in the gallery " << back << ", in the collection " << filed;
+      });
+
+  // Nor does a failed filing (the collection deleted meanwhile) bring it back
+  // while the import is reported failed.
+  ASSERT_TRUE(lock_db(*lib.state)->conn().exec("UPDATE items SET deleted_at = 5").ok());
+  const Status gone = import(jpeg, {"jpg", "", "", col + 1});
+  ASSERT_FALSE(gone.ok());
+  EXPECT_NE(gone.error().text.find("FOREIGN KEY"), std::string::npos) << gone.error().text;
+  EXPECT_EQ(stored_rows(*lib.state)[0].deleted_at, 5);
 }
 
 TEST_F(ImportImageTest, ALiveSaveIsPreferredToATrashedOneWithTheSameHash) {
