@@ -70,20 +70,30 @@ Answer create_library(CommandContext& c) {
   LibEntry entry = new_library_entry(name);
   const std::string id = entry.id;
   const auto folder = library_folder(c.state->data_dir, entry);
-  ZELVO_TRY(create_library_dirs(folder));
+  // Listed before its folder is made: a run cut short in between leaves a
+  // listed workspace whose folder the switch to it makes or finishes, never a
+  // folder that no list names, which nothing would show or remove.
   {
-    // A new folder holds nothing to sweep.
-    auto conn = ZELVO_TRY(open_library_db(library_db_path(folder)));
-  }  // only prepared here; closed at once
-
-  auto registry = ZELVO_TRY(lock_registry(*c.state));
-  Registry changed = *registry;
-  changed.libraries.push_back(std::move(entry));
-  if (Status saved = save_changed(registry, *c.state, std::move(changed)); !saved) {
-    // Not listed, so not kept: a retry makes its own.
+    auto registry = ZELVO_TRY(lock_registry(*c.state));
+    Registry changed = *registry;
+    changed.libraries.push_back(std::move(entry));
+    ZELVO_TRY(save_changed(registry, *c.state, std::move(changed)));
+  }
+  Status made = create_library_dirs(folder);
+  if (made.ok()) {
+    // A new folder holds nothing to sweep; only prepared here, closed at once.
+    if (auto conn = open_library_db(library_db_path(folder)); !conn) made = conn.take_error();
+  }
+  if (!made.ok()) {
+    // Not made, so not kept: a retry makes its own.
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
-    return saved.take_error();
+    if (auto registry = lock_registry(*c.state)) {
+      Registry changed = **registry;
+      std::erase_if(changed.libraries, [&](const LibEntry& e) { return e.id == id; });
+      (void)save_changed(*registry, *c.state, std::move(changed));
+    }
+    return made.take_error();
   }
   return Json(id);
 }

@@ -265,6 +265,56 @@ TEST_F(WorkspacesTest, ACreateRenameOrDeleteWhoseRegistrySaveFailsChangesNothing
   }
 }
 
+// A create cut short (a close, a crash) at any write leaves no folder among
+// the workspaces that the list does not name: nothing would ever show it or
+// remove it. A workspace it leaves listed opens, its folder made or finished.
+TEST_F(WorkspacesTest, ACreateCutShortLeavesNoFolderTheListDoesNotName) {
+  const fs::path libraries = lib.data_dir() / "Libraries";
+  const Registry before = state_registry();
+  const std::size_t list_size = registry_json_text(before).size();
+  std::vector<rlim_t> limits{1024, 4096, 65536};
+  // Around the list's own save, one workspace longer than now.
+  for (rlim_t limit = list_size; limit <= list_size + 240; limit += 8) limits.push_back(limit);
+  int cut = 0;
+  for (const rlim_t limit : limits) {
+    SCOPED_TRACE("writes cut at " + std::to_string(limit) + " bytes");
+    const std::string ended = testing::in_child({.file_size_limit = limit, .killed_at_limit = true}, [&] {
+      Answer a = run("create_library", {{"name", "Fresh"}});
+      return a.ok() ? std::string("created") : a.error().text;
+    });
+    if (ended != "created") {
+      EXPECT_EQ(ended, "the child ended with status 25");
+      ++cut;
+    }
+
+    const Registry listed = file_registry();
+    if (fs::exists(libraries)) {
+      for (const auto& e : fs::directory_iterator(libraries)) {
+        const std::string id = e.path().filename().string();
+        EXPECT_NE(listed.find(id), nullptr) << "a folder no workspace names: " << id;
+      }
+    }
+    for (const auto& entry : listed.libraries) {
+      if (entry.id == DEFAULT_LIBRARY_ID) continue;
+      const fs::path folder = library_folder(lib.data_dir(), entry);
+      ASSERT_TRUE(create_library_dirs(folder).ok());
+      auto opened = open_library_database(folder);
+      EXPECT_TRUE(opened.ok()) << opened.error().text;
+    }
+
+    // The next case starts from the one workspace again, whatever the child left.
+    fs::remove_all(libraries);
+    ASSERT_TRUE(save_registry(before, lib.data_dir()).ok());
+  }
+  EXPECT_GT(cut, 0) << "no write was cut";
+
+  // A folder that cannot be made takes its workspace off the list again.
+  std::ofstream(libraries) << "not a folder";
+  EXPECT_EQ(fails("create_library", {{"name", "Fresh"}}), "Not a directory (os error 20)");
+  EXPECT_EQ(file_registry(), before);
+  EXPECT_EQ(state_registry(), before);
+}
+
 // Two switches at once end on one library everywhere, whichever came last;
 // the database busy meanwhile (its lock held here) lets them overlap.
 TEST_F(WorkspacesTest, TwoSwitchesAtOnceLeaveRegistryDatabaseAndFolderOnTheSameLibrary) {
