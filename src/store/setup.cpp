@@ -70,9 +70,12 @@ struct Opened {
 // When the current library cannot be opened (a damaged database, a folder
 // that cannot be made), the start goes on in another one rather than ending:
 // the default library, then the others in the registry's order, else a new
-// empty one. The one that failed is left as it is, and stays listed.
+// empty one. The one that failed is left as it is, and stays listed. A new
+// one is listed (when `save`) before its folder is made: a start cut short in
+// between leaves it listed, to be made by the next, never a folder that no
+// list names.
 std::optional<Opened> open_another_library(const std::filesystem::path& data_dir, Registry& registry,
-                                           const std::string& failed_id) {
+                                           const std::string& failed_id, bool save) {
   std::vector<const LibEntry*> order;
   if (const LibEntry* first = registry.find(DEFAULT_LIBRARY_ID)) order.push_back(first);
   for (const auto& e : registry.libraries)
@@ -87,10 +90,19 @@ std::optional<Opened> open_another_library(const std::filesystem::path& data_dir
   }
   LibEntry fresh = new_library_entry(free_library_name(registry, default_registry().libraries[0].name));
   const auto dir = library_folder(data_dir, fresh);
+  Registry listed = registry;
+  listed.current = fresh.id;
+  listed.libraries.push_back(std::move(fresh));
+  if (save) (void)save_registry(listed, data_dir);
   auto conn = open_library_at(dir);
-  if (!conn) return std::nullopt;
-  registry.current = fresh.id;
-  registry.libraries.push_back(std::move(fresh));
+  if (!conn) {
+    // Not made, so neither kept nor listed.
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    if (save) (void)save_registry(registry, data_dir);
+    return std::nullopt;
+  }
+  registry = std::move(listed);
   return Opened{std::move(conn).value(), dir};
 }
 
@@ -120,7 +132,7 @@ Result<std::shared_ptr<AppState>> setup_app_in(const std::filesystem::path& data
   }
   const std::string failed_id = registry.current;
   UnopenedLibrary unopened{current ? current->name : default_registry().libraries[0].name, conn.error().text};
-  auto other = open_another_library(data_dir, registry, failed_id);
+  auto other = open_another_library(data_dir, registry, failed_id, loaded.save);
   if (!other) return conn.take_error();
   std::fprintf(stderr, "could not open the workspace \"%s\" (%s); another one was opened\n", unopened.name.c_str(),
                unopened.error.c_str());

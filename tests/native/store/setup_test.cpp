@@ -6,6 +6,7 @@
 
 #include "store/library_db.h"
 #include "store/setup.h"
+#include "support/child_process.h"
 
 namespace zelvo {
 namespace {
@@ -177,6 +178,49 @@ TEST_F(SetupTest, ACurrentLibraryThatCannotBeOpenedGivesWayToAnother) {
     EXPECT_EQ((*state)->unopened_at_start->name, c.failed_name);
     EXPECT_FALSE((*state)->unopened_at_start->error.empty());
   }
+}
+
+// A start that makes a new library in place of one it cannot open, cut short
+// (a close, a crash) at any write, leaves no folder that the list does not
+// name: each such start would leave one more that nothing shows or removes.
+TEST_F(SetupTest, ANewLibraryMadeAtAStartCutShortIsNeverAnUnlistedFolder) {
+  const Registry only{"default", {{"default", "Library", "Library"}}};
+  const std::size_t list_size = registry_json_text(only).size();
+  std::vector<rlim_t> limits{1024, 4096, 65536};
+  // Around the list's own save, one library longer than now.
+  for (rlim_t limit = list_size; limit <= list_size + 240; limit += 8) limits.push_back(limit);
+  int cut = 0;
+  for (const rlim_t limit : limits) {
+    SCOPED_TRACE("writes cut at " + std::to_string(limit) + " bytes");
+    fs::remove_all(data);
+    fs::create_directories(data / "Library");
+    std::ofstream(data / "Library" / DB_FILE, std::ios::binary) << std::string(8192, '\x5a');
+    ASSERT_TRUE(save_registry(only, data).ok());
+
+    const std::string ended = testing::in_child({.file_size_limit = limit, .killed_at_limit = true}, [&] {
+      auto state = setup_app_in(data);
+      return state.ok() ? std::string("started") : state.error().text;
+    });
+    if (ended != "started") {
+      EXPECT_EQ(ended, "the child ended with status 25");
+      ++cut;
+    }
+    auto listed = parse_registry(read_text(data / "libraries.json"));
+    ASSERT_TRUE(listed.ok()) << listed.error().text;
+    if (fs::exists(data / "Libraries")) {
+      for (const auto& e : fs::directory_iterator(data / "Libraries")) {
+        const std::string id = e.path().filename().string();
+        EXPECT_NE(listed->find(id), nullptr) << "a folder no library names: " << id;
+      }
+    }
+    // The next start opens a library, the one made before if it is listed.
+    auto state = setup_app_in(data);
+    ASSERT_TRUE(state.ok()) << state.error().text;
+    const Registry reg = **lock_registry(**state);
+    EXPECT_EQ(reg.libraries.size(), 2u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(data / "Libraries"), fs::directory_iterator()), 1);
+  }
+  EXPECT_GT(cut, 0) << "no write was cut";
 }
 
 TEST_F(SetupTest, FailsWhenNoLibraryCanBeOpened) {
