@@ -6,7 +6,7 @@
 
 #include "store/library_db.h"
 #include "store/setup.h"
-#include "support/child_process.h"
+#include "support/cut_short.h"
 
 namespace zelvo {
 namespace {
@@ -185,12 +185,8 @@ TEST_F(SetupTest, ACurrentLibraryThatCannotBeOpenedGivesWayToAnother) {
 // name: each such start would leave one more that nothing shows or removes.
 TEST_F(SetupTest, ANewLibraryMadeAtAStartCutShortIsNeverAnUnlistedFolder) {
   const Registry only{"default", {{"default", "Library", "Library"}}};
-  const std::size_t list_size = registry_json_text(only).size();
-  std::vector<rlim_t> limits{1024, 4096, 65536};
-  // Around the list's own save, one library longer than now.
-  for (rlim_t limit = list_size; limit <= list_size + 240; limit += 8) limits.push_back(limit);
   int cut = 0;
-  for (const rlim_t limit : limits) {
+  for (const rlim_t limit : testing::limits_around_adding_a_library(only)) {
     SCOPED_TRACE("writes cut at " + std::to_string(limit) + " bytes");
     fs::remove_all(data);
     fs::create_directories(data / "Library");
@@ -207,12 +203,7 @@ TEST_F(SetupTest, ANewLibraryMadeAtAStartCutShortIsNeverAnUnlistedFolder) {
     }
     auto listed = parse_registry(read_text(data / "libraries.json"));
     ASSERT_TRUE(listed.ok()) << listed.error().text;
-    if (fs::exists(data / "Libraries")) {
-      for (const auto& e : fs::directory_iterator(data / "Libraries")) {
-        const std::string id = e.path().filename().string();
-        EXPECT_NE(listed->find(id), nullptr) << "a folder no library names: " << id;
-      }
-    }
+    EXPECT_EQ(testing::unlisted_library_folders(data, *listed), std::vector<std::string>{});
     // The next start opens a library, the one made before if it is listed.
     auto state = setup_app_in(data);
     ASSERT_TRUE(state.ok()) << state.error().text;

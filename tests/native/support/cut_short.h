@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "store/library_db.h"
+#include "store/registry.h"
 #include "support/child_process.h"
 
 namespace zelvo::testing {
@@ -49,6 +51,26 @@ void cut_short_at_each_write(const std::filesystem::path& library_dir, Prepare p
   }
   EXPECT_GT(cut, 0) << "no write was cut";
   EXPECT_TRUE(finished) << "no run finished within " << CUT_SHORT_RUNS_MAX << " runs";
+}
+
+// File-size limits for a step that adds a library to `registry`: cuts in the
+// save of the list one library longer, and in the making of its database.
+inline std::vector<rlim_t> limits_around_adding_a_library(const Registry& registry) {
+  std::vector<rlim_t> limits{1024, 4096, 65536};
+  const std::size_t list_size = registry_json_text(registry).size();
+  for (rlim_t limit = list_size; limit <= list_size + 240; limit += 8) limits.push_back(limit);
+  return limits;
+}
+
+// The library folders under `data_dir` that no entry of `listed` names.
+inline std::vector<std::string> unlisted_library_folders(const std::filesystem::path& data_dir, const Registry& listed) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(data_dir / "Libraries", ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string id = it->path().filename().string();
+    if (!listed.find(id)) out.push_back(id);
+  }
+  return out;
 }
 
 }  // namespace zelvo::testing

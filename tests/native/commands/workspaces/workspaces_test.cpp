@@ -14,6 +14,7 @@
 #include "store/library_db.h"
 #include "store/registry.h"
 #include "support/child_process.h"
+#include "support/cut_short.h"
 #include "support/temp_library.h"
 
 namespace zelvo {
@@ -271,12 +272,8 @@ TEST_F(WorkspacesTest, ACreateRenameOrDeleteWhoseRegistrySaveFailsChangesNothing
 TEST_F(WorkspacesTest, ACreateCutShortLeavesNoFolderTheListDoesNotName) {
   const fs::path libraries = lib.data_dir() / "Libraries";
   const Registry before = state_registry();
-  const std::size_t list_size = registry_json_text(before).size();
-  std::vector<rlim_t> limits{1024, 4096, 65536};
-  // Around the list's own save, one workspace longer than now.
-  for (rlim_t limit = list_size; limit <= list_size + 240; limit += 8) limits.push_back(limit);
   int cut = 0;
-  for (const rlim_t limit : limits) {
+  for (const rlim_t limit : testing::limits_around_adding_a_library(before)) {
     SCOPED_TRACE("writes cut at " + std::to_string(limit) + " bytes");
     const std::string ended = testing::in_child({.file_size_limit = limit, .killed_at_limit = true}, [&] {
       Answer a = run("create_library", {{"name", "Fresh"}});
@@ -288,12 +285,7 @@ TEST_F(WorkspacesTest, ACreateCutShortLeavesNoFolderTheListDoesNotName) {
     }
 
     const Registry listed = file_registry();
-    if (fs::exists(libraries)) {
-      for (const auto& e : fs::directory_iterator(libraries)) {
-        const std::string id = e.path().filename().string();
-        EXPECT_NE(listed.find(id), nullptr) << "a folder no workspace names: " << id;
-      }
-    }
+    EXPECT_EQ(testing::unlisted_library_folders(lib.data_dir(), listed), std::vector<std::string>{});
     for (const auto& entry : listed.libraries) {
       if (entry.id == DEFAULT_LIBRARY_ID) continue;
       const fs::path folder = library_folder(lib.data_dir(), entry);
