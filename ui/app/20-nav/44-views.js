@@ -15,8 +15,15 @@ function workspaceMark() {
   return () => gen === listsGen && !switchingLibrary;
 }
 
+// Numbers the reads of the lists, and the last one drawn: answers come back
+// in any order, and one asked before the lists on screen were read is older
+// than they are.
+let metaAsked = 0;
+let metaDrawn = 0;
+
 async function refreshMeta() {
   const gen = listsGen;
+  const n = ++metaAsked;
   const [counts, collections, boards, tags, libraries] = await Promise.all([
     api.call('counts'),
     api.call('list_collections'),
@@ -26,6 +33,10 @@ async function refreshMeta() {
   ]);
   // Read of a workspace left since: what awaits it was meant for that one.
   if (gen !== listsGen) throw new WorkspaceLeft('list_collections');
+  // Overtaken by a newer read already drawn: what awaits this one finds
+  // lists at least as new.
+  if (n < metaDrawn) return;
+  metaDrawn = n;
   S.listsRead = true;
   S.counts = counts;
   S.collections = collections;
