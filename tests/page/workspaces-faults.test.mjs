@@ -474,3 +474,133 @@ describe('workspaces when something goes wrong', () => {
     await context.close();
   });
 });
+
+// What was read in one workspace and acted on once the user had opened another.
+describe('a read of the workspace left, acted on after a switch', () => {
+  // The sheet on a page that has come to rest.
+  async function sheetOn(page, id) {
+    await page.evaluate((p) => { settle(Settings.open(p)); }, id);
+    await until(page, (p) => document.querySelector(`.set-page[data-page="${p}"]`), id);
+    await waitAtRest(page, `.set-page[data-page="${id}"]`);
+  }
+
+  // In the sheet: to the Workspaces page, and "Open" on "Photo gallery".
+  async function openPhotosFromSheet(page) {
+    await clickCentre(page, '.set-nav-row[data-page="general"]');
+    const open = '.set-lib[data-id="photos"] [data-act="open"]';
+    await until(page, (s) => document.querySelector(s), open);
+    await waitAtRest(page, open);
+    await clickCentre(page, open);
+    await cardShown(page, 'Switched to “Photo gallery”');
+  }
+
+  // The commands that act on saves are recorded instead of run, and so is
+  // every card from now on.
+  const recordActs = (page) => page.evaluate(() => {
+    window.__acts = [];
+    window.__cards = [];
+    const shown = window.notify;
+    window.notify = (o) => { window.__cards.push(o.title); return shown(o); };
+    for (const cmd of ['export_items', 'delete_forever', 'add_to_collection', 'remove_from_collection']) {
+      JorvaMock.override(cmd, (args) => { window.__acts.push(cmd); return cmd === 'export_items' ? args.ids.length : null; });
+    }
+  });
+
+  // The dialog on screen, the acts sent and the cards shown once the held
+  // list_items has answered.
+  async function afterRelease(page) {
+    await page.evaluate(() => JorvaMock.release('list_items'));
+    await page.clock.runFor(2000);
+    const dialog = await page.evaluate(() => (document.querySelector('#modal').hidden ? null
+      : document.querySelector('#modal .dialog-title')?.textContent ?? ''));
+    // Return would answer a question left on screen.
+    await page.keyboard.press('Enter');
+    await page.clock.runFor(2000);
+    return {
+      dialog,
+      acts: await page.evaluate(() => window.__acts),
+      cards: await page.evaluate(() => window.__cards.filter((t) => t !== 'Switched to “Photo gallery”')),
+    };
+  }
+  const NOTHING_DONE = { dialog: null, acts: [], cards: [] };
+
+  // In the sheet's Storage and data page, a press whose saves are read first;
+  // the switch lands while they are.
+  for (const c of [
+    {
+      what: '"Export…" whose saves are still being read when another workspace opens exports nothing there',
+      ask: (page) => clickCentre(page, '.set-page [data-act="export"]'),
+    },
+    {
+      what: '"Empty Trash automatically" whose Trash is still being read when another workspace opens asks nothing and deletes nothing there',
+      // Two saves have been in the Trash for eight days.
+      trashed: ['mock-1', 'mock-2'],
+      ask: async (page) => {
+        await clickCentre(page, '.set-page [data-act="trash-days"]');
+        await until(page, () => !Menu.el.hidden);
+        await waitAtRest(page, '#menu');
+        await clickCentre(page, '#menu .menu-item:has-text("After 7 days")');
+      },
+    },
+  ]) {
+    test(c.what, async () => {
+      const { page, context, errors } = await h.open({ clock: true });
+      await until(page, () => document.querySelector('#view .tile') && document.title !== 'zelvo');
+      await recordActs(page);
+      if (c.trashed) {
+        await mockAnswer(page, 'trash_items', { ids: c.trashed });
+        await page.clock.setSystemTime(new Date('2031-01-09T00:00:00Z'));
+      }
+      await sheetOn(page, 'data');
+      await page.evaluate(() => JorvaMock.hold('list_items'));
+      await c.ask(page);
+      await until(page, () => JorvaMock.waiting('list_items') === 1);
+      await openPhotosFromSheet(page);
+      assert.deepEqual(await afterRelease(page), NOTHING_DONE);
+      // No choice of days was made: the old one stays.
+      assert.equal(await page.evaluate(() => localStorage.getItem('trash-days')), null);
+      assert.deepEqual(errors, []);
+      await context.close();
+    });
+  }
+
+  // "Move to collection" picks "Web" in collection "Concepts"; the switch to
+  // "Photo gallery" lands before the move has read what "Web" holds: it was
+  // asked before the pick (and waited), or after it while that read was slow.
+  for (const c of [
+    { when: 'asked before the pick', holdSwitch: true },
+    { when: 'asked while the read was slow', holdSwitch: false },
+  ]) {
+    test(`a move between collections whose switch was ${c.when} moves nothing in the workspace opened`, async () => {
+      const { page, context, errors } = await openConcepts();
+      await recordActs(page);
+      await page.keyboard.down('Control');
+      await clickCentre(page, '#view .tile[data-id="mock-1"]');
+      await page.keyboard.up('Control');
+      await page.evaluate(() => JorvaMock.hold('list_items'));
+      if (c.holdSwitch) {
+        await page.evaluate(() => JorvaMock.hold('switch_library'));
+        await pickWorkspace(page, 'Photo gallery');
+        await until(page, () => JorvaMock.waiting('switch_library') === 1);
+      }
+      await waitAtRest(page, '.sb-tool[data-sa="move"]');
+      await clickCentre(page, '.sb-tool[data-sa="move"]');
+      const web = '#modal .pick-row:has-text("Web")';
+      await until(page, () => [...document.querySelectorAll('#modal .pick-row')].some((b) => b.textContent.includes('Web')));
+      await waitAtRest(page, '#modal .dialog');
+      await clickCentre(page, web);
+      if (c.holdSwitch) {
+        await page.clock.runFor(1000);
+        await page.evaluate(() => JorvaMock.release('switch_library'));
+        await cardShown(page, 'Switched to “Photo gallery”');
+      } else {
+        await until(page, () => JorvaMock.waiting('list_items') === 1);
+        await pickWorkspace(page, 'Photo gallery');
+        await cardShown(page, 'Switched to “Photo gallery”');
+      }
+      assert.deepEqual(await afterRelease(page), NOTHING_DONE);
+      assert.deepEqual(errors, []);
+      await context.close();
+    });
+  }
+});

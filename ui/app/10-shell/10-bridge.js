@@ -33,10 +33,11 @@ function nativeBridge(shell) {
 }
 
 // A call the page made while a switch of workspace was under way, dropped
-// unsent once the switch landed.
+// unsent once the switch landed; or (`answered`) one whose answer came for
+// a workspace left since it was asked.
 class WorkspaceLeft extends Error {
-  constructor(cmd) {
-    super(`the workspace was switched before ${cmd} was sent`);
+  constructor(cmd, answered = false) {
+    super(`the workspace was switched before ${cmd} ${answered ? 'answered' : 'was sent'}`);
     this.name = 'WorkspaceLeft';
   }
 }

@@ -15,6 +15,17 @@ function workspaceMark() {
   return () => gen === listsGen && !switchingLibrary;
 }
 
+// A read that waits for the user or for a slow answer before it acts goes
+// through here: it fails with WorkspaceLeft when a switch has begun or
+// landed since it was asked, as what it read (ids, counts) is then the
+// workspace left's.
+async function readHere(cmd, args) {
+  const here = workspaceMark();
+  const answer = await api.call(cmd, args);
+  if (!here()) throw new WorkspaceLeft(cmd, true);
+  return answer;
+}
+
 // Numbers the reads of the lists, and the last one drawn: answers come back
 // in any order, and one asked before the lists on screen were read is older
 // than they are.

@@ -120,9 +120,13 @@ async function moveToCollection(ids) {
   const id = await pickGroup('collection');
   if (id == null || id === from) return;
   // Undo takes the saves out only of what the move put them in: those
-  // already there stay. Unknown (the list failed) counts as already there.
-  const there = await api.call('list_items', { query: { view: 'collection', collectionId: id, sort: 'newest' } })
-    .then((list) => new Set(list.map((it) => it.id)), () => null);
+  // already there stay. Unknown (the list failed) counts as already there;
+  // a workspace left meanwhile ends the move.
+  const there = await readHere('list_items', { query: { view: 'collection', collectionId: id, sort: 'newest' } })
+    .then((list) => new Set(list.map((it) => it.id)), (err) => {
+      if (err instanceof WorkspaceLeft) throw err;
+      return null;
+    });
   const added = there ? ids.filter((x) => !there.has(x)) : [];
   await act(api.call('add_to_collection', { id, itemIds: ids }), addFail('collection', id));
   await act(api.call('remove_from_collection', { id: from, itemIds: ids }), 'Couldn’t remove from the collection');

@@ -16,9 +16,10 @@ function trashDays() {
   return TRASH_DAYS.some((d) => d.value === v) ? v : '0';
 }
 
-// The saves that have been in the Trash longer than `days` days.
+// The saves that have been in the Trash longer than `days` days, for the
+// workspace open still when they are deleted.
 async function trashOlderThan(days) {
-  const items = await api.call('list_items', { query: { view: 'trash', sort: 'newest' } });
+  const items = await readHere('list_items', { query: { view: 'trash', sort: 'newest' } });
   const cut = Date.now() - days * DAY;
   return items.filter((it) => it.deletedAt && it.deletedAt < cut).map((it) => it.id);
 }
@@ -106,7 +107,7 @@ Settings.chooseTrashDays = async function chooseTrashDays(sel, v) {
 };
 
 Settings.exportAll = async function exportAll() {
-  const items = await guard(api.call('list_items', { query: { view: 'all', sort: 'newest' } }), 'Couldn’t load your saves');
+  const items = await guard(readHere('list_items', { query: { view: 'all', sort: 'newest' } }), 'Couldn’t load your saves');
   if (!items.length) {
     toast('Nothing to export yet', { art: 'none' });
     return;
