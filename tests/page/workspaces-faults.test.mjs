@@ -461,6 +461,77 @@ describe('workspaces when something goes wrong', () => {
     await context.close();
   });
 
+  // Ways of putting a save on the open whiteboard: a click on a save of the
+  // library panel, ⌘D on a picture of the board.
+  const PLACINGS = [
+    {
+      how: 'from the library panel',
+      async place(page) {
+        await page.keyboard.press('i');
+        await until(page, () => Board.lib && document.querySelector('.blib-tile'));
+        await waitAtRest(page, '.blib');
+        const free = await page.evaluate(() => {
+          const on = new Set(Board.items.map((b) => b.item.id));
+          return Board.lib.list.find((it) => !on.has(it.id)).id;
+        });
+        await clickCentre(page, `.blib-tile[data-id="${free}"]`);
+      },
+    },
+    {
+      how: 'as a copy with ⌘D',
+      async place(page) {
+        await page.evaluate(() => { Board.pan = { x: 40, y: 40 }; Board.zoom = 0.5; Board.apply(false); });
+        await clickCentre(page, `.bitem[data-k="${await page.evaluate(() => picKey(Board.items[0]))}"]`);
+        await until(page, () => Board.selected.size === 1);
+        await page.keyboard.press('Control+D');
+      },
+    },
+  ];
+  for (const c of PLACINGS) {
+    test(`a save placed on a whiteboard ${c.how} just before a switch, the board still being read, lands on no board of the workspace switched to`, async () => {
+      const { page, context, errors } = await h.open({ clock: true });
+      await until(page, () => document.querySelector('#view .tile') && document.title !== 'zelvo');
+      await page.evaluate(() => { settle(setView({ kind: 'board', id: 1, name: 'Spring campaign' })); });
+      await until(page, () => Board.root && Board.items.length === 5);
+      await page.evaluate(() => {
+        // The board with the same id in the other workspace holds what this one holds now.
+        window.__other = Board.items.map((b) => ({ ...b }));
+        // The board's list read after the placing waits while the switch lands.
+        JorvaMock.override('board_items', (args) => {
+          JorvaMock.override('board_items', null);
+          const answer = JorvaMock.call('board_items', args);
+          return new Promise((go) => { window.__answer = () => go(answer); });
+        });
+        const real = api.call.bind(api);
+        api.call = (name, args) => {
+          if (window.__sent) window.__sent.push(name);
+          return real(name, args);
+        };
+      });
+      await c.place(page);
+      await until(page, () => typeof window.__answer === 'function');
+      await clickCentre(page, '.bback');
+      await until(page, () => S.view.kind === 'boards');
+      await pickWorkspace(page, 'Photo gallery');
+      await cardShown(page, 'Switched to “Photo gallery”');
+      // Its board 1 is open when the answer about the other one's comes.
+      await page.evaluate(() => {
+        JorvaMock.override('board_items', () => window.__other);
+        settle(setView({ kind: 'board', id: 1, name: 'Spring campaign' }));
+      });
+      await until(page, () => Board.root && Board.items.length === 5);
+      await page.evaluate(() => { window.__sent = []; window.__answer(); });
+      for (let i = 0; i < 20; i++) await page.clock.runFor(100);
+      assert.deepEqual(await page.evaluate(() => ({
+        items: Board.items.map((b) => b.id),
+        selected: [...Board.selected],
+        sent: window.__sent,
+      })), { items: await page.evaluate(() => window.__other.map((b) => b.id)), selected: [], sent: [] });
+      assert.deepEqual(errors, []);
+      await context.close();
+    });
+  }
+
   test('the deck asked for just before a switch, its saves still being read, does not open over the other workspace', async () => {
     const { page, context, errors } = await h.open({ clock: true });
     await until(page, () => document.querySelector('#view .tile') && document.title !== 'zelvo');

@@ -134,15 +134,8 @@ Object.assign(Board, {
     if (!list.length || this.id == null) return map;
     const id = this.id;
     const before = new Set(this.items.map((b) => b.id));
-    let fresh;
-    try {
-      await guard(api.call('add_to_board', { id, itemIds: list.map((e) => e.b.item.id) }), addFail('board', id));
-      // The copies are on the board now: a list that cannot be read says so.
-      fresh = await guard(api.call('board_items', { id }), 'Couldn’t show the added saves', { sub: 'They are on the whiteboard. Close it and open it again.' });
-    } catch (e) {
-      return null;
-    }
-    if (this.id !== id) return null;
+    const fresh = await this.placeSaves(id, list.map((e) => e.b.item.id));
+    if (!fresh) return null;
     const added = this.newPlacements(fresh, before);
     for (const e of list) {
       const i = added.findIndex((b) => b.item && b.item.id === e.b.item.id);

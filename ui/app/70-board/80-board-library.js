@@ -403,6 +403,24 @@ Object.assign(Board, {
     return added;
   },
 
+  // Puts saves on board `id` and reads its pictures again. The list, or null
+  // when that failed or the board open is no longer that one: left, or one
+  // with the same id in the workspace switched to meanwhile, whose pictures
+  // have the same ids as others of the board placed on.
+  async placeSaves(id, saveIds) {
+    const lib = this.workspace;
+    let fresh;
+    try {
+      await guard(api.call('add_to_board', { id, itemIds: saveIds }), addFail('board', id));
+      // The saves are on the board now: a list that cannot be read says so.
+      fresh = await guard(api.call('board_items', { id }), 'Couldn’t show the added saves', { sub: 'They are on the whiteboard. Close it and open it again.' });
+    } catch (e) {
+      return null;
+    }
+    if (this.id !== id || this.workspace !== lib) return null;
+    return Array.isArray(fresh) ? fresh : [];
+  },
+
   async addImages(ids, at = null) {
     const id = this.id;
     const want = ids.filter((s) => !this.placing.has(s));
@@ -411,16 +429,12 @@ Object.assign(Board, {
     for (const s of want) this.placing.add(s);
     let fresh;
     try {
-      await guard(api.call('add_to_board', { id, itemIds: want }), addFail('board', id));
-      // The saves are on the board now: a list that cannot be read says so.
-      fresh = await guard(api.call('board_items', { id }), 'Couldn’t show the added saves', { sub: 'They are on the whiteboard. Close it and open it again.' });
-    } catch (e) {
-      return;
+      fresh = await this.placeSaves(id, want);
     } finally {
       for (const s of want) this.placing.delete(s);
     }
-    if (this.id !== id || !this.root) return;
-    const list = Array.isArray(fresh) ? fresh : [];
+    if (!fresh || !this.root) return;
+    const list = fresh;
     const added = this.newPlacements(list, before);
     const c = at || this.viewCenter();
     const widths = added.map((b) => num(b.w) || 300);
