@@ -461,6 +461,35 @@ describe('workspaces when something goes wrong', () => {
     await context.close();
   });
 
+  test('a save added to a collection just before a switch, answered after it, does not make the collection with that id recent in the workspace switched to', async () => {
+    const { page, context, errors } = await h.open({ clock: true });
+    await until(page, () => document.querySelector('#view .tile') && document.title !== 'zelvo');
+    // The order the "Add to collection" picker offers this workspace's collections in.
+    const offered = async () => {
+      await page.keyboard.down('Control');
+      await clickCentre(page, '#view .tile[data-id="mock-1"]');
+      await page.keyboard.up('Control');
+      await until(page, () => document.querySelector('#selbar.on [data-sa="collection"]'));
+      await waitAtRest(page, '#selbar [data-sa="collection"]');
+      await clickCentre(page, '#selbar [data-sa="collection"]');
+      await until(page, () => document.querySelector('#modal .pick-row') && document.activeElement.matches('#modal input'));
+      return page.$$eval('#modal .pick-row .pick-name', (ns) => ns.map((n) => n.textContent));
+    };
+    const before = await offered();
+    await page.evaluate(() => JorvaMock.hold('add_to_collection'));
+    await page.keyboard.type('Web');
+    await page.keyboard.press('Enter');
+    await until(page, () => JorvaMock.waiting('add_to_collection') === 1);
+    await pickWorkspace(page, 'Photo gallery');
+    await cardShown(page, 'Switched to “Photo gallery”');
+    await page.evaluate(() => JorvaMock.release('add_to_collection'));
+    await until(page, () => document.querySelector('#view .tile'));
+    await page.clock.runFor(1000);
+    assert.deepEqual({ before, after: await offered() }, { before, after: before });
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
   // Ways of putting a save on the open whiteboard: a click on a save of the
   // library panel, ⌘D on a picture of the board.
   const PLACINGS = [

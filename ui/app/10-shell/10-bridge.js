@@ -119,11 +119,10 @@ const FIRST_LIBRARY = 'default';
 // collection and board ids start again in every workspace, and saves differ.
 // What was stored under "<key>" alone is the first workspace's, and moves
 // to its own key when first read. While the workspace is unknown nothing is
-// read or stored.
+// read or stored. `lib` names another workspace than the one open.
 function workspaceStore(key) {
   return {
-    get(fallback) {
-      const lib = currentLibraryId();
+    get(fallback, lib = currentLibraryId()) {
       if (lib === null) return fallback;
       const own = `${key}:${lib}`;
       let v = store.get(own, null);
@@ -136,8 +135,7 @@ function workspaceStore(key) {
       }
       return v === null ? fallback : v;
     },
-    set(value) {
-      const lib = currentLibraryId();
+    set(value, lib = currentLibraryId()) {
       if (lib !== null) store.set(`${key}:${lib}`, value);
     },
   };
@@ -145,18 +143,24 @@ function workspaceStore(key) {
 
 const ColHistory = {
   kept: workspaceStore('recent-collections'),
-  ids() {
+  ids(lib = currentLibraryId()) {
     try {
-      const v = JSON.parse(this.kept.get('null'));
+      const v = JSON.parse(this.kept.get('null', lib));
       return Array.isArray(v) ? v : [];
     } catch (e) {
       return [];
     }
   },
-  push(id) {
+  push(id, lib = currentLibraryId()) {
     if (id == null) return;
-    const next = [id, ...this.ids().filter((x) => x !== id)].slice(0, 100);
-    this.kept.set(JSON.stringify(next));
+    const next = [id, ...this.ids(lib).filter((x) => x !== id)].slice(0, 100);
+    this.kept.set(JSON.stringify(next), lib);
+  },
+  // Adds saves to collection `id`, which then leads the workspace's history:
+  // that of the workspace asked in, whichever is open when the answer comes.
+  addTo(id, itemIds) {
+    const lib = currentLibraryId();
+    return api.call('add_to_collection', { id, itemIds }).then(() => this.push(id, lib));
   },
   sort(list) {
     const ids = this.ids();

@@ -94,8 +94,7 @@ async function tagItems(ids) {
 async function addToCollection(ids) {
   const id = await pickGroup('collection');
   if (id == null) return;
-  await act(api.call('add_to_collection', { id, itemIds: ids }), addFail('collection', id));
-  ColHistory.push(id);
+  await act(ColHistory.addTo(id, ids), addFail('collection', id));
   Sound.play('add');
   await refreshMeta();
   clearSelection();
@@ -128,9 +127,8 @@ async function moveToCollection(ids) {
       return null;
     });
   const added = there ? ids.filter((x) => !there.has(x)) : [];
-  await act(api.call('add_to_collection', { id, itemIds: ids }), addFail('collection', id));
+  await act(ColHistory.addTo(id, ids), addFail('collection', id));
   await act(api.call('remove_from_collection', { id: from, itemIds: ids }), 'Couldn’t remove from the collection');
-  ColHistory.push(id);
   Sound.play('add');
   clearSelection();
   const c = groupOf('collection', id);

@@ -178,12 +178,11 @@ const TileDrag = {
       name = c.name;
       restart(target, 'dropped');
     }
-    await guard(api.call('add_to_collection', { id, itemIds: ids }), addFail('collection', id));
+    await guard(ColHistory.addTo(id, ids), addFail('collection', id));
     // In a collection now, as a relist would say: the list keeps agreeing
     // with the counts, so the deck can still take it.
     const filed = new Set(ids);
     for (const it of S.items) if (filed.has(it.id)) it.sorted = true;
-    ColHistory.push(id);
     Sound.play('add');
     clearSelection();
     toast(`Added ${plural(ids.length, 'save')} to “${name || 'collection'}”`, {

@@ -476,8 +476,7 @@ Object.assign(Viewer, {
         if (chip) await this.chipOut(chip);
         await guard(api.call('remove_from_collection', { id: c.id, itemIds: [it.id] }), 'Couldn’t remove from the collection');
       } else {
-        await guard(api.call('add_to_collection', { id: c.id, itemIds: [it.id] }), addFail('collection', c.id));
-        ColHistory.push(c.id);
+        await guard(ColHistory.addTo(c.id, [it.id]), addFail('collection', c.id));
         Sound.play('add');
       }
     } catch (err) { /* guard showed it */ }
@@ -494,9 +493,8 @@ Object.assign(Viewer, {
       return;
     }
     try {
-      await guard(api.call('add_to_collection', { id, itemIds: [it.id] }), addFail('collection', id));
       // Recent only once the save is in it.
-      ColHistory.push(id);
+      await guard(ColHistory.addTo(id, [it.id]), addFail('collection', id));
       Sound.play('add');
     } catch (err) { /* shown */ }
     await this.refreshAfterCollections(it);
