@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { noteCards, startPage } from './lib/browser.mjs';
-import { clickCentre, until, waitAtRest } from './lib/clock.mjs';
+import { centreAtRest, clickAtRest, clickCentre, until, waitAtRest } from './lib/clock.mjs';
 
 let h;
 before(async () => { h = await startPage(); });
@@ -486,6 +486,88 @@ describe('workspaces when something goes wrong', () => {
     await until(page, () => document.querySelector('#view .tile'));
     await page.clock.runFor(1000);
     assert.deepEqual({ before, after: await offered() }, { before, after: before });
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  // A save dropped on a collection card of the shelf: one there, or the card
+  // that creates one, named in its dialog; `held` waits while the switch lands.
+  const DROPS = [
+    { on: 'a collection', card: '.shelf [data-col="2"]', held: 'add_to_collection' },
+    { on: 'the card that creates a collection', card: '.shelf [data-new]', held: 'create_collection', name: 'Moodboard' },
+  ];
+  for (const c of DROPS) {
+    test(`a save dropped on ${c.on} just before a switch, answered after it, adds nothing and leaves no card that opens the other workspace's collection`, async () => {
+      const { page, context, errors } = await h.open({ clock: true });
+      await until(page, (sel) => document.querySelector('#view .tile[data-id="mock-1"]') && document.querySelector(sel), c.card);
+      await page.evaluate((cmd) => JorvaMock.hold(cmd), c.held);
+      const from = await centreAtRest(page, '#view .tile[data-id="mock-1"]');
+      const to = await centreAtRest(page, c.card);
+      await page.mouse.move(from.x, from.y);
+      await page.mouse.down();
+      await page.mouse.move(from.x + 30, from.y - 30, { steps: 3 });
+      await page.mouse.move(to.x, to.y, { steps: 12 });
+      await until(page, () => document.querySelector('.shelf .drop-target'));
+      await page.mouse.up();
+      if (c.name) {
+        await until(page, () => document.activeElement.matches('#modal input'));
+        await page.keyboard.type(c.name);
+        await page.keyboard.press('Enter');
+      }
+      await until(page, (cmd) => JorvaMock.waiting(cmd) === 1, c.held);
+      await pickWorkspace(page, 'Photo gallery');
+      await cardShown(page, 'Switched to “Photo gallery”');
+      await page.evaluate((cmd) => {
+        window.__adds = [];
+        const real = api.call.bind(api);
+        api.call = (name, args) => {
+          if (name === 'add_to_collection') window.__adds.push(args);
+          return real(name, args);
+        };
+        JorvaMock.release(cmd);
+      }, c.held);
+      await until(page, () => document.querySelector('#view .tile'));
+      await page.clock.runFor(1000);
+      assert.deepEqual({
+        cards: (await noteCards(page)).map((n) => [n.title, n.actions]),
+        adds: await page.evaluate(() => window.__adds),
+      }, { cards: [['Switched to “Photo gallery”', []]], adds: [] });
+      assert.deepEqual(errors, []);
+      await context.close();
+    });
+  }
+
+  test('a collection created from the viewer just before a switch, answered after it, gets no save of the other workspace', async () => {
+    const { page, context, errors } = await h.open({ clock: true });
+    await until(page, () => document.querySelector('#view .tile[data-id="mock-1"]') && document.title !== 'zelvo');
+    await clickAtRest(page, '#view .tile[data-id="mock-1"]');
+    await until(page, () => Viewer.isOpen && document.querySelector('[data-chip="+c"]'));
+    await clickAtRest(page, '[data-chip="+c"]');
+    await until(page, () => !Menu.el.hidden && document.querySelector('.vp-menu'));
+    await clickAtRest(page, '.vp-menu .menu-item:last-of-type');
+    await until(page, () => document.activeElement.matches('#modal input'));
+    await page.evaluate(() => JorvaMock.hold('create_collection'));
+    await page.keyboard.type('Moodboard');
+    await page.keyboard.press('Enter');
+    await until(page, () => JorvaMock.waiting('create_collection') === 1);
+    // Settings open over the viewer, and the other workspace is opened there.
+    await page.keyboard.press('Control+,');
+    await until(page, () => document.querySelector('.set-lib [data-act="open"]'));
+    await waitAtRest(page, '.set-lib [data-act="open"]');
+    await clickCentre(page, '.set-lib:has-text("Photo gallery") [data-act="open"]');
+    await cardShown(page, 'Switched to “Photo gallery”');
+    await page.evaluate(() => {
+      window.__adds = [];
+      const real = api.call.bind(api);
+      api.call = (name, args) => {
+        if (name === 'add_to_collection') window.__adds.push(args);
+        return real(name, args);
+      };
+      JorvaMock.release('create_collection');
+    });
+    await until(page, () => document.querySelector('#view .tile'));
+    await page.clock.runFor(1000);
+    assert.deepEqual(await page.evaluate(() => window.__adds), []);
     assert.deepEqual(errors, []);
     await context.close();
   });

@@ -156,6 +156,8 @@ const TileDrag = {
   },
 
   async dropInto(target, ids) {
+    // The collection's id names another one once another workspace is open.
+    const here = workspaceMark();
     let id;
     let name;
     if (target.dataset.new != null) {
@@ -178,7 +180,9 @@ const TileDrag = {
       name = c.name;
       restart(target, 'dropped');
     }
+    if (!here()) return;
     await guard(ColHistory.addTo(id, ids), addFail('collection', id));
+    if (!here()) return;
     // In a collection now, as a relist would say: the list keeps agreeing
     // with the counts, so the deck can still take it.
     const filed = new Set(ids);

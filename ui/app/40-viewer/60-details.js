@@ -486,12 +486,15 @@ Object.assign(Viewer, {
   async createCollectionFor(it) {
     const name = await askText({ title: 'Create collection', placeholder: 'e.g. Spring moodboard', confirm: 'Create', max: NAME_MAX });
     if (name == null) return;
+    // The new collection's id names another one once another workspace is open.
+    const here = workspaceMark();
     let id;
     try {
       id = await guard(api.call('create_collection', { name }), 'Couldn’t create the collection', { sub: SAVE_FAIL });
     } catch (err) {
       return;
     }
+    if (!here()) return;
     try {
       // Recent only once the save is in it.
       await guard(ColHistory.addTo(id, [it.id]), addFail('collection', id));
