@@ -420,6 +420,28 @@ describe('workspaces when something goes wrong', () => {
     await context.close();
   });
 
+  for (const c of [{ what: 'collection', keys: 'Control+n', cmd: 'create_collection' }, { what: 'whiteboard', keys: 'Control+Shift+N', cmd: 'create_board' }]) {
+    test(`a ${c.what} whose creation is answered only after a switch is not opened in the workspace switched to`, async () => {
+      const { page, context, errors } = await h.open({ clock: true });
+      await until(page, () => document.querySelector('#view .tile') && document.title !== 'zelvo');
+      await page.keyboard.press(c.keys);
+      await until(page, () => document.querySelector('#modal .dialog input:focus'));
+      await page.keyboard.type('Moodboard');
+      await page.evaluate((cmd) => JorvaMock.hold(cmd), c.cmd);
+      await page.keyboard.press('Enter');
+      await until(page, (cmd) => JorvaMock.waiting(cmd) === 1, c.cmd);
+      await pickWorkspace(page, 'Photo gallery');
+      await cardShown(page, 'Switched to “Photo gallery”');
+      await until(page, () => document.querySelector('#view .tile'));
+      await page.evaluate((cmd) => JorvaMock.release(cmd), c.cmd);
+      await page.clock.runFor(2000);
+      assert.deepEqual(await page.evaluate(() => [S.view.kind, document.querySelector('#tabs .crumb-cur')?.textContent ?? null]), ['all', null]);
+      assert.deepEqual((await noteCards(page)).map((n) => n.title), ['Switched to “Photo gallery”']);
+      assert.deepEqual(errors, []);
+      await context.close();
+    });
+  }
+
   test('a card made while a switch is under way offers nothing once the other workspace is open', async () => {
     const { page, context, errors } = await h.open({ clock: true });
     await until(page, () => document.querySelector('#view .tile') && document.title !== 'zelvo');

@@ -52,7 +52,10 @@ async function makeGroup(kind) {
     max: NAME_MAX,
   });
   if (!name) return;
+  // Answered once another workspace is open, the id names one of its groups.
+  const here = workspaceMark();
   const id = await guard(api.call(w.make, { name }), 'Couldn’t create the ' + w.noun, { sub: SAVE_FAIL });
+  if (!here()) return;
   await refreshMeta();
   const shown = storedGroupName(kind, id, name);
   await setView({ kind: kind === 'board' ? 'board' : 'collection', id, name: shown });
