@@ -442,6 +442,34 @@ describe('workspaces when something goes wrong', () => {
     });
   }
 
+  test('a whiteboard deleted just before a switch, answered after it, keeps the other workspace\'s whiteboard with the same id as it was', async () => {
+    // What this machine keeps for whiteboard 1 of "Photo gallery": its view and
+    // a lock; the one deleted, of the first workspace, had a lock too.
+    const kept = { 'board:photos:1': '{"pan":{"x":12,"y":34},"zoom":0.5}', 'board-locks:photos:1': '["i11"]' };
+    const { page, context, errors } = await h.open({ clock: true, storage: { ...kept, 'board-locks:default:1': '["i12"]' } });
+    await until(page, () => document.querySelector('#view .tile') && document.title !== 'zelvo');
+    await page.keyboard.press('Control+3');
+    const card = await centreAtRest(page, '[data-board="1"]');
+    await page.mouse.click(card.x, card.y, { button: 'right' });
+    await until(page, () => !Menu.el.hidden);
+    await waitAtRest(page, '#menu');
+    await clickCentre(page, '#menu .menu-item:has-text("Delete whiteboard")');
+    await until(page, () => document.querySelector('#modal .dialog .confirm'));
+    await page.evaluate(() => JorvaMock.hold('delete_board'));
+    await clickAtRest(page, '#modal .dialog .confirm');
+    await until(page, () => JorvaMock.waiting('delete_board') === 1);
+    await pickWorkspace(page, 'Photo gallery');
+    await cardShown(page, 'Switched to “Photo gallery”');
+    await until(page, () => document.querySelector('#view .tile'));
+    await page.evaluate(() => JorvaMock.release('delete_board'));
+    await page.clock.runFor(2000);
+    const stored = (keys) => Object.fromEntries(keys.map((k) => [k, localStorage.getItem(k)]));
+    assert.deepEqual(await page.evaluate(stored, [...Object.keys(kept), 'board-locks:default:1']), { ...kept, 'board-locks:default:1': null });
+    assert.equal(await page.evaluate(() => S.view.kind), 'all');
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
   test('a card made while a switch is under way offers nothing once the other workspace is open', async () => {
     const { page, context, errors } = await h.open({ clock: true });
     await until(page, () => document.querySelector('#view .tile') && document.title !== 'zelvo');

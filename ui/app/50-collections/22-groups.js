@@ -91,9 +91,13 @@ async function deleteGroupNow(kind, g) {
     confirm: 'Delete ' + w.noun,
   });
   if (ok !== true) return;
+  const [here, lib] = [workspaceMark(), currentLibraryId()];
   await guard(api.call(w.del, { id: g.id }), 'Couldn’t delete the ' + w.noun);
-  if (kind === 'board') Board.forgetLocal(g.id);
-  else Board.forgetCollection(g.id);
+  // What this machine keeps for it is that of the workspace it was deleted in;
+  // answered once another is open, nothing there is about it.
+  if (kind === 'board') Board.forgetLocal(g.id, lib);
+  if (!here()) return;
+  if (kind !== 'board') Board.forgetCollection(g.id);
   Sound.play('delete');
   toast(`Deleted “${g.name}”`, { sub: 'Your saves stay in your gallery.', art: 'binEmpty' });
   if (viewIsIn(kind, g.id)) {

@@ -117,11 +117,10 @@ Object.assign(Board, {
     const key = this.localKey(kind);
     if (key) store.set(key, value);
   },
-  // A deleted board's settings, of the current workspace, and its document
-  // kept for "Try again".
-  forgetLocal(id) {
-    this.docFailed.delete(id);
-    const lib = currentLibraryId();
+  // A deleted board's settings, of workspace `lib`, and its document kept for
+  // "Try again" while that workspace is open.
+  forgetLocal(id, lib = currentLibraryId()) {
+    if (lib === currentLibraryId()) this.docFailed.delete(id);
     for (const kind of BOARD_LOCAL) {
       const key = this.localKey(kind, id, lib);
       if (key) store.del(key);
