@@ -118,6 +118,8 @@ async function moveToCollection(ids) {
   const fromName = openCollectionName();
   const id = await pickGroup('collection');
   if (id == null || id === from) return;
+  // Answered once another workspace is open, the ids name its collections.
+  const here = workspaceMark();
   // Undo takes the saves out only of what the move put them in: those
   // already there stay. Unknown (the list failed) counts as already there;
   // a workspace left meanwhile ends the move.
@@ -128,6 +130,7 @@ async function moveToCollection(ids) {
     });
   const added = there ? ids.filter((x) => !there.has(x)) : [];
   await act(ColHistory.addTo(id, ids), addFail('collection', id));
+  if (!here()) return;
   await act(api.call('remove_from_collection', { id: from, itemIds: ids }), 'Couldn’t remove from the collection');
   Sound.play('add');
   clearSelection();
