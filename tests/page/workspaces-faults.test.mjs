@@ -470,39 +470,49 @@ describe('workspaces when something goes wrong', () => {
     await context.close();
   });
 
-  test('saves moved to another collection just before a switch, answered after it, are taken out of nothing there and leave no Undo', async () => {
-    const { page, context, errors } = await openConcepts();
-    await page.keyboard.down('Control');
-    await clickCentre(page, '#view .tile[data-id="mock-1"]');
-    await page.keyboard.up('Control');
-    await until(page, () => document.querySelector('#selbar.on [data-sa="move"]'));
-    await waitAtRest(page, '#selbar [data-sa="move"]');
-    await clickCentre(page, '#selbar [data-sa="move"]');
-    await until(page, () => document.querySelector('#modal .pick-row') && document.activeElement.matches('#modal input'));
-    await page.evaluate(() => JorvaMock.hold('add_to_collection'));
-    await page.keyboard.type('Web');
-    await page.keyboard.press('Enter');
-    await until(page, () => JorvaMock.waiting('add_to_collection') === 1);
-    await pickWorkspace(page, 'Photo gallery');
-    await cardShown(page, 'Switched to “Photo gallery”');
-    await until(page, () => document.querySelector('#view .tile'));
-    await page.evaluate(() => {
-      window.__sent = [];
-      const real = api.call.bind(api);
-      api.call = (name, args) => {
-        window.__sent.push(name);
-        return real(name, args);
-      };
-      JorvaMock.release('add_to_collection');
+  // Saves of the open collection moved to another (picked in the dialog) or
+  // taken out of it; `held` waits while the switch lands.
+  const TAKEN_OUT = [
+    { how: 'moved to another collection', sa: 'move', held: 'add_to_collection', pick: 'Web' },
+    { how: 'removed from the collection', sa: 'uncollect', held: 'remove_from_collection' },
+  ];
+  for (const c of TAKEN_OUT) {
+    test(`saves ${c.how} just before a switch, answered after it, are taken out of nothing there and leave no Undo`, async () => {
+      const { page, context, errors } = await openConcepts();
+      await page.keyboard.down('Control');
+      await clickCentre(page, '#view .tile[data-id="mock-1"]');
+      await page.keyboard.up('Control');
+      await until(page, (sa) => document.querySelector(`#selbar.on [data-sa="${sa}"]`), c.sa);
+      await waitAtRest(page, `#selbar [data-sa="${c.sa}"]`);
+      await page.evaluate((cmd) => JorvaMock.hold(cmd), c.held);
+      await clickCentre(page, `#selbar [data-sa="${c.sa}"]`);
+      if (c.pick) {
+        await until(page, () => document.querySelector('#modal .pick-row') && document.activeElement.matches('#modal input'));
+        await page.keyboard.type(c.pick);
+        await page.keyboard.press('Enter');
+      }
+      await until(page, (cmd) => JorvaMock.waiting(cmd) === 1, c.held);
+      await pickWorkspace(page, 'Photo gallery');
+      await cardShown(page, 'Switched to “Photo gallery”');
+      await until(page, () => document.querySelector('#view .tile'));
+      await page.evaluate((cmd) => {
+        window.__sent = [];
+        const real = api.call.bind(api);
+        api.call = (name, args) => {
+          window.__sent.push(name);
+          return real(name, args);
+        };
+        JorvaMock.release(cmd);
+      }, c.held);
+      await page.clock.runFor(2000);
+      assert.deepEqual({
+        cards: (await noteCards(page)).map((n) => [n.title, n.actions]),
+        removed: await page.evaluate(() => window.__sent.filter((cmd) => cmd === 'remove_from_collection')),
+      }, { cards: [['Switched to “Photo gallery”', []]], removed: [] });
+      assert.deepEqual(errors, []);
+      await context.close();
     });
-    await page.clock.runFor(2000);
-    assert.deepEqual({
-      cards: (await noteCards(page)).map((n) => [n.title, n.actions]),
-      removed: await page.evaluate(() => window.__sent.filter((c) => c === 'remove_from_collection')),
-    }, { cards: [['Switched to “Photo gallery”', []]], removed: [] });
-    assert.deepEqual(errors, []);
-    await context.close();
-  });
+  }
 
   test('a card made while a switch is under way offers nothing once the other workspace is open', async () => {
     const { page, context, errors } = await h.open({ clock: true });

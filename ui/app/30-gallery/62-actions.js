@@ -162,7 +162,10 @@ function removeFromCollection(ids) {
 async function uncollectNow(ids) {
   const from = S.view.id;
   const name = openCollectionName();
+  const here = workspaceMark();
   await act(api.call('remove_from_collection', { id: from, itemIds: ids }), 'Couldn’t remove from the collection');
+  // Answered once another workspace is open: its Undo would act there.
+  if (!here()) return;
   clearSelection();
   toast('Removed ' + plural(ids.length, 'save') + ' from ' + quoted(name), {
     art: 'none',
