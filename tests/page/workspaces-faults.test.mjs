@@ -55,18 +55,26 @@ async function askDeleteWhileSwitching(page) {
   await until(page, () => document.querySelector('#modal .dialog .confirm'));
 }
 
-// `ask` starts something that first reads saves; that read waits while a
-// switch to "Photo gallery" lands, and is answered after.
-async function switchWhileSavesRead(page, ask) {
-  await page.evaluate(() => JorvaMock.hold('list_items'));
+// `ask` starts something that sends `cmd`; its answer waits while a switch to
+// "Photo gallery" lands, and comes after. With `noting`, every call from then
+// on goes to window.__sent (see recordSaves).
+async function switchWhileHeld(page, cmd, ask, noting = false) {
+  await page.evaluate((c) => JorvaMock.hold(c), cmd);
   await ask();
-  await until(page, () => JorvaMock.waiting('list_items') === 1);
+  await until(page, (c) => JorvaMock.waiting(c) === 1, cmd);
   await pickWorkspace(page, 'Photo gallery');
   await cardShown(page, 'Switched to “Photo gallery”');
-  await page.evaluate(() => JorvaMock.release('list_items'));
+  if (noting) await recordSaves(page);
+  await page.evaluate(([c, n]) => {
+    if (n) window.__sent = [];
+    JorvaMock.release(c);
+  }, [cmd, noting]);
   await until(page, () => document.querySelector('#view .tile'));
   await page.clock.runFor(1000);
 }
+
+// `ask` starts something that first reads saves; that read waits while the switch lands.
+const switchWhileSavesRead = (page, ask) => switchWhileHeld(page, 'list_items', ask);
 
 // Document saves (board and texts) and switches in their order go to
 // window.__order; every call goes to window.__sent while it is a list; saves
@@ -117,6 +125,30 @@ async function mockAnswer(page, cmd, args = {}) {
   return page.evaluate(() => window.__mockAnswer[0]);
 }
 const storedDoc = async (page, id) => String(await mockAnswer(page, 'board_doc', { id }));
+
+// The held answers of `cmd` go, and every call from then on is noted; `sent`
+// gives those of one command.
+async function answerNoting(page, cmd) {
+  await recordSaves(page);
+  await page.evaluate((held) => { window.__sent = []; JorvaMock.release(held); }, cmd);
+}
+const sent = (page, cmd) => page.evaluate((c) => window.__sent.filter((name) => name === c), cmd);
+
+// What is left once `ask`'s `cmd` is answered after the switch: the cards
+// shown, and the calls of `noted` sent after the switch.
+async function answerAfterSwitch(page, cmd, ask, noted) {
+  await switchWhileHeld(page, cmd, ask, true);
+  await page.clock.runFor(1000);
+  return { cards: (await noteCards(page)).map((n) => [n.title, n.actions]), sent: await sent(page, noted) };
+}
+const ONLY_SWITCHED = [['Switched to “Photo gallery”', []]];
+
+// A name typed into the open dialog's field and given with Enter.
+async function answerDialog(page, text) {
+  await until(page, () => document.activeElement.matches('#modal input'));
+  await page.keyboard.type(text);
+  await page.keyboard.press('Enter');
+}
 
 // The first save is picked with Ctrl and a click, and Delete moves it to the Trash.
 async function trashFirstSave(page) {
@@ -470,45 +502,49 @@ describe('workspaces when something goes wrong', () => {
     await context.close();
   });
 
-  // Saves of the open collection moved to another (picked in the dialog) or
-  // taken out of it; `held` waits while the switch lands.
-  const TAKEN_OUT = [
-    { how: 'moved to another collection', sa: 'move', held: 'add_to_collection', pick: 'Web' },
-    { how: 'removed from the collection', sa: 'uncollect', held: 'remove_from_collection' },
+  // Saves of the open collection (Concepts) picked with Ctrl and a click, and
+  // a button of the selection bar pressed.
+  async function selBar(page, sa) {
+    await page.keyboard.down('Control');
+    await clickCentre(page, '#view .tile[data-id="mock-1"]');
+    await page.keyboard.up('Control');
+    await until(page, (x) => document.querySelector(`#selbar.on [data-sa="${x}"]`), sa);
+    await waitAtRest(page, `#selbar [data-sa="${sa}"]`);
+    await clickCentre(page, `#selbar [data-sa="${sa}"]`);
+  }
+  // The first save of the gallery dragged onto a card of the shelf.
+  async function dropOn(page, card) {
+    await until(page, (sel) => document.querySelector('#view .tile[data-id="mock-1"]') && document.querySelector(sel), card);
+    const from = await centreAtRest(page, '#view .tile[data-id="mock-1"]');
+    const to = await centreAtRest(page, card);
+    await page.mouse.move(from.x, from.y);
+    await page.mouse.down();
+    await page.mouse.move(from.x + 30, from.y - 30, { steps: 3 });
+    await page.mouse.move(to.x, to.y, { steps: 12 });
+    await until(page, () => document.querySelector('.shelf .drop-target'));
+    await page.mouse.up();
+  }
+  const gallery = async () => {
+    const opened = await h.open({ clock: true });
+    await until(opened.page, () => document.querySelector('#view .tile') && document.title !== 'zelvo');
+    return opened;
+  };
+  // What is done to collections; `held` is answered only once the switch has
+  // landed, and nothing after it may send `noted` or leave a card with buttons.
+  const FILINGS = [
+    { how: 'moved to another collection', open: openConcepts, held: 'add_to_collection', noted: 'remove_from_collection',
+      act: async (page) => { await selBar(page, 'move'); await answerDialog(page, 'Web'); } },
+    { how: 'removed from the collection', open: openConcepts, held: 'remove_from_collection', noted: 'remove_from_collection',
+      act: (page) => selBar(page, 'uncollect') },
+    { how: 'dropped on a collection', open: gallery, held: 'add_to_collection', noted: 'add_to_collection',
+      act: (page) => dropOn(page, '.shelf [data-col="2"]') },
+    { how: 'dropped on the card that creates a collection', open: gallery, held: 'create_collection', noted: 'add_to_collection',
+      act: async (page) => { await dropOn(page, '.shelf [data-new]'); await answerDialog(page, 'Moodboard'); } },
   ];
-  for (const c of TAKEN_OUT) {
-    test(`saves ${c.how} just before a switch, answered after it, are taken out of nothing there and leave no Undo`, async () => {
-      const { page, context, errors } = await openConcepts();
-      await page.keyboard.down('Control');
-      await clickCentre(page, '#view .tile[data-id="mock-1"]');
-      await page.keyboard.up('Control');
-      await until(page, (sa) => document.querySelector(`#selbar.on [data-sa="${sa}"]`), c.sa);
-      await waitAtRest(page, `#selbar [data-sa="${c.sa}"]`);
-      await page.evaluate((cmd) => JorvaMock.hold(cmd), c.held);
-      await clickCentre(page, `#selbar [data-sa="${c.sa}"]`);
-      if (c.pick) {
-        await until(page, () => document.querySelector('#modal .pick-row') && document.activeElement.matches('#modal input'));
-        await page.keyboard.type(c.pick);
-        await page.keyboard.press('Enter');
-      }
-      await until(page, (cmd) => JorvaMock.waiting(cmd) === 1, c.held);
-      await pickWorkspace(page, 'Photo gallery');
-      await cardShown(page, 'Switched to “Photo gallery”');
-      await until(page, () => document.querySelector('#view .tile'));
-      await page.evaluate((cmd) => {
-        window.__sent = [];
-        const real = api.call.bind(api);
-        api.call = (name, args) => {
-          window.__sent.push(name);
-          return real(name, args);
-        };
-        JorvaMock.release(cmd);
-      }, c.held);
-      await page.clock.runFor(2000);
-      assert.deepEqual({
-        cards: (await noteCards(page)).map((n) => [n.title, n.actions]),
-        removed: await page.evaluate(() => window.__sent.filter((cmd) => cmd === 'remove_from_collection')),
-      }, { cards: [['Switched to “Photo gallery”', []]], removed: [] });
+  for (const c of FILINGS) {
+    test(`saves ${c.how} just before a switch, answered after it, change nothing there and leave no card that acts there`, async () => {
+      const { page, context, errors } = await c.open();
+      assert.deepEqual(await answerAfterSwitch(page, c.held, () => c.act(page), c.noted), { cards: ONLY_SWITCHED, sent: [] });
       assert.deepEqual(errors, []);
       await context.close();
     });
@@ -570,66 +606,14 @@ describe('workspaces when something goes wrong', () => {
       return page.$$eval('#modal .pick-row .pick-name', (ns) => ns.map((n) => n.textContent));
     };
     const before = await offered();
-    await page.evaluate(() => JorvaMock.hold('add_to_collection'));
-    await page.keyboard.type('Web');
-    await page.keyboard.press('Enter');
-    await until(page, () => JorvaMock.waiting('add_to_collection') === 1);
-    await pickWorkspace(page, 'Photo gallery');
-    await cardShown(page, 'Switched to “Photo gallery”');
-    await page.evaluate(() => JorvaMock.release('add_to_collection'));
-    await until(page, () => document.querySelector('#view .tile'));
-    await page.clock.runFor(1000);
+    await switchWhileHeld(page, 'add_to_collection', async () => {
+      await page.keyboard.type('Web');
+      await page.keyboard.press('Enter');
+    });
     assert.deepEqual({ before, after: await offered() }, { before, after: before });
     assert.deepEqual(errors, []);
     await context.close();
   });
-
-  // A save dropped on a collection card of the shelf: one there, or the card
-  // that creates one, named in its dialog; `held` waits while the switch lands.
-  const DROPS = [
-    { on: 'a collection', card: '.shelf [data-col="2"]', held: 'add_to_collection' },
-    { on: 'the card that creates a collection', card: '.shelf [data-new]', held: 'create_collection', name: 'Moodboard' },
-  ];
-  for (const c of DROPS) {
-    test(`a save dropped on ${c.on} just before a switch, answered after it, adds nothing and leaves no card that opens the other workspace's collection`, async () => {
-      const { page, context, errors } = await h.open({ clock: true });
-      await until(page, (sel) => document.querySelector('#view .tile[data-id="mock-1"]') && document.querySelector(sel), c.card);
-      await page.evaluate((cmd) => JorvaMock.hold(cmd), c.held);
-      const from = await centreAtRest(page, '#view .tile[data-id="mock-1"]');
-      const to = await centreAtRest(page, c.card);
-      await page.mouse.move(from.x, from.y);
-      await page.mouse.down();
-      await page.mouse.move(from.x + 30, from.y - 30, { steps: 3 });
-      await page.mouse.move(to.x, to.y, { steps: 12 });
-      await until(page, () => document.querySelector('.shelf .drop-target'));
-      await page.mouse.up();
-      if (c.name) {
-        await until(page, () => document.activeElement.matches('#modal input'));
-        await page.keyboard.type(c.name);
-        await page.keyboard.press('Enter');
-      }
-      await until(page, (cmd) => JorvaMock.waiting(cmd) === 1, c.held);
-      await pickWorkspace(page, 'Photo gallery');
-      await cardShown(page, 'Switched to “Photo gallery”');
-      await page.evaluate((cmd) => {
-        window.__adds = [];
-        const real = api.call.bind(api);
-        api.call = (name, args) => {
-          if (name === 'add_to_collection') window.__adds.push(args);
-          return real(name, args);
-        };
-        JorvaMock.release(cmd);
-      }, c.held);
-      await until(page, () => document.querySelector('#view .tile'));
-      await page.clock.runFor(1000);
-      assert.deepEqual({
-        cards: (await noteCards(page)).map((n) => [n.title, n.actions]),
-        adds: await page.evaluate(() => window.__adds),
-      }, { cards: [['Switched to “Photo gallery”', []]], adds: [] });
-      assert.deepEqual(errors, []);
-      await context.close();
-    });
-  }
 
   test('a collection created from the viewer just before a switch, answered after it, gets no save of the other workspace', async () => {
     const { page, context, errors } = await h.open({ clock: true });
@@ -650,18 +634,10 @@ describe('workspaces when something goes wrong', () => {
     await waitAtRest(page, '.set-lib [data-act="open"]');
     await clickCentre(page, '.set-lib:has-text("Photo gallery") [data-act="open"]');
     await cardShown(page, 'Switched to “Photo gallery”');
-    await page.evaluate(() => {
-      window.__adds = [];
-      const real = api.call.bind(api);
-      api.call = (name, args) => {
-        if (name === 'add_to_collection') window.__adds.push(args);
-        return real(name, args);
-      };
-      JorvaMock.release('create_collection');
-    });
+    await answerNoting(page, 'create_collection');
     await until(page, () => document.querySelector('#view .tile'));
     await page.clock.runFor(1000);
-    assert.deepEqual(await page.evaluate(() => window.__adds), []);
+    assert.deepEqual(await sent(page, 'add_to_collection'), []);
     assert.deepEqual(errors, []);
     await context.close();
   });
@@ -707,12 +683,8 @@ describe('workspaces when something goes wrong', () => {
           const answer = JorvaMock.call('board_items', args);
           return new Promise((go) => { window.__answer = () => go(answer); });
         });
-        const real = api.call.bind(api);
-        api.call = (name, args) => {
-          if (window.__sent) window.__sent.push(name);
-          return real(name, args);
-        };
       });
+      await recordSaves(page);
       await c.place(page);
       await until(page, () => typeof window.__answer === 'function');
       await clickCentre(page, '.bback');
