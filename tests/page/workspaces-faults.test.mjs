@@ -529,9 +529,13 @@ describe('workspaces when something goes wrong', () => {
     await until(opened.page, () => document.querySelector('#view .tile') && document.title !== 'zelvo');
     return opened;
   };
-  // What is done to collections; `held` is answered only once the switch has
+  // What is done to saves; `held` is answered only once the switch has
   // landed, and nothing after it may send `noted` or leave a card with buttons.
   const FILINGS = [
+    { how: 'moved to the Trash', open: gallery, held: 'trash_items', noted: 'restore_items',
+      act: (page) => selBar(page, 'trash') },
+    { how: 'added to a collection', open: gallery, held: 'add_to_collection', noted: 'add_to_collection',
+      act: async (page) => { await selBar(page, 'collection'); await answerDialog(page, 'Web'); } },
     { how: 'moved to another collection', open: openConcepts, held: 'add_to_collection', noted: 'remove_from_collection',
       act: async (page) => { await selBar(page, 'move'); await answerDialog(page, 'Web'); } },
     { how: 'removed from the collection', open: openConcepts, held: 'remove_from_collection', noted: 'remove_from_collection',
@@ -723,8 +727,8 @@ describe('workspaces when something goes wrong', () => {
   });
 });
 
-// What was read in one workspace and acted on once the user had opened another.
-describe('a read of the workspace left, acted on after a switch', () => {
+// What was read or asked in one workspace and used once the user had opened another.
+describe('what was read or asked in the workspace left, used after a switch', () => {
   // The sheet on a page that has come to rest.
   async function sheetOn(page, id) {
     await page.evaluate((p) => { settle(Settings.open(p)); }, id);
@@ -812,6 +816,15 @@ describe('a read of the workspace left, acted on after a switch', () => {
     });
   }
 
+  // The selection bar's button opens the collection picker, and "Web" is picked.
+  async function pickWeb(page, tool) {
+    await waitAtRest(page, `.sb-tool[data-sa="${tool}"]`);
+    await clickCentre(page, `.sb-tool[data-sa="${tool}"]`);
+    await until(page, () => [...document.querySelectorAll('#modal .pick-row')].some((b) => b.textContent.includes('Web')));
+    await waitAtRest(page, '#modal .dialog');
+    await clickCentre(page, '#modal .pick-row:has-text("Web")');
+  }
+
   // "Move to collection" picks "Web" in collection "Concepts"; the switch to
   // "Photo gallery" lands before the move has read what "Web" holds: it was
   // asked before the pick (and waited), or after it while that read was slow.
@@ -831,12 +844,7 @@ describe('a read of the workspace left, acted on after a switch', () => {
         await pickWorkspace(page, 'Photo gallery');
         await until(page, () => JorvaMock.waiting('switch_library') === 1);
       }
-      await waitAtRest(page, '.sb-tool[data-sa="move"]');
-      await clickCentre(page, '.sb-tool[data-sa="move"]');
-      const web = '#modal .pick-row:has-text("Web")';
-      await until(page, () => [...document.querySelectorAll('#modal .pick-row')].some((b) => b.textContent.includes('Web')));
-      await waitAtRest(page, '#modal .dialog');
-      await clickCentre(page, web);
+      await pickWeb(page, 'move');
       if (c.holdSwitch) {
         await page.clock.runFor(1000);
         await page.evaluate(() => JorvaMock.release('switch_library'));

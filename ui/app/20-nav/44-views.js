@@ -7,12 +7,19 @@
 // workspace left, whose ids name other rows in the one open now.
 let listsGen = 0;
 
+// Marks the workspace open now: the answer is false once a switch has landed
+// since.
+function workspaceOpenMark() {
+  const gen = listsGen;
+  return () => gen === listsGen;
+}
+
 // Marks the workspace open now: the answer is false once a switch has begun
 // or landed since, so what was read before it (saves, a collection's
 // pictures) is the workspace left's and must not be shown or acted on.
 function workspaceMark() {
-  const gen = listsGen;
-  return () => gen === listsGen && !switchingLibrary;
+  const open = workspaceOpenMark();
+  return () => open() && !switchingLibrary;
 }
 
 // A read that waits for the user or for a slow answer before it acts goes

@@ -8,9 +8,14 @@
 // A command through guard. When it fails the page is read again before the
 // failure goes on: commands over a list stop at the first failing id and keep
 // what ran before it, so the screen must show what the library now holds.
+// Answered once another workspace is open, it ends there too: its card, its
+// Undo and the names it would look up belong to the workspace left.
 async function act(promise, title, opts) {
+  const open = workspaceOpenMark();
   try {
-    return await guard(promise, title, opts);
+    const answer = await guard(promise, title, opts);
+    if (!open()) throw new WorkspaceLeft('its command', true);
+    return answer;
   } catch (err) {
     settle(refreshAll());
     throw err;
