@@ -105,6 +105,24 @@ describe('a double click that opens an overlay', () => {
     await context.close();
   });
 
+  // The menu opens once its workspaces are read: here between the second
+  // press and its release, which comes late (a press held, or a slow machine).
+  test('on a menu’s button whose menu opens during the second press, released late: the menu stays open', async () => {
+    const { page, context, errors } = await openGallery(h);
+    await page.evaluate(() => JorvaMock.hold('list_libraries'));
+    const box = await page.locator('#btn-settings').boundingBox();
+    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.down({ clickCount: 2 });
+    await page.evaluate(() => JorvaMock.release('list_libraries'));
+    await page.waitForFunction(() => !Menu.el.hidden);
+    await page.waitForTimeout(600);
+    await page.mouse.up({ clickCount: 2 });
+    await frames(page);
+    assert.equal(await page.isVisible('#menu'), true);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
   test('on a menu’s button: the menu stays open', async () => {
     const { page, context, errors } = await openGallery(h);
     await page.dblclick('#btn-settings');

@@ -22,10 +22,10 @@ const NAME_MAX = 60;
 // first click is one.
 const DOUBLE_CLICK_MS = 500;
 const DOUBLE_CLICK_PX = 6;
-// t, x, y: the last first press; t2: when the second one began. openedBefore:
-// whether the first press before this one opened an overlay, for a press the
-// timing took for a first one that the system counts as a second.
-const press = { t: -Infinity, x: 0, y: 0, t2: -Infinity, second: false, opened: false, openedBefore: false, swallow: false };
+// t, x, y: the last first press. openedBefore: whether the first press
+// before it opened an overlay, for a press the timing took for a first one
+// that the system counts as a second.
+const press = { t: -Infinity, x: 0, y: 0, second: false, opened: false, openedBefore: false, swallow: false };
 
 // Overlays call this as they open, and as a click on one of their entries
 // closes them. The keys down now are held over it too.
@@ -49,7 +49,7 @@ function onPressStart(e) {
     const near = e.detail ? e.detail >= 2 : (e.timeStamp - press.t < DOUBLE_CLICK_MS
       && Math.abs(e.clientX - press.x) <= DOUBLE_CLICK_PX && Math.abs(e.clientY - press.y) <= DOUBLE_CLICK_PX);
     if (near) {
-      Object.assign(press, { t: -Infinity, t2: e.timeStamp, second: true });
+      Object.assign(press, { t: -Infinity, second: true });
     } else {
       Object.assign(press, { t: e.timeStamp, x: e.clientX, y: e.clientY, second: false, opened: false, openedBefore: press.opened });
     }
@@ -57,11 +57,11 @@ function onPressStart(e) {
     // The system counted a double click where the pointer's timing did not
     // (a slow machine handled the second press late): what the first press
     // opened counts.
-    Object.assign(press, { t: -Infinity, t2: e.timeStamp, second: true, opened: press.opened || press.openedBefore });
+    Object.assign(press, { t: -Infinity, second: true, opened: press.opened || press.openedBefore });
   } else if (e.detail === 1 && press.second) {
     // The system counts a first click where the timing guessed a second (two
     // single clicks in quick succession): the click goes where it was aimed.
-    Object.assign(press, { t: e.timeStamp, x: e.clientX, y: e.clientY, t2: -Infinity, second: false, opened: false });
+    Object.assign(press, { t: e.timeStamp, x: e.clientX, y: e.clientY, second: false, opened: false });
   }
   press.swallow = pressOpenedOverlay();
   // A pointerdown is only stopped, not cancelled: cancelling it would keep
@@ -84,12 +84,12 @@ for (const type of ['pointerup', 'mouseup']) {
   window.addEventListener(type, (e) => { if (press.swallow) swallow(e); }, true);
 }
 // An overlay that opened after the second press began (its opening waited
-// for an answer) still keeps that press's click. A click of the keyboard or
-// of a script (no count) is never the pointer's.
+// for an answer) still keeps that press's click, however long the press was
+// held: the next press starts afresh. A click of the keyboard or of a script
+// (no count) is never the pointer's.
 for (const type of ['click', 'dblclick']) {
   window.addEventListener(type, (e) => {
-    if (!pressOpenedOverlay() || !e.detail) return;
-    if (press.swallow || e.timeStamp - press.t2 < DOUBLE_CLICK_MS) swallow(e);
+    if (pressOpenedOverlay() && e.detail) swallow(e);
   }, true);
 }
 
