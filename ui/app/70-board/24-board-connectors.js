@@ -320,7 +320,7 @@ Object.assign(Board, {
     if (!el) return;
     el.contentEditable = 'plaintext-only';
     el.classList.add('editing');
-    el.focus();
+    el.focus({ preventScroll: true });
     const range = document.createRange();
     range.selectNodeContents(el);
     const s = window.getSelection();

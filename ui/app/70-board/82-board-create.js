@@ -35,14 +35,14 @@ Object.assign(Board, {
     const box = el && el.querySelector('.btext');
     if (!box) return;
     if (editingBox(box)) {
-      box.focus();
+      box.focus({ preventScroll: true });
       return;
     }
     this.setSel([n.id]);
     const before = typeof n.text === 'string' ? n.text : '';
     box.contentEditable = 'plaintext-only';
     el.classList.add('editing');
-    box.focus();
+    box.focus({ preventScroll: true });
     if (n.t === 'text') requestAnimationFrame(() => this.drawSel());
     const s = window.getSelection();
     const range = document.createRange();
