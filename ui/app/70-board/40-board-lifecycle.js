@@ -144,6 +144,9 @@ Object.assign(Board, {
 
   async teardown() {
     this.openSeq++;
+    // A drag held while the board goes never sees its release: what it
+    // moved is kept, as a release would keep it.
+    this.endDrag();
     clearTimeout(this.viewTimer);
     if (this.viewTimer) this.storeView();
     this.viewTimer = 0;

@@ -7,6 +7,8 @@ Object.assign(Board, {
   viewTimer: 0,
   // The pointer is dragging the view.
   panHeld: false,
+  // Ends that drag as its release would; set while it is held.
+  panEnd: null,
 
   // Shows the current view.
   apply(persist = true) {
@@ -119,6 +121,7 @@ Object.assign(Board, {
   unbindViewport() {
     // A pan held while the board goes never sees its release.
     this.panHeld = false;
+    this.panEnd = null;
     if (!this.root) return;
     this.root.removeEventListener('wheel', this.onWheel);
     this.root.removeEventListener('pointerdown', this.onPanDown, true);
@@ -133,6 +136,11 @@ Object.assign(Board, {
     this.panHeld = true;
     this.smooth(false);
     const move = (ev) => {
+      // A release that went elsewhere ends the pan where it stands.
+      if (!ev.buttons && ev.pointerType === 'mouse') {
+        up();
+        return;
+      }
       this.pan = { x: start.pan.x + ev.clientX - start.x, y: start.pan.y + ev.clientY - start.y };
       this.apply(false);
     };
@@ -140,12 +148,16 @@ Object.assign(Board, {
       root.removeEventListener('pointermove', move);
       root.removeEventListener('pointerup', up);
       root.removeEventListener('pointercancel', up);
+      root.removeEventListener('lostpointercapture', up);
       root.classList.remove('panning');
       this.panHeld = false;
+      this.panEnd = null;
       this.persistView();
     };
+    this.panEnd = up;
     root.addEventListener('pointermove', move);
     root.addEventListener('pointerup', up);
     root.addEventListener('pointercancel', up);
+    root.addEventListener('lostpointercapture', up);
   },
 });

@@ -119,9 +119,11 @@ Object.assign(Board, {
   },
 
   // Writes whatever is pending now and resolves when it has landed. Text
-  // still being written is committed first: a close by the window manager's
-  // key takes no focus from the page, so the edit would never end.
+  // still being written, and a drag held, are committed first: a close by the
+  // window manager's key takes no focus from the page, so the edit would
+  // never end, nor the drag see its release.
   flushAll() {
+    this.endDrag();
     if (this.editEnd) this.editEnd();
     const pending = [this.endTitle(), ...this.resendSaves(), ...this.inflight()];
     if (this.viewTimer) {

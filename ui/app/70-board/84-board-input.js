@@ -71,6 +71,8 @@ Object.assign(Board, {
     root.addEventListener('pointermove', this.onMove);
     root.addEventListener('pointerup', this.onUp);
     root.addEventListener('pointercancel', this.onUp);
+    this.onLostCapture = () => this.endDrag();
+    root.addEventListener('lostpointercapture', this.onLostCapture);
     root.addEventListener('dblclick', this.onDbl);
     root.addEventListener('contextmenu', this.onMenu);
     root.addEventListener('pointerleave', () => this.padHover(null));
@@ -144,6 +146,13 @@ Object.assign(Board, {
       if (!e.buttons) this.hover(e);
       return;
     }
+    // The release went elsewhere (the window manager took the pointer): the
+    // drag ends where it was last seen, as if released there.
+    if (!e.buttons && e.pointerType === 'mouse') {
+      this.endDrag();
+      return;
+    }
+    op.last = e;
     op.move(e);
   },
 
@@ -156,6 +165,17 @@ Object.assign(Board, {
     for (const el of this.els.values()) el.classList.remove('attach');
     this.drawSel();
     op.end(e);
+  },
+
+  // Ends the drag held (a pan included) as its release would, where the
+  // pointer was last seen: when the release will never come, or the board
+  // is taken away under it.
+  endDrag() {
+    if (this.panEnd) this.panEnd();
+    const op = this.op;
+    if (!op) return;
+    const at = op.last || op.start;
+    this.pointerUp(op.last || { clientX: at.x, clientY: at.y });
   },
 
   /* ---- moving ---- */
