@@ -1,7 +1,8 @@
 // The whiteboard never scrolls under the pointer, in Chromium against the mock
 // with a real mouse and keys: writing in a note at the window's edge, or in
-// one partly off screen, leaves the board where it is, and an element made
-// afterwards lands where it was clicked.
+// one partly off screen, or in a connector's label whose middle is past the
+// edge, leaves the board where it is, and an element made afterwards lands
+// where it was clicked.
 import assert from 'node:assert/strict';
 import { beforeEach, describe, test } from 'node:test';
 import { boardPoint, galleryForFile, INPUT_DOC, openBoardDoc } from './lib/board-page.mjs';
@@ -36,8 +37,18 @@ async function noteAt(x, y) {
 
 const LONG = 'a long line typed at the edge of the window '.repeat(3);
 
+// A connector below the others, 600 long.
+const DOC = [...INPUT_DOC, { id: 'nEdge', t: 'line', z: 20, a: { x: 0, y: 1500 }, b: { x: 600, y: 1500 }, route: 'straight', cap1: 'line' }];
+
+// Pans so that board point (x, y) is at window point (left, top).
+const panTo = (x, y, left, top) => g.page.evaluate(([bx, by, l, t]) => {
+  const r = Board.rect();
+  Board.pan = { x: l - r.left - bx * Board.zoom, y: t - r.top - by * Board.zoom };
+  Board.apply(false);
+}, [x, y, left, top]);
+
 describe('writing near the window\'s edge', () => {
-  beforeEach(() => openBoardDoc(g.page, INPUT_DOC, { zoom: 1.5 }));
+  beforeEach(() => openBoardDoc(g.page, DOC, { zoom: 1.5 }));
 
   const start = [
     ['a note made 60 px from the right edge', async () => {
@@ -47,14 +58,16 @@ describe('writing near the window\'s edge', () => {
     ['a note partly off screen, opened for writing by a double click', async () => {
       // The note's left part is on screen, most of it past the right edge.
       const w = await g.page.evaluate(() => window.innerWidth);
-      await g.page.evaluate((left) => {
-        const r = Board.rect();
-        Board.pan = { x: left - r.left - 100 * Board.zoom, y: 300 - r.top - 600 * Board.zoom };
-        Board.apply(false);
-      }, w - 80);
+      await panTo(100, 600, w - 80, 300);
       await g.page.mouse.dblclick(w - 35, 300);
       await g.page.waitForFunction(() => Board.editingEl() && Board.editingEl().closest('[data-k="nNote"]'));
       await g.page.keyboard.press('End');
+    }],
+    ['a connector\'s label, its middle past the right edge', async () => {
+      const w = await g.page.evaluate(() => window.innerWidth);
+      await panTo(0, 1500, w - 100, 300);
+      await g.page.mouse.dblclick(w - 60, 300);
+      await g.page.waitForFunction(() => document.activeElement.matches('.blabel.editing'));
     }],
   ];
 
