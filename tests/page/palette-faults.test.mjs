@@ -147,10 +147,11 @@ describe('the header after a search started on a scrolled Tags page', () => {
     await page.mouse.move(sc.x + sc.width / 2, sc.y + sc.height / 2);
     await page.mouse.wheel(0, 1500);
     await page.waitForFunction(() => document.body.classList.contains('compact'));
-    // The palette's row of a tag on one save: a search for "#tag00", whose
-    // one result is far too short to scroll.
+    // The palette's row of a tag on one save: the view of "tag00", whose
+    // one save is far too short to scroll.
     await pickTag(page, 'tag00');
-    await page.waitForFunction(() => S.search === '#tag00' && S.items.length === 1 && document.querySelector('#view .grid-scroller .tile'));
+    await page.waitForFunction(() => S.view.kind === 'tag' && S.view.name === 'tag00' && S.items.length === 1
+      && document.querySelector('#view .grid-scroller .tile'));
     const state = await page.evaluate(() => {
       const sub = document.querySelector('.subbar');
       const r = sub.getBoundingClientRect();

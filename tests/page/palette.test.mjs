@@ -157,7 +157,7 @@ describe('palette', () => {
     assert.deepEqual(errors, []);
   });
 
-  test('tags and collections: "#" before a name still finds the tag, empty tags never; a tag with a blank opens its own view', async () => {
+  test('tags and collections: "#" before a name still finds the tag, empty tags never; a tag row opens the tag\'s own view', async () => {
     const { page, errors } = await openGallery(h);
     const ids = await page.evaluate(() => S.items.map((it) => it.id));
     await page.evaluate(async (list) => {
@@ -187,11 +187,12 @@ describe('palette', () => {
     await page.waitForFunction(() => S.items.length === 2);
     assert.deepEqual(await page.evaluate(() => [S.view.name, S.search, S.items.map((it) => it.id).sort()]),
       ['spring mood', '', [ids[0], ids[1]].sort()]);
-    // a one-word tag stays a #search
+    // a one-word tag opens its own view too: "spring", not "spring mood"
     await page.keyboard.press('Control+k');
     s = await typeQuery(page, 'spring');
     await page.click(`.pal-row[data-i="${s.kinds.indexOf('tag')}"]`);
-    await page.waitForFunction(() => S.search === '#spring');
+    await page.waitForFunction(() => S.view.kind === 'tag' && S.view.name === 'spring' && S.items.length === 1);
+    assert.deepEqual(await page.evaluate(() => [S.search, S.items.map((it) => it.id)]), ['', [ids[0]]]);
     // nothing at all
     await page.keyboard.press('Control+k');
     s = await typeQuery(page, 'zzqx');

@@ -89,7 +89,7 @@ describe('a double click on a details panel button', () => {
 
 // Where to double-click to close the viewer: over a gallery tile, so that a
 // second click let through would open the viewer again on that tile; and the
-// search the gallery shows then.
+// title of the view the gallery shows then.
 const CLOSERS = [
   {
     what: 'the backdrop around the picture',
@@ -99,7 +99,7 @@ const CLOSERS = [
         const x = r.left + r.width / 2;
         const y = r.top + r.height / 2;
         const el = document.elementFromPoint(x, y);
-        if (el && /viewer-(stage|backdrop)/.test(el.className)) return [x, y, ''];
+        if (el && /viewer-(stage|backdrop)/.test(el.className)) return [x, y, 'Gallery'];
       }
       return null;
     },
@@ -128,7 +128,7 @@ describe('a double click that closes the viewer', () => {
       const at = await page.evaluate(c.at);
       assert.ok(at, 'a gallery tile lies under the place double-clicked');
       await page.mouse.dblclick(at[0], at[1]);
-      await page.waitForFunction((want) => S.search === want, at[2]);
+      await page.waitForFunction((want) => viewTitle() === want, at[2]);
       // The closing, and an opening the second click would start, played out.
       await frames(page);
       await page.waitForFunction(() => document.getAnimations().every((a) => a.playState !== 'running'));

@@ -461,7 +461,7 @@ describe('a view change before its list arrives', () => {
         await hold();
         await page.click('.pal-wrap:not(.out) .pal-row:has(.pal-label:text-is("ui"))');
       },
-      kind: 'all',
+      kind: 'tag',
     },
   ];
 

@@ -622,8 +622,7 @@ Object.assign(Viewer, {
     await this.refreshAfterCollections(it);
   },
 
-  // A tag chip: the viewer closes and the gallery shows the tag's saves (the
-  // search leaves Trash and the card pages for All).
+  // A tag chip: the viewer closes and the tag's own view shows its saves.
   showTag(name) {
     this.close();
     settle(openTagResults(name));

@@ -67,11 +67,9 @@ function paletteRows({ cmdOnly, q, lq }, found, tags, collections) {
   return { rows, pics: pics.length, groups: tagRows.length + colRows.length, cmds: cmdRows.length, total: found.length };
 }
 
-// A tag's saves. A name with a blank cannot be written as one #word of a
-// search (the words would be split), so it opens the tag's own view, without
-// the gallery's search of before.
+// A tag's saves: the tag's own view, which holds exactly that tag (a #word
+// search would also find every tag that starts with the word).
 function openTagResults(name) {
-  if (!/\s/.test(name)) return searchFor('#' + name);
   setSearchText('');
   return setView({ kind: 'tag', name });
 }
