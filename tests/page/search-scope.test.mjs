@@ -1,6 +1,8 @@
 // What a tag or a search shows, in Chromium on the mock: a tag chip and the
 // palette's tag rows show exactly the saves of that tag (a typed "#art" still
-// finds "artwork" too).
+// finds "artwork" too); a search is seen wherever it filters the grid, "View
+// all N results" shows those N saves, a change of view ends the search, and
+// the Trash's "Restore all" and "Delete all" act on the saves they count.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { openGallery, startPage } from './lib/browser.mjs';
@@ -100,6 +102,130 @@ describe('a tag chip and a palette tag row show exactly that tag', () => {
     await palette(page, '#art');
     assert.deepEqual(await page.evaluate(() => Palette.items.filter((x) => x.kind === 'img').map((x) => x.it.id).sort()),
       [...t.art, t.artwork].sort());
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+});
+
+describe('a search is seen wherever it filters the grid', () => {
+  test('"View all N results" inside a collection shows those N saves under the search crumb, whose × clears it', async () => {
+    const { page, context, errors } = await openCounted();
+    await clickOn(page, '.shelf [data-col="1"]');
+    await page.waitForFunction(() => S.view.kind === 'collection');
+    await grid(page);
+    await palette(page, 'e');
+    const n = await page.evaluate(() => Palette.items.find((x) => x.kind === 'all').total);
+    assert.ok(n > 12);
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => S.search === 'e');
+    const g = await grid(page);
+    assert.deepEqual(g, { kind: 'all', search: 'e', ids: await listed(page, { view: 'all', search: 'e' }), tiles: n,
+      crumb: `Results for “e” ${n}` });
+    await clickOn(page, '#tabs .crumb-btn[data-crumb="clear"]');
+    await page.waitForFunction(() => !S.search);
+    assert.deepEqual((await grid(page)).ids, await listed(page, { view: 'all' }));
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('a tag chip in a save opened from a collection shows the tag\'s saves; Ctrl+1 then the whole gallery', async () => {
+    const { page, context, errors } = await openCounted();
+    const t = await artAndArtwork(page);
+    await clickOn(page, '.shelf [data-col="1"]');
+    await page.waitForFunction(() => S.view.kind === 'collection');
+    await grid(page);
+    await clickOn(page, `#view .tile[data-id="${t.inside}"]`);
+    await page.waitForFunction(() => Viewer.isOpen && Viewer.panelItem === Viewer.item && document.querySelector('.vp-tag'));
+    await clickOn(page, '.vp-tag .vp-chip-name[data-tag="art"]');
+    await page.waitForFunction(() => S.view.kind !== 'collection' || S.search);
+    let g = await grid(page);
+    assert.deepEqual({ ids: g.ids, crumb: g.crumb }, { ids: t.art, crumb: 'Tags / # art 2' });
+    await page.keyboard.press('Control+1');
+    await page.waitForFunction(() => S.view.kind === 'all');
+    g = await grid(page);
+    assert.deepEqual({ search: g.search, ids: g.ids, crumb: g.crumb }, { search: '', ids: await listed(page, { view: 'all' }), crumb: null });
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  // Each way out of a gallery search to another grid view: the view shows
+  // all its saves, with no search left on.
+  const ways = [
+    { name: 'the palette’s "Go to Unsorted"', go: (page) => palette(page, '>go to unsorted').then(() => page.keyboard.press('Enter')), query: { view: 'unsorted' } },
+    { name: 'the palette’s "Go to Trash"', go: (page) => palette(page, '>go to trash').then(() => page.keyboard.press('Enter')), query: { view: 'trash' } },
+    { name: 'the palette’s collection row', go: (page) => palette(page, 'concepts').then(() => pickRow(page, 'Concepts')), query: { view: 'collection', collectionId: 1 } },
+  ];
+  for (const w of ways) {
+    test(`${w.name} after "View all" ends the search`, async () => {
+      const { page, context, errors } = await openCounted();
+      await page.evaluate(async () => {
+        await api.call('trash_items', { ids: S.items.slice(-4).map((it) => it.id) });
+        await refreshAll();
+      });
+      await palette(page, 'e');
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => S.search === 'e');
+      await grid(page);
+      await w.go(page);
+      await page.waitForFunction((kind) => S.view.kind === kind, w.query.view);
+      const g = await grid(page);
+      assert.deepEqual({ search: g.search, ids: g.ids, field: await page.inputValue('#search') },
+        { search: '', ids: await listed(page, w.query), field: '' });
+      assert.deepEqual(errors, []);
+      await context.close();
+    });
+  }
+});
+
+describe('the Trash entered from a search acts on the saves it counts', () => {
+  // 16 saves tagged "art", 2 of them and 1 untagged one in the Trash; the
+  // gallery searches "#art" through the palette's "View all 14 results".
+  async function trashFromSearch(page) {
+    const trashed = await page.evaluate(async () => {
+      const ids = S.items.map((it) => it.id);
+      await api.call('add_tag', { itemIds: ids.slice(0, 16), name: 'art' });
+      const out = [ids[0], ids[1], ids[30]];
+      await api.call('trash_items', { ids: out });
+      await refreshAll();
+      return out.sort();
+    });
+    await palette(page, '#art');
+    assert.equal(await page.evaluate(() => Palette.items.find((x) => x.kind === 'all').total), 14);
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => S.search === '#art');
+    await grid(page);
+    await palette(page, '>go to trash');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => S.view.kind === 'trash');
+    const g = await grid(page);
+    await page.waitForSelector('#selbar.on .sb-count');
+    return { trashed, shown: g.tiles, counted: await page.textContent('#selbar .sb-count') };
+  }
+  const trashLeft = (page) => listed(page, { view: 'trash' });
+
+  test('"Restore all": the count shown, the saves shown and the saves restored are the same', async () => {
+    const { page, context, errors } = await openCounted();
+    const t = await trashFromSearch(page);
+    await clickOn(page, '#selbar [data-sa="restore-all"]');
+    await page.waitForFunction(() => [...document.querySelectorAll('.note-title')].some((n) => n.textContent === 'Restored to gallery'));
+    const said = await page.evaluate(() => [...document.querySelectorAll('.note')]
+      .find((n) => n.querySelector('.note-title').textContent === 'Restored to gallery').querySelector('.note-sub').textContent);
+    assert.deepEqual({ shown: t.shown, counted: t.counted, said, left: await trashLeft(page) },
+      { shown: 3, counted: '3 in Trash', said: '3 saves', left: [] });
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('"Delete all": the question counts the saves shown, and deletes those', async () => {
+    const { page, context, errors } = await openCounted();
+    const t = await trashFromSearch(page);
+    await clickOn(page, '#selbar [data-sa="empty"]');
+    await page.waitForSelector('#modal .dialog-btn.confirm');
+    const asked = (await page.textContent('#modal .dialog-msg')).match(/^\d+ saves?/)[0];
+    await clickOn(page, '#modal .dialog-btn.confirm');
+    await page.waitForFunction(() => [...document.querySelectorAll('.note-title')].some((n) => n.textContent === 'Emptied Trash'));
+    assert.deepEqual({ shown: t.shown, counted: t.counted, asked, left: await trashLeft(page) },
+      { shown: 3, counted: '3 in Trash', asked: '3 saves', left: [] });
     assert.deepEqual(errors, []);
     await context.close();
   });

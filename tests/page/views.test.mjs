@@ -230,11 +230,11 @@ describe('views', () => {
 });
 
 describe('search', () => {
-  test('a search moves off card pages and Trash, stays inside a collection, and shows its breadcrumb', async () => {
+  test('a search moves to All from any other view and shows its breadcrumb there', async () => {
     const { page, context } = await openGallery(h);
     await page.evaluate(() => setView({ kind: 'tags' }));
     await page.evaluate(() => searchFor('  #ui '));
-    let c = await chrome(page);
+    const c = await chrome(page);
     assert.equal(c.kind, 'all');
     assert.equal(await page.evaluate(() => document.querySelector('#tabs .crumb-text').innerHTML), 'Tagged <b>#ui</b>');
     assert.equal(await page.evaluate(() => [S.search, document.querySelector('#search').value]).then((x) => x.join('|')), '#ui|#ui');
@@ -246,24 +246,20 @@ describe('search', () => {
     await page.evaluate(() => searchFor('#ui print'));
     assert.equal(await page.evaluate(() => document.querySelector('#tabs .crumb-text').textContent), 'Results for “#ui print”');
 
-    // Inside a tag view the search stays there and its breadcrumb replaces the tag's.
-    await page.evaluate(() => setView({ kind: 'tag', name: 'ui' }));
-    await page.evaluate(() => searchFor('zzz-nothing'));
-    assert.deepEqual(await page.evaluate(() => [S.view.kind, currentQuery().tag, currentQuery().search]), ['tag', 'ui', 'zzz-nothing']);
-    assert.equal(await page.evaluate(() => document.querySelector('#tabs .crumb-text').textContent), 'Results for “zzz-nothing”');
-    assert.equal(await page.evaluate(() => document.querySelector('#view .empty h2').textContent), 'No matches');
+    // From a tag view or a collection the search leaves for All, as its
+    // results are the whole library's; its breadcrumb replaces the view's.
+    for (const view of [{ kind: 'tag', name: 'ui' }, { kind: 'collection', id: 1, name: 'Concepts' }]) {
+      await page.evaluate((v) => setView(v), view);
+      await page.evaluate(() => searchFor('zzz-nothing'));
+      assert.deepEqual(await page.evaluate(() => [S.view.kind, currentQuery().tag, currentQuery().collectionId, currentQuery().search]),
+        ['all', null, null, 'zzz-nothing']);
+      assert.equal(await page.evaluate(() => document.querySelector('#tabs .crumb-text').textContent), 'Results for “zzz-nothing”');
+      assert.equal(await page.evaluate(() => document.querySelector('#view .empty h2').textContent), 'No matches');
+    }
     await shot(page, 'gallery-no-matches');
     await page.click('#tabs .crumb-btn[data-crumb="clear"]');
-    await page.waitForFunction(() => S.search === '' && document.querySelector('#tabs .crumb-title'));
-
-    // Inside a collection too; the tab row keeps the collection's breadcrumb.
-    await page.evaluate(() => setView({ kind: 'collection', id: 1, name: 'Concepts' }));
-    await page.evaluate(() => searchFor('zzz-nothing'));
-    c = await chrome(page);
-    assert.deepEqual([c.kind, c.crumb], ['collection', 'Collections/Concepts']);
-    assert.equal(await page.evaluate(() => document.querySelector('#view .empty h2').textContent), 'No matches');
-    await page.evaluate(() => searchFor(''));
-    await page.waitForFunction(() => document.querySelectorAll('#view .tile:not(.leaving)').length === 6);
+    await page.waitForFunction(() => S.search === '' && document.querySelector('#tabs .tab.active[data-tab="all"]'));
+    await page.waitForFunction((all) => document.querySelectorAll('#view .tile:not(.leaving)').length === all, await page.evaluate(() => S.counts.all));
     assert.equal(await page.evaluate(() => document.querySelector('#view .empty')), null);
     await context.close();
   });

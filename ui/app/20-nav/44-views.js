@@ -145,10 +145,13 @@ function setSearchText(text) {
 
 // Every change of view passes here: the selection and the saves and tiles of
 // the view left go at once, so that nothing acts on them under the new view
-// while its list is on its way.
+// while its list is on its way. A search is of the whole library (its
+// results are counted there), so it is All's only: any other view ends it
+// rather than filter its saves unseen.
 function enterView(view) {
   clearSelection();
   S.view = view;
+  if (view.kind !== 'all' && S.search) setSearchText('');
   Grid.dropList();
 }
 
@@ -158,7 +161,6 @@ async function setView(view) {
   Menu.close();
   enterView(view);
   S.color = null;
-  if (!isGridView(view.kind) && S.search) setSearchText('');
   renderChrome();
   await fillView();
 }
@@ -216,7 +218,7 @@ async function loadView({ fresh = false, listing = null } = {}) {
 async function searchFor(q) {
   setSearchText(String(q == null ? '' : q).trim());
   clearSelection();
-  if (!isGridView() || S.view.kind === 'trash') enterView({ kind: 'all' });
+  if (S.view.kind !== 'all') enterView({ kind: 'all' });
   renderChrome();
   await loadView({ fresh: true });
 }

@@ -70,7 +70,6 @@ function paletteRows({ cmdOnly, q, lq }, found, tags, collections) {
 // A tag's saves: the tag's own view, which holds exactly that tag (a #word
 // search would also find every tag that starts with the word).
 function openTagResults(name) {
-  setSearchText('');
   return setView({ kind: 'tag', name });
 }
 
