@@ -15,6 +15,7 @@
 #include "core/json.h"
 #include "core/replace_file.h"
 #include "store/store_helpers.h"
+#include "store/unlisted_libraries.h"
 
 namespace zelvo {
 
@@ -126,9 +127,7 @@ std::filesystem::path set_aside(const std::filesystem::path& file) {
   return {};
 }
 
-}  // namespace
-
-LoadedRegistry load_registry(const std::filesystem::path& data_dir) {
+LoadedRegistry read_registry_file(const std::filesystem::path& data_dir) {
   const auto file = data_dir / REGISTRY_FILE;
   LoadedRegistry out{default_registry(), true, {}};
 
@@ -173,6 +172,16 @@ LoadedRegistry load_registry(const std::filesystem::path& data_dir) {
     std::fprintf(stderr, "%s could not be used (%s); kept as %s\n", file.c_str(), problem.c_str(),
                  out.set_aside.c_str());
   }
+  return out;
+}
+
+}  // namespace
+
+LoadedRegistry load_registry(const std::filesystem::path& data_dir) {
+  LoadedRegistry out = read_registry_file(data_dir);
+  // A workspace put back from the Trash, or one a lost list no longer names,
+  // would otherwise stay out of reach for good.
+  for (LibEntry& e : unlisted_libraries(data_dir, out.registry)) out.registry.libraries.push_back(std::move(e));
   return out;
 }
 

@@ -63,7 +63,9 @@ struct LoadedRegistry {
 // `current` becomes the first entry's id. A file that exists but cannot be read
 // or parsed is first moved aside to "libraries.json.broken-<ms>" (one line on
 // standard error says where); if it cannot be moved, `save` is false so that
-// the file is never overwritten.
+// the file is never overwritten. Library folders that hold a database but
+// that no entry names (a deleted one put back from the Trash) are then added
+// at the end (see unlisted_libraries).
 LoadedRegistry load_registry(const std::filesystem::path& data_dir);
 
 // The entry of a new library named `name`: a fresh id, its folder "Libraries/<id>".

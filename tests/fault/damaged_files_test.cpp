@@ -116,8 +116,11 @@ TEST_F(Damaged, ADatabaseWrittenOverOrCutShortIsLeftAsItIsWhileAnotherLibraryOpe
     fs::remove(library / (std::string(DB_FILE) + "-wal"));
     fs::remove(library / (std::string(DB_FILE) + "-shm"));
     std::ofstream(db, std::ios::binary | std::ios::trunc).write(c.bytes.data(), std::streamsize(c.bytes.size()));
-    // The damaged library is the current one at each start.
+    // The damaged library is the current one at each start, and the only
+    // one: the library the start before made in its place goes, or this
+    // start would list it again and open it.
     std::ofstream(data / REGISTRY_FILE, std::ios::binary | std::ios::trunc) << registry;
+    fs::remove_all(data / "Libraries");
     auto started = start();
     ASSERT_TRUE(started.ok()) << started.error().text;
     const Json unopened = ok("unopened_library");

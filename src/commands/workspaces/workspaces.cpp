@@ -1,6 +1,7 @@
 #include "commands/workspaces/workspaces.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -17,6 +18,7 @@
 #include "store/library_db.h"
 #include "store/registry.h"
 #include "store/store_helpers.h"
+#include "store/unlisted_libraries.h"
 
 namespace zelvo {
 
@@ -228,12 +230,24 @@ Answer delete_library(CommandContext& c) {
   // where the desktop puts it back where the list looks for it, never
   // unlisted with its folder still among the workspaces, where nothing shows
   // it. A failed save brings the folder back.
+  //
+  // The folder carries its name: put back from the Trash, it is listed again
+  // at the next start under that name (without it, under a neutral one). Not
+  // moved, it drops the name again.
   std::filesystem::path trashed;
-  if (present) trashed = ZELVO_TRY(move_to_trash(folder, trash, name));
+  if (present) {
+    (void)write_workspace_name(folder, name);
+    auto moved = move_to_trash(folder, trash, name);
+    if (!moved) {
+      ::unlink((folder / WORKSPACE_NAME_FILE).c_str());
+      return moved.take_error();
+    }
+    trashed = *moved;
+  }
   Registry changed = *registry;
   std::erase_if(changed.libraries, [&](const LibEntry& e) { return e.id == id; });
   if (Status saved = save(changed, *c.state); !saved) {
-    if (present) (void)put_back_from_trash(trashed, folder, trash);
+    if (present && put_back_from_trash(trashed, folder, trash).ok()) ::unlink((folder / WORKSPACE_NAME_FILE).c_str());
     return saved.take_error();
   }
   *registry = std::move(changed);
@@ -263,7 +277,10 @@ Answer library_stats(CommandContext& c) {
   Json out = Json::object();
   out["images"] = folder_size(originals_dir(folder));
   out["thumbs"] = folder_size(thumbs_dir(folder));
-  out["total"] = folder_size(folder);
+  // The name file a workspace put back from the Trash still holds is ours, not the user's.
+  struct stat name_file;
+  const bool named = ::lstat((folder / WORKSPACE_NAME_FILE).c_str(), &name_file) == 0 && S_ISREG(name_file.st_mode);
+  out["total"] = folder_size(folder) - (named ? std::int64_t(name_file.st_size) : 0);
   out["path"] = utf8_lossy(folder.string());
   return out;
 }

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 
+#include "store/library_db.h"
 #include "store/registry.h"
+#include "store/unlisted_libraries.h"
 #include "support/child_process.h"
 #include "support/temp_library.h"
 
@@ -124,6 +127,69 @@ TEST_F(RegistryFolder, AnUnreadableFileIsSetAsideNotOverwritten) {
   EXPECT_EQ(loaded.registry, default_registry());
   ASSERT_FALSE(loaded.set_aside.empty());
   EXPECT_TRUE(fs::exists(loaded.set_aside / "inside"));
+}
+
+// A workspace's folder put back from the Trash (or one whose list was lost)
+// is listed again under the name it carries, its folder's name as its id; a
+// folder that holds no database, or that is not one of ours, is not.
+TEST_F(RegistryFolder, FoldersNoEntryNamesThatHoldADatabaseAreListedAgain) {
+  struct Case {
+    const char* what;
+    std::string folder;                    // under the data folder
+    const char* database;                  // file made in it, nullptr for none
+    std::optional<std::string> name_file;  // its workspace-name.json
+    std::optional<std::string> listed_as;  // nullopt: not listed again
+  } cases[] = {
+      {"put back with its name", "Libraries/11111111-1111-4111-8111-111111111111", DB_FILE,
+       R"({"name": " Trip \u2764 "})", "Trip \u2764"},
+      {"no name file", "Libraries/22222222-2222-4222-8222-222222222222", DB_FILE, std::nullopt,
+       RESTORED_WORKSPACE_NAME},
+      {"a name file cut short", "Libraries/33333333-3333-4333-8333-333333333333", DB_FILE, R"({"name": "Tr)",
+       RESTORED_WORKSPACE_NAME},
+      {"a blank name", "Libraries/44444444-4444-4444-8444-444444444444", DB_FILE, R"({"name": "  "})",
+       RESTORED_WORKSPACE_NAME},
+      {"a legacy database", "Libraries/55555555-5555-4555-8555-555555555555", LEGACY_DB_FILE,
+       R"({"name": "Old"})", "Old"},
+      // Listed, so the user sees it and can switch to it (which reports why
+      // it cannot be opened) or delete it, rather than losing it unseen.
+      {"a database that cannot be opened", "Libraries/66666666-6666-4666-8666-666666666666", "damaged",
+       R"({"name": "Damaged"})", "Damaged"},
+      {"no database: a making cut short", "Libraries/77777777-7777-4777-8777-777777777777", nullptr, std::nullopt,
+       std::nullopt},
+      {"not a library id", "Libraries/Trip copy", DB_FILE, R"({"name": "Copy"})", std::nullopt},
+      {"the first library put back", "Library", DB_FILE, R"({"name": "Home"})", "Home"},
+  };
+  const std::string listed_id = "99999999-9999-4999-8999-999999999999";
+  const Registry before{listed_id, {{listed_id, "Work", "Libraries/" + listed_id}}};
+  Registry expected = before;
+  for (const auto& c : cases) {
+    fs::create_directories(dir / c.folder / "originals");
+    if (c.database && std::string_view(c.database) == "damaged")
+      write_text(dir / c.folder / DB_FILE, std::string(8192, 'Z'));
+    else if (c.database)
+      ASSERT_TRUE(db::Connection::open(dir / c.folder / c.database).ok()) << c.what;
+    if (c.name_file) write_text(dir / c.folder / WORKSPACE_NAME_FILE, *c.name_file);
+  }
+  expected.libraries.push_back({"default", "Home", "Library"});
+  for (const auto& c : cases) {
+    if (c.listed_as && c.folder != "Library")
+      expected.libraries.push_back({c.folder.substr(std::string("Libraries/").size()), *c.listed_as, c.folder});
+  }
+  fs::create_directories(dir / "Libraries" / listed_id);
+  ASSERT_TRUE(db::Connection::open(dir / "Libraries" / listed_id / DB_FILE).ok());
+  // A link to a library is not one of its folders.
+  fs::create_directory_symlink(dir / "Libraries" / listed_id,
+                               dir / "Libraries" / "88888888-8888-4888-8888-888888888888");
+  ASSERT_TRUE(save_registry(before, dir).ok());
+
+  LoadedRegistry loaded = load_registry(dir);
+  EXPECT_EQ(registry_json_text(loaded.registry), registry_json_text(expected));
+  EXPECT_TRUE(loaded.save);
+
+  // Once listed they stay listed once; the legacy database is not renamed by being found.
+  ASSERT_TRUE(save_registry(loaded.registry, dir).ok());
+  EXPECT_EQ(registry_json_text(load_registry(dir).registry), registry_json_text(expected));
+  EXPECT_TRUE(fs::exists(dir / "Libraries/55555555-5555-4555-8555-555555555555" / LEGACY_DB_FILE));
 }
 
 TEST_F(RegistryFolder, SaveReplacesTheFileAndLeavesItWhenWritingFails) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <future>
@@ -13,6 +14,7 @@
 #include "store/leftovers.h"
 #include "store/library_db.h"
 #include "store/registry.h"
+#include "store/setup.h"
 #include "support/child_process.h"
 #include "support/cut_short.h"
 #include "support/temp_library.h"
@@ -502,6 +504,88 @@ TEST_F(WorkspacesTest, ADeleteCutShortLeavesTheWorkspaceListedOrInTheTrash) {
     ASSERT_TRUE(save_registry(**registry, deep.data_dir()).ok());
   }
   EXPECT_GT(cut, 0) << "no write was cut";
+}
+
+// Puts a trashed folder back as the desktop's Trash does: renamed to the path
+// its info file names, then the info file removed.
+void put_back_as_the_desktop_does(const fs::path& trash, const std::string& name) {
+  const fs::path info = trash / "info" / (name + ".trashinfo");
+  const std::string text = read_text(info);
+  const std::size_t at = text.find("\nPath=") + 6;
+  const std::string encoded = text.substr(at, text.find('\n', at) - at);
+  std::string path;
+  for (std::size_t i = 0; i < encoded.size(); ++i) {
+    if (encoded[i] == '%' && i + 2 < encoded.size()) {
+      path += static_cast<char>(std::stoi(encoded.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      path += encoded[i];
+    }
+  }
+  fs::rename(trash / "files" / name, path);
+  fs::remove(info);
+}
+
+// "Moved to Trash" invites a restore from the desktop's Trash: the folder
+// comes back where it was, and the next start lists the workspace again under
+// its name and id, with its saves.
+TEST_F(WorkspacesTest, AWorkspacePutBackFromTheTrashIsListedAgainAtTheNextStart) {
+  const std::string trip = ok("create_library", {{"name", "Trip"}}).get<std::string>();
+  const std::string work = ok("create_library", {{"name", "Work"}}).get<std::string>();
+  {
+    auto conn = db::Connection::open(lib.data_dir() / "Libraries" / trip / "fyx.sqlite");
+    ASSERT_TRUE(conn->exec("INSERT INTO items (id, ext, width, height, size_bytes, hash, created_at) "
+                           "VALUES ('beach', 'png', 1, 1, 1, 'h', 5)")
+                    .ok());
+  }
+  EXPECT_EQ(ok("rename_library", {{"id", "default"}, {"name", "Home"}}), Json(nullptr));
+  EXPECT_EQ(ok("switch_library", {{"id", work}}), Json(nullptr));
+  EXPECT_EQ(ok("delete_library", {{"id", trip}}), Json(nullptr));
+  EXPECT_EQ(ok("delete_library", {{"id", "default"}}), Json(nullptr));
+  ASSERT_EQ(file_registry().libraries.size(), 1u);
+  for (const char* name : {"Trip", "Home"})
+    put_back_as_the_desktop_does(xdg / "Trash", std::string(TRASHED_WORKSPACE_PREFIX) + name);
+  ASSERT_TRUE(fs::exists(lib.data_dir() / "Libraries" / trip / "fyx.sqlite"));
+
+  for (int start = 1; start <= 2; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start));
+    auto started = setup_app_in(lib.data_dir());
+    ASSERT_TRUE(started.ok()) << started.error().text;
+    auto run_on = [&](const std::string& cmd, Json args = Json::object()) {
+      Call call{cmd, std::move(args)};
+      CommandContext ctx{call, Args(cmd, call.args, false), *started, lib.services};
+      return table.find(cmd)->handler(ctx);
+    };
+    const Registry reg = **lock_registry(**started);
+    EXPECT_EQ(read_text(lib.data_dir() / "libraries.json"), registry_json_text(reg));
+    ASSERT_EQ(reg.libraries.size(), 3u);
+    EXPECT_EQ(reg.current, work);
+    EXPECT_NE(std::ranges::find(reg.libraries, LibEntry{trip, "Trip", "Libraries/" + trip}), reg.libraries.end());
+    EXPECT_NE(std::ranges::find(reg.libraries, LibEntry{"default", "Home", "Library"}), reg.libraries.end());
+
+    Answer listed = run_on("list_libraries");
+    ASSERT_TRUE(listed.ok()) << listed.error().text;
+    const auto trip_item = std::ranges::find_if(*listed, [&](const Json& item) { return item["id"] == trip; });
+    ASSERT_NE(trip_item, listed->end());
+    EXPECT_EQ((*trip_item)["count"], 1);
+    Answer switched = run_on("switch_library", {{"id", trip}});
+    ASSERT_TRUE(switched.ok()) << switched.error().text;
+    {
+      auto db = lock_db(**started);
+      auto q = db->conn().prepare("SELECT id FROM items");
+      ASSERT_TRUE(*q->step());
+      EXPECT_EQ(q->get_text(0), "beach");
+    }
+    // The name the folder carried is not counted as the workspace's own bytes.
+    Answer stats = run_on("library_stats");
+    ASSERT_TRUE(stats.ok()) << stats.error().text;
+    std::int64_t own = 0;
+    for (const auto& e : fs::recursive_directory_iterator(lib.data_dir() / "Libraries" / trip))
+      if (e.is_regular_file() && e.path().filename() != "workspace-name.json") own += e.file_size();
+    EXPECT_EQ((*stats)["total"], own);
+    Answer back = run_on("switch_library", {{"id", work}});
+    ASSERT_TRUE(back.ok()) << back.error().text;
+  }
 }
 
 TEST_F(WorkspacesTest, LongWideNamesStillFitTheTrash) {
