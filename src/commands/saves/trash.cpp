@@ -3,12 +3,14 @@
 #include <stdio.h>
 
 #include <array>
+#include <cerrno>
 #include <span>
 #include <unordered_set>
 
 #include "commands/saves/item_record.h"
 #include "commands/saves/tags.h"
 #include "core/command_table.h"
+#include "core/error_text.h"
 #include "store/app_state.h"
 #include "store/leftovers.h"
 #include "store/store_helpers.h"
@@ -92,10 +94,23 @@ std::array<std::filesystem::path, 2> item_files(const std::filesystem::path& lib
 
 // Moves the files to their hidden deleting names before the row goes, so a run
 // killed after the delete leaves no file under a save's name without its row
-// (the next open removes them), and one killed before it gets them back.
-void set_files_aside(const std::filesystem::path& library_dir, const DeletedRow& row) {
-  if (library_dir.empty()) return;
-  for (const auto& file : item_files(library_dir, row)) ::rename(file.c_str(), deleting_name(file).c_str());
+// (the next open removes them), and one killed before it gets them back. A
+// file that cannot be moved (a folder the user may not write, an immutable
+// file) could not be removed either: the save is kept, so no file is left
+// under its name without a row, and the one already moved goes back. A file
+// already missing is nothing to remove.
+Status set_files_aside(const std::filesystem::path& library_dir, const DeletedRow& row) {
+  if (library_dir.empty()) return ok_status();
+  const auto files = item_files(library_dir, row);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (::rename(files[i].c_str(), deleting_name(files[i]).c_str()) == 0 || errno == ENOENT || errno == ENOTDIR)
+      continue;
+    const int error = errno;
+    for (std::size_t moved = 0; moved < i; ++moved)
+      ::rename(deleting_name(files[moved]).c_str(), files[moved].c_str());
+    return err(io_error_text(error));
+  }
+  return ok_status();
 }
 
 void put_files_back(const std::filesystem::path& library_dir, const DeletedRow& row) {
@@ -132,7 +147,7 @@ Result<std::vector<DeletedRow>> delete_item_rows(db::Connection& conn, const std
       if (!ZELVO_TRY(exts.step())) continue;
       DeletedRow row{id, exts.get_text(0), exts.get_text(1)};
       ZELVO_TRY(exts.reset());  // let go of the read before deleting the row
-      set_files_aside(library_dir, row);
+      ZELVO_TRY(set_files_aside(library_dir, row));
       ZELVO_TRY(del.reset());
       del.bind(1, id);
       if (auto deleted = del.execute(); !deleted.ok()) {
@@ -155,9 +170,8 @@ void delete_item_files(const std::filesystem::path& library_dir, std::span<const
   std::error_code ignored;
   for (const auto& row : rows) {
     for (const auto& file : item_files(library_dir, row)) {
+      // One left here is removed when the library is next opened.
       std::filesystem::remove(deleting_name(file), ignored);
-      // A file that could not be set aside is still under its own name.
-      std::filesystem::remove(file, ignored);
     }
   }
 }

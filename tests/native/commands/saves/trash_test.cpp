@@ -1,10 +1,45 @@
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 
+#include "core/unique_fd.h"
 #include "saves_fixture.h"
+#include "store/leftovers.h"
 #include "support/commit_count.h"
 
 namespace zelvo::testing {
 namespace {
+
+// Marks a file immutable while it lives, as its owner or an administrator may:
+// then not even root renames or removes it. The flag is cleared at the end
+// whatever the test did, or the temporary folder could not be removed.
+class Immutable {
+ public:
+  explicit Immutable(std::filesystem::path file) : m_file(std::move(file)) { m_error = set(true); }
+  ~Immutable() {
+    if (m_error.empty()) set(false);
+  }
+  Immutable(const Immutable&) = delete;
+  Immutable& operator=(const Immutable&) = delete;
+  // Why the flag could not be set (a file system without it, no privilege); empty once set.
+  const std::string& error() const { return m_error; }
+
+ private:
+  std::string set(bool on) {
+    UniqueFd fd(::open(m_file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    int flags = 0;
+    if (!fd || ::ioctl(fd.get(), FS_IOC_GETFLAGS, &flags) != 0) return std::strerror(errno);
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    if (::ioctl(fd.get(), FS_IOC_SETFLAGS, &flags) != 0) return std::strerror(errno);
+    return {};
+  }
+  std::filesystem::path m_file;
+  std::string m_error;
+};
 
 class TrashTest : public SavesTest {
  protected:
@@ -173,6 +208,45 @@ TEST_F(TrashTest, ADeleteThatFailsPutsTheFilesBackAndOneThatWorksLeavesNoHiddenF
   for (const char* sub : {"originals", "thumbs"})
     for (const auto& e : std::filesystem::directory_iterator(lib.library_dir() / sub))
       if (e.path().filename().string().find(b) != std::string::npos) ADD_FAILURE() << "left: " << e.path();
+}
+
+// A save whose files cannot be removed (one of them immutable) keeps its row
+// and its files under their own names, and the command fails with the reason,
+// so the page says the files could not be removed; the saves before it in the
+// list are deleted, those after it stay. Deleted anyway, it would leave a file
+// under its own name that nothing ever removes.
+TEST_F(TrashTest, ASaveWhoseFilesCannotBeRemovedStaysInTheTrashWithTheReason) {
+  for (const char* sub : {"originals", "thumbs"}) {
+    for (const std::string cmd : {"delete_forever", "empty_trash"}) {
+      SCOPED_TRACE(cmd + " with an immutable file in " + sub);
+      const std::string a = save_with_files(), b = save_with_files(), c = save_with_files();
+      ok("trash_items", {{"ids", {a, b, c}}});
+      const Json args = cmd == "empty_trash" ? Json::object() : Json{{"ids", {a, b, c}}};
+      {
+        Immutable stuck(lib.library_dir() / sub / (b + ".jpg"));
+        if (!stuck.error().empty()) GTEST_SKIP() << "no immutable file can be made here: " << stuck.error();
+        const Answer failed = call(cmd, args);
+        ASSERT_FALSE(failed.ok()) << "answered " << failed->dump();
+        EXPECT_EQ(failed.error().text, "Operation not permitted (os error 1)");
+      }
+      EXPECT_EQ(scalar("SELECT count(*) FROM items WHERE deleted_at IS NOT NULL AND id = " + quoted(b)), 1);
+      EXPECT_TRUE(has_original(b));
+      EXPECT_TRUE(has_thumb(b));
+      if (cmd == "delete_forever") {
+        EXPECT_EQ(scalar("SELECT count(*) FROM items WHERE id = " + quoted(a)), 0);
+        EXPECT_EQ(scalar("SELECT count(*) FROM items WHERE id = " + quoted(c)), 1);
+      }
+
+      // Once the file may go, the same command deletes what is left, and
+      // the next opening of the library sweeps what the failed one set aside.
+      ok(cmd, args);
+      EXPECT_EQ(scalar("SELECT count(*) FROM items"), 0);
+      ASSERT_TRUE(sweep_library_leftovers((*lock_db(*lib.state)).conn(), lib.library_dir()).ok());
+      for (const char* folder : {"originals", "thumbs"})
+        for (const auto& e : std::filesystem::directory_iterator(lib.library_dir() / folder))
+          ADD_FAILURE() << "left: " << e.path();
+    }
+  }
 }
 
 }  // namespace
