@@ -376,7 +376,7 @@ describe('showError and guard', () => {
 });
 
 describe('menus and pickers without a page', () => {
-  const { get } = loadSections([...KIT, 'menu', 'dialogs']);
+  const { get } = loadSections([...KIT, 'menu', 'group-labels', 'dialogs']);
   test('menu placement', () => {
     const place = get('menuPlace');
     const W = 1000;
@@ -411,5 +411,29 @@ describe('menus and pickers without a page', () => {
     assert.deepEqual(ids(rows(groups, 'concept')), [1, 3, 'create:concept']);
     assert.deepEqual(ids(rows(groups, '  CONCEPTS ')), [1]);
     assert.deepEqual(ids(rows(groups, 'Mood ')), ['create:Mood']);
+  });
+  test('group picker rows of nested collections: labels, path filter, Create at the top level only', () => {
+    const rows = get('pickRows');
+    const text = get('groupLabelText');
+    // 12 and 11 share a name and a level; 8 and 9 name each other as parent.
+    const cols = [
+      { id: 1, name: 'Travel', parent: null }, { id: 2, name: 'Work', parent: null },
+      { id: 3, name: '2024', parent: 1 }, { id: 4, name: '2024', parent: 2 }, { id: 5, name: 'Q1', parent: 4 },
+      { id: 12, name: 'Ideas', parent: null }, { id: 11, name: 'ideas', parent: null },
+      { id: 8, name: 'Loop', parent: 9 }, { id: 9, name: 'Back', parent: 8 },
+    ];
+    const read = (typed) => rows(cols, typed).map((r) => (r.create ? 'create:' + r.create : text(r.label)));
+    const cases = [
+      ['', ['Travel', 'Work', 'Travel › 2024', 'Work › 2024', 'Work › 2024 › Q1', 'Ideas (2)', 'ideas (1)', 'Back › Loop', 'Loop › Back']],
+      ['2024', ['Travel › 2024', 'Work › 2024', 'Work › 2024 › Q1', 'create:2024']],
+      ['work/2024', ['Work › 2024', 'Work › 2024 › Q1', 'create:work/2024']],
+      [' Work / 2024 / q1 ', ['Work › 2024 › Q1', 'create:Work / 2024 / q1']],
+      ['TRAVEL', ['Travel', 'Travel › 2024']],
+      ['q1', ['Work › 2024 › Q1', 'create:q1']],
+      ['IDEAS', ['Ideas (2)', 'ideas (1)']],
+    ];
+    for (const [typed, want] of cases) assert.deepEqual(read(typed), want, JSON.stringify(typed));
+    const html = get('groupLabelHtml')(get('groupLabels')([{ id: 1, name: '<b>', parent: null }, { id: 2, name: '&', parent: 1 }]).get(2));
+    assert.equal(html, '<span class="glabel"><span class="glabel-path">&lt;b&gt; › </span><span class="glabel-name">&amp;</span></span>');
   });
 });

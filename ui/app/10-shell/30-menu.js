@@ -78,7 +78,9 @@ const Menu = {
         if (entry.icon !== false) b.insertAdjacentHTML('beforeend', icon(entry.icon || 'sparkle'));
         const label = document.createElement('span');
         label.className = 'menu-label';
-        label.textContent = entry.label == null ? '' : String(entry.label);
+        // `html`: a label's markup, escaped by whoever built it.
+        if (entry.html != null) label.innerHTML = entry.html;
+        else label.textContent = entry.label == null ? '' : String(entry.label);
         b.append(label);
         menuCheck(b, !!entry.checked);
       }

@@ -286,14 +286,17 @@ function pickCover(file) {
   return cover;
 }
 
-// The rows of the group picker for the typed text.
+// The rows of a group picker for the typed text, in the order of `groups`:
+// those whose name or path holds it, each with its label, then a row that
+// creates a top-level group of that name when there is none.
 function pickRows(groups, text) {
-  const q = text.trim();
+  const q = String(text).trim();
   const lq = q.toLowerCase();
+  const labels = groupLabels(groups);
   const rows = groups
-    .filter((g) => String(g.name).toLowerCase().includes(lq))
-    .map((g) => ({ group: g }));
-  if (q && !groups.some((g) => String(g.name).toLowerCase() === lq)) rows.push({ create: q });
+    .filter((g) => labelMatches(labels.get(g.id), lq))
+    .map((g) => ({ group: g, label: labels.get(g.id) }));
+  if (newTopName(groups, q)) rows.push({ create: q });
   return rows;
 }
 
@@ -343,7 +346,7 @@ function pickGroup(kind) {
           const g = row.group;
           const name = document.createElement('span');
           name.className = 'pick-name';
-          name.textContent = g.name;
+          name.innerHTML = groupLabelHtml(row.label);
           const count = document.createElement('span');
           count.className = 'pick-count';
           count.textContent = String(g.count == null ? '' : g.count);

@@ -433,12 +433,13 @@ Object.assign(Viewer, {
     const it = this.item;
     const known = this.colsOf === it.id;
     const cols = ColHistory.sort(S.collections);
+    const labels = groupLabels(cols);
     const entries = [];
     if (cols.length) {
       entries.push({ heading: 'Collections' });
       for (const c of cols) {
         entries.push({
-          label: c.name,
+          html: groupLabelHtml(labels.get(c.id)),
           icon: 'folder',
           cls: 'vp-cm',
           checked: known && this.inCols.has(c.id),

@@ -287,10 +287,12 @@ Object.assign(Board, {
     ];
     if (S.collections.length) {
       entries.push({ heading: 'Collections' });
+      const labels = groupLabels(S.collections);
       for (const c of S.collections) {
+        const l = labels.get(c.id);
         entries.push({
-          label: c.name, icon: 'folder', checked: cur.view === 'collection' && cur.collectionId === c.id,
-          action: pick({ view: 'collection', collectionId: c.id, label: c.name }),
+          html: groupLabelHtml(l), icon: 'folder', checked: cur.view === 'collection' && cur.collectionId === c.id,
+          action: pick({ view: 'collection', collectionId: c.id, label: groupLabelText(l) }),
         });
       }
     }

@@ -4,16 +4,8 @@
    ========================================================================== */
 
 // The picker's rows for a typed text: matching collections in the order of
-// recent use, then a row that creates one when no name matches exactly.
-function rdPickRows(text, collections = S.collections) {
-  const q = String(text).trim();
-  const low = q.toLowerCase();
-  const rows = ColHistory.sort(collections)
-    .filter((c) => !low || String(c.name).toLowerCase().includes(low))
-    .map((c) => ({ col: c }));
-  if (q && !collections.some((c) => String(c.name).toLowerCase() === low)) rows.push({ create: q });
-  return rows;
-}
+// recent use, then a row that creates one (pickRows).
+const rdPickRows = (text, collections = S.collections) => pickRows(ColHistory.sort(collections), text);
 
 Object.assign(Rediscover, {
   openPicker() {
@@ -96,9 +88,9 @@ Object.assign(Rediscover, {
     list.innerHTML = p.rows.map((r, i) => {
       const cls = 'rd-row' + (i === p.hi ? ' hi' : '');
       if (r.create) return `<div class="${cls} rd-create" data-i="${i}" role="option">${icon('plus')}<span class="rd-name">Create “${esc(r.create)}”</span></div>`;
-      const dot = `<i class="rd-dot-col" style="background:${esc(folderColor(r.col).hex)}"></i>`;
-      const tick = p.held.has(r.col.id) ? icon('check') : '';
-      return `<div class="${cls}" data-i="${i}" role="option">${dot}<span class="rd-name">${esc(r.col.name)}</span>${tick}</div>`;
+      const dot = `<i class="rd-dot-col" style="background:${esc(folderColor(r.group).hex)}"></i>`;
+      const tick = p.held.has(r.group.id) ? icon('check') : '';
+      return `<div class="${cls}" data-i="${i}" role="option">${dot}<span class="rd-name">${groupLabelHtml(r.label)}</span>${tick}</div>`;
     }).join('');
     if (scroll) {
       const hi = $('.rd-row.hi', list);
@@ -117,7 +109,7 @@ Object.assign(Rediscover, {
   async pick(row) {
     const p = this.picker;
     if (!p || this.busy) return;
-    let col = row.col;
+    let col = row.group;
     if (row.create) {
       let id;
       try {

@@ -59,8 +59,9 @@ function paletteRows({ cmdOnly, q, lq }, found, tags, collections) {
     const tq = lq.replace(/^#/, '');
     tagRows = tags.filter((t) => t.count > 0 && String(t.name).toLowerCase().includes(tq)).slice(0, PAL_GROUPS)
       .map((t) => ({ kind: 'tag', tag: t, q: '#' + t.name }));
-    colRows = collections.filter((c) => String(c.name).toLowerCase().includes(lq)).slice(0, PAL_GROUPS)
-      .map((c) => ({ kind: 'col', col: c }));
+    const labels = groupLabels(collections);
+    colRows = collections.filter((c) => labelMatches(labels.get(c.id), lq)).slice(0, PAL_GROUPS)
+      .map((c) => ({ kind: 'col', col: c, label: labels.get(c.id) }));
   }
   const cmdRows = COMMANDS.filter((c) => !q || c.label.toLowerCase().includes(lq)).map((c) => ({ kind: 'cmd', cmd: c }));
   rows.push(...tagRows, ...colRows, ...cmdRows);
@@ -241,7 +242,7 @@ const Palette = {
         if (x.kind === 'tag') {
           html += row(`${icon('hash')}<span class="pal-label">${esc(x.tag.name)}</span><span class="pal-count">${esc(plural(Number(x.tag.count) || 0, 'save'))}</span>`);
         } else {
-          html += row(`<i class="pal-dot" style="background:${esc(folderColor(x.col).hex)}"></i><span class="pal-label">${esc(x.col.name)}</span>`
+          html += row(`<i class="pal-dot" style="background:${esc(folderColor(x.col).hex)}"></i><span class="pal-label">${groupLabelHtml(x.label)}</span>`
             + `<span class="pal-count">${esc(plural(Number(x.col.count) || 0, 'save'))}</span>`);
         }
       }

@@ -1,0 +1,213 @@
+// Every list of collections to pick from, in Chromium against the mock, with
+// Travel › 2024 and Work › 2024 (and two top-level "Ideas"): each row of a
+// subcollection says where it sits, no two rows read alike, typing filters by
+// name and by path, "Create" shows while no top-level collection has the
+// name, and Return files into the row the user sees marked.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { openGallery, shot, startPage } from './lib/browser.mjs';
+
+const XSS = '<img src=x onerror=window.__x=1>';
+
+let h;
+before(async () => { h = await startPage(); });
+after(async () => { await h.close(); });
+
+// The gallery with the collections made; Work's 2024 was used last, so it
+// leads the lists kept in order of use.
+async function gallery() {
+  const r = await openGallery(h);
+  r.ids = await r.page.evaluate(async (xss) => {
+    const mk = (name, parent = null) => JorvaMock.call('create_collection', { name, parent });
+    const travel = await mk('Travel');
+    const work = await mk('Work');
+    const t24 = await mk('2024', travel);
+    const w24 = await mk('2024', work);
+    const bad = await mk(xss, work);
+    await mk('Ideas');
+    await mk('Ideas');
+    ColHistory.push(t24);
+    ColHistory.push(w24);
+    await refreshAll();
+    return { travel, work, t24, w24, bad };
+  }, XSS);
+  return r;
+}
+
+async function clickOn(page, selector) {
+  const target = page.locator(selector).first();
+  await target.waitFor();
+  const box = await target.boundingBox();
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+}
+
+// The rows a picker shows: what each reads, and whether its path is drawn
+// quieter than its name.
+const readRows = (page, sel, skip = []) => page.evaluate(([s, off]) => [...document.querySelectorAll(s)].filter((row) => !off.includes(row.textContent)).map((row) => {
+  const path = row.querySelector('.glabel-path');
+  const name = row.querySelector('.glabel-name');
+  const dim = (el) => Number(getComputedStyle(el).opacity);
+  return { text: row.textContent, quiet: path && name ? dim(path) < dim(name) : null };
+}), [sel, skip]);
+
+// How each picker is opened by the user, and where its rows are.
+const PICKERS = [
+  {
+    name: '"Add to collection…" in a tile\'s menu',
+    rows: '#modal .pick-row:not(.create) .pick-name',
+    open: async (page) => {
+      const box = await page.locator('#view .tile >> nth=0').boundingBox();
+      await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2, { button: 'right' });
+      await clickOn(page, '#menu .menu-item:has-text("Add to collection…")');
+      await page.waitForSelector('#modal .dialog:not(.out) .pick-row');
+    },
+  },
+  {
+    name: 'the rediscover deck\'s picker',
+    rows: '.rd-picker .rd-row:not(.rd-create) .rd-name',
+    open: async (page) => {
+      await clickOn(page, '#btn-explore');
+      await page.waitForSelector('.rd-card');
+      await page.keyboard.press('ArrowUp');
+      await page.waitForSelector('.rd-picker .rd-row');
+    },
+  },
+  {
+    name: 'the viewer\'s collections menu',
+    rows: '.vp-menu .vp-cm .menu-label',
+    open: async (page) => {
+      const box = await page.locator('#view .tile >> nth=0').boundingBox();
+      await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+      await page.waitForFunction(() => Viewer.isOpen && Viewer.panelItem === Viewer.item && Viewer.colsOf === Viewer.item.id);
+      await clickOn(page, '[data-chip="+c"]');
+      await page.waitForSelector('.vp-menu .vp-cm:not(:disabled)');
+    },
+  },
+  {
+    name: 'the whiteboard library\'s filter',
+    rows: '#menu .menu-item .menu-label',
+    skip: ['All saves', 'Unsorted'],
+    open: async (page) => {
+      await page.evaluate(async () => {
+        await setView({ kind: 'boards' });
+        await setView({ kind: 'board', id: 1, name: 'Spring campaign' });
+      });
+      await page.waitForFunction(() => Board.root && Board.items.length);
+      await page.keyboard.press('i');
+      await page.waitForFunction(() => Board.lib && document.querySelector('.blib-tile')
+        && Board.lib.el.getAnimations().every((a) => a.playState === 'finished'));
+      await clickOn(page, '.blib-filter');
+      await page.waitForSelector('#menu:not([hidden]) .menu-heading');
+    },
+  },
+  {
+    name: 'the palette, searched for "2024"',
+    rows: '.pal-row .pal-dot + .pal-label',
+    only2024: true,
+    open: async (page) => {
+      await page.keyboard.press('Control+k');
+      await page.waitForFunction(() => Palette.isOpen && document.activeElement === Palette.input);
+      await page.keyboard.type('2024');
+      await page.waitForFunction(() => Palette.drawn === Palette.seq && !Palette.timer && Palette.items.some((x) => x.kind === 'col'));
+    },
+  },
+];
+
+describe('collection pickers', () => {
+  for (const p of PICKERS) {
+    test(`${p.name}: a subcollection's row gives its place, drawn quieter; no two rows read alike`, async () => {
+      const { page, context, errors } = await gallery();
+      await p.open(page);
+      const rows = await readRows(page, p.rows, p.skip);
+      const texts = rows.map((r) => r.text);
+      if (p.only2024) {
+        assert.deepEqual(texts.slice().sort(), ['Travel › 2024', 'Work › 2024']);
+      } else {
+        for (const want of ['Travel', 'Work', 'Travel › 2024', 'Work › 2024', `Work › ${XSS}`, 'Concepts', 'Web']) {
+          assert.ok(texts.includes(want), `${want} in ${JSON.stringify(texts)}`);
+        }
+        assert.equal(texts.filter((t) => t.startsWith('Ideas')).length, 2);
+      }
+      assert.equal(new Set(texts.map((t) => t.toLowerCase())).size, texts.length, JSON.stringify(texts));
+      for (const r of rows.filter((x) => x.text.includes(' › '))) assert.equal(r.quiet, true, JSON.stringify(r));
+      assert.equal(await page.evaluate(() => window.__x), undefined);
+      await shot(page, 'collection-picker-' + PICKERS.indexOf(p));
+      assert.deepEqual(errors, []);
+      await context.close();
+    });
+  }
+
+  // The two pickers one types into: the dialog and the deck's. Each files
+  // the save it was opened for, and reads which collections hold it after.
+  const TYPED = [
+    {
+      name: 'the "Add to collection" dialog',
+      open: PICKERS[0].open,
+      reopen: PICKERS[0].open,
+      rows: '#modal .pick-row .pick-name',
+      marked: '#modal .pick-row.marked .pick-name',
+      saveOf: (page) => page.evaluate(() => document.querySelector('#view .tile').dataset.id),
+      filed: (page) => page.waitForFunction(() => [...document.querySelectorAll('#toasts .note-title')].some((n) => n.textContent.startsWith('Added 1 save'))),
+    },
+    {
+      name: 'the deck\'s picker',
+      open: PICKERS[1].open,
+      reopen: async (page) => {
+        await page.keyboard.press('ArrowUp');
+        await page.waitForSelector('.rd-picker .rd-row');
+      },
+      rows: '.rd-picker .rd-row .rd-name',
+      marked: '.rd-picker .rd-row.hi .rd-name',
+      saveOf: (page) => page.evaluate(() => Rediscover.picker.it.id),
+      filed: (page) => page.waitForFunction(() => !Rediscover.picker && !Rediscover.busy),
+    },
+  ];
+  for (const t of TYPED) {
+    test(`${t.name}: typing filters by name and path, Create shows while no top-level collection has the name, Return files into the marked row`, async () => {
+      const { page, context, errors, ids } = await gallery();
+      await t.open(page);
+      const save = await t.saveOf(page);
+      const holders = () => page.evaluate(async (x) => (await JorvaMock.call('item_collections', { id: x })).sort(), save);
+      const before = await holders();
+      const texts = () => page.$$eval(t.rows, (l) => l.map((r) => r.textContent));
+      const retype = async (text) => {
+        await page.keyboard.press('Control+a');
+        await page.keyboard.press('Backspace');
+        if (text) await page.keyboard.type(text);
+      };
+      await page.keyboard.type('2024');
+      assert.deepEqual(await texts(), ['Work › 2024', 'Travel › 2024', 'Create “2024”']);
+      await retype('travel/2024');
+      assert.deepEqual(await texts(), ['Travel › 2024', 'Create “travel/2024”']);
+      await retype('TRAVEL');
+      assert.deepEqual(await texts(), ['Travel › 2024', 'Travel'], 'used last first');
+      await retype('ideas ');
+      assert.equal((await texts()).some((x) => x.startsWith('Create')), false, 'two top-level Ideas: nothing to create');
+
+      // With a top-level 2024 there is nothing to create: the picker shows
+      // it beside the other two.
+      await page.keyboard.press('Escape');
+      await page.waitForFunction(() => !document.querySelector('#modal .dialog:not(.out)') && !Rediscover.picker);
+      await page.evaluate(async () => {
+        await JorvaMock.call('create_collection', { name: '2024' });
+        await refreshMeta();
+      });
+      await t.reopen(page);
+      await page.keyboard.type(' 2024');
+      const withTop = await texts();
+      assert.deepEqual(withTop.slice().sort(), ['2024', 'Travel › 2024', 'Work › 2024'], JSON.stringify(withTop));
+
+      // Travel's 2024 is the one the user means: marked with the arrow, taken
+      // with Return.
+      await retype('2024');
+      let steps = 0;
+      while ((await page.textContent(t.marked)) !== 'Travel › 2024' && steps++ < 5) await page.keyboard.press('ArrowDown');
+      assert.equal(await page.textContent(t.marked), 'Travel › 2024');
+      await page.keyboard.press('Enter');
+      await t.filed(page);
+      assert.deepEqual(await holders(), [...before, ids.t24].sort());
+      assert.deepEqual(errors, []);
+      await context.close();
+    });
+  }
+});
