@@ -34,8 +34,10 @@ function groupLabels(list) {
   return out;
 }
 
-// A label as markup, every name escaped: the path quieter than the name.
+// A label as markup, every name escaped: the path quieter than the name. A
+// top-level name that reads alike with no other is the name alone.
 function groupLabelHtml(l) {
+  if (!l.path.length && !l.nth) return esc(l.name);
   return '<span class="glabel">'
     + (l.path.length ? `<span class="glabel-path">${esc(l.path.join(PATH_SEP) + PATH_SEP)}</span>` : '')
     + `<span class="glabel-name">${esc(l.name)}</span>`
