@@ -168,7 +168,7 @@ describe('a save deleted forever', () => {
     },
     'the automatic emptying': async () => {
       // Eight days on, with a week chosen, zelvo opens: the sweep runs.
-      await page.evaluate(() => localStorage.setItem('trash-days', '7'));
+      await page.evaluate(() => localStorage.setItem('trash-days:default', '7'));
       await page.clock.fastForward(8 * DAY);
       await page.evaluate(() => { window.__swept = sweepTrash(); });
       await until(() => S.counts.trash === 0);

@@ -211,7 +211,7 @@ describe('storage page and the trash sweep', () => {
   test('at start the sweep deletes only saves in the Trash longer than the chosen days', async () => {
     for (const [days, want] of [['7', [[901, 903]]], ['30', [[903]]], ['0', []], ['junk', []]]) {
       const { page } = await openGallery(h, {
-        storage: { 'trash-days': days },
+        storage: { 'trash-days:default': days },
         init: `window.__mockReady = ${fakeTrash.toString()};`,
       });
       // The sweep runs after the first view is drawn: a busy machine may
@@ -222,6 +222,101 @@ describe('storage page and the trash sweep', () => {
       await page.context().close();
     }
   });
+
+  // Two workspaces whose choice of workspace survives a reload, as zelvo
+  // opens the one it was quit in. Only "Photo gallery" has a save in the
+  // Trash, for ten days; delete_forever is recorded across reloads.
+  const twoTrashes = (m) => {
+    const now = Date.now();
+    const lib = () => sessionStorage.getItem('mock-lib') || 'default';
+    const libs = [['default', 'Library'], ['photos', 'Photo gallery']];
+    m.override('list_libraries', () => libs.map(([id, name]) => ({ id, name, count: 0, covers: [], current: id === lib() })));
+    m.override('switch_library', ({ id }) => { sessionStorage.setItem('mock-lib', id); });
+    m.override('list_items', ({ query }) => (query.view === 'trash' && lib() === 'photos' ? [{ id: 905, deletedAt: now - 10 * 86400000 }] : []));
+    m.override('delete_forever', ({ ids }) => {
+      sessionStorage.setItem('deleted', JSON.stringify([...JSON.parse(sessionStorage.getItem('deleted') || '[]'), ids]));
+    });
+  };
+  const deletedForever = (page) => page.evaluate(() => JSON.parse(sessionStorage.getItem('deleted') || '[]'));
+  // Settings opened by its key on "Storage and data", read and closed again.
+  const trashChoiceShown = async (page) => {
+    await page.keyboard.press('Control+,');
+    await page.waitForSelector('.set-nav-row[data-page="data"]');
+    await page.click('.set-nav-row[data-page="data"]');
+    await page.waitForSelector('.set-page[data-page="data"] [data-act="trash-days"]');
+    const label = await page.textContent('.set-page [data-act="trash-days"]');
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => !document.querySelector('.set-backdrop'));
+    return label;
+  };
+  const switchTo = async (page, name) => {
+    await page.click('#btn-settings');
+    await page.waitForSelector('#menu.ws-menu:not([hidden])');
+    await page.click(`#menu .ws-row:has-text("${name}")`);
+    await page.waitForFunction((n) => [...document.querySelectorAll('.note-title')].some((t) => t.textContent === `Switched to “${n}”`), name);
+  };
+
+  test('"After 7 days" chosen in one workspace deletes nothing in another at its next start', async () => {
+    const { page, errors } = await openGallery(h, { init: `window.__mockReady = ${twoTrashes.toString()};` });
+    await page.keyboard.press('Control+,');
+    await page.waitForSelector('.set-nav-row[data-page="data"]');
+    await page.click('.set-nav-row[data-page="data"]');
+    await page.click('.set-page [data-act="trash-days"]');
+    await page.click('#menu .menu-item:has-text("After 7 days")');
+    // Nothing in Library's Trash is that old: nothing asked.
+    await page.waitForFunction(() => document.querySelector('.set-page [data-act="trash-days"]').textContent === 'After 7 days');
+    assert.equal(await page.evaluate(() => document.querySelector('#modal').hidden), true);
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => !document.querySelector('.set-backdrop'));
+
+    await switchTo(page, 'Photo gallery');
+    // zelvo quit and opened again in "Photo gallery", with the same storage.
+    await page.reload();
+    await page.waitForFunction(() => document.querySelector('#view > .scroller') && document.title !== 'zelvo');
+    assert.equal(await page.evaluate(() => currentLibraryId()), 'photos');
+    // The sweep runs once the first view is drawn; one that deletes does so within a few answers.
+    await page.waitForTimeout(400);
+    assert.deepEqual(await deletedForever(page), []);
+    assert.equal(await trashChoiceShown(page), 'Never');
+    // The choice stays with the workspace it was made in.
+    await switchTo(page, 'Library');
+    assert.equal(await trashChoiceShown(page), 'After 7 days');
+    assert.deepEqual(await deletedForever(page), []);
+    assert.deepEqual(errors, []);
+    await page.context().close();
+  });
+
+  // A choice stored before each workspace kept its own, under "trash-days":
+  // with one workspace it was made there and stays; among several its
+  // workspace is not known, and it is dropped rather than given to one.
+  for (const c of [
+    { libs: [['default', 'Library'], ['photos', 'Photo gallery']], deleted: [], label: 'Never' },
+    { libs: [['photos', 'Photo gallery'], ['default', 'Library']], deleted: [], label: 'Never' },
+    { libs: [['default', 'Library']], deleted: [[905]], label: 'After 7 days' },
+    { libs: [['lib9', 'Photo gallery']], deleted: [[905]], label: 'After 7 days' },
+  ]) {
+    test(`an old choice of 7 days with ${c.libs.length} workspace(s), ${c.libs[0][0]} open, ${c.deleted.length ? 'is kept' : 'is dropped'}`, async () => {
+      // Every workspace's Trash holds a save trashed ten days ago; the first listed is open.
+      const mock = `(m) => {
+        const now = Date.now();
+        const libs = ${JSON.stringify(c.libs)};
+        m.override('list_libraries', () => libs.map(([id, name], i) => ({ id, name, count: 0, covers: [], current: i === 0 })));
+        m.override('list_items', ({ query }) => (query.view === 'trash' ? [{ id: 905, deletedAt: now - 10 * 86400000 }] : []));
+        m.override('delete_forever', ({ ids }) => {
+          sessionStorage.setItem('deleted', JSON.stringify([...JSON.parse(sessionStorage.getItem('deleted') || '[]'), ids]));
+        });
+      }`;
+      const { page, errors } = await openGallery(h, { storage: { 'trash-days': '7' }, init: `window.__mockReady = ${mock};` });
+      if (c.deleted.length) await page.waitForFunction(() => sessionStorage.getItem('deleted'));
+      else await page.waitForTimeout(400);
+      assert.deepEqual(await deletedForever(page), c.deleted);
+      assert.equal(await trashChoiceShown(page), c.label);
+      // Dropped for good: it is not given to a workspace later either.
+      assert.equal(await stored(page, 'trash-days'), null);
+      assert.deepEqual(errors, []);
+      await page.context().close();
+    });
+  }
 
   test('figures, the automatic emptying choice, the Trash button and export', async () => {
     const { page, errors } = await openGallery(h, { init: `window.__mockReady = ${fakeTrash.toString()};` });
@@ -243,7 +338,7 @@ describe('storage page and the trash sweep', () => {
     await page.click('#modal .dialog-btn.confirm');
     await page.waitForFunction(() => window.__deleted.length === 1);
     assert.deepEqual(await page.evaluate(() => window.__deleted), [[903]]);
-    assert.equal(await stored(page, 'trash-days'), '30');
+    assert.equal(await stored(page, 'trash-days:default'), '30');
     assert.equal(await page.textContent('.set-page [data-act="trash-days"]'), 'After 30 days');
 
     // Without figures and with an empty trash.

@@ -111,11 +111,11 @@ describe('Trash, collections, deck and settings under slow answers', () => {
       await page.click(`#menu .menu-item:has-text("${label}")`);
     };
     const state = () => page.evaluate((s) => ({
-      stored: localStorage.getItem('trash-days'), label: document.querySelector(s).textContent, deleted: window.__deleted,
+      stored: localStorage.getItem('trash-days:default'), label: document.querySelector(s).textContent, deleted: window.__deleted,
     }), sel);
     // Nothing has been there 90 days: the choice is stored, nothing asked.
     await choose('After 90 days');
-    await page.waitForFunction(() => localStorage.getItem('trash-days') === '90');
+    await page.waitForFunction(() => localStorage.getItem('trash-days:default') === '90');
     assert.equal(await page.evaluate(() => document.querySelector('#modal').hidden), true);
     assert.deepEqual(await state(), { stored: '90', label: 'After 90 days', deleted: [] });
     // Two would go after 7 days: asked first, and Escape keeps them and the old choice.
@@ -131,10 +131,10 @@ describe('Trash, collections, deck and settings under slow answers', () => {
     await page.waitForSelector('#modal .dialog-btn.confirm');
     await page.click('#modal .dialog-btn.confirm');
     await page.waitForFunction(() => window.__deleted.length);
-    await page.waitForFunction(() => localStorage.getItem('trash-days') === '7');
+    await page.waitForFunction(() => localStorage.getItem('trash-days:default') === '7');
     assert.deepEqual(await state(), { stored: '7', label: 'After 7 days', deleted: [[901, 903]] });
     await choose('Never');
-    await page.waitForFunction(() => localStorage.getItem('trash-days') === '0');
+    await page.waitForFunction(() => localStorage.getItem('trash-days:default') === '0');
     assert.deepEqual((await state()).deleted, [[901, 903]]);
     assert.deepEqual(errors, []);
     await context.close();

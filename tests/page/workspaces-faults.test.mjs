@@ -810,7 +810,7 @@ describe('what was read or asked in the workspace left, used after a switch', ()
       await openPhotosFromSheet(page);
       assert.deepEqual(await afterRelease(page), NOTHING_DONE);
       // No choice of days was made: the old one stays.
-      assert.equal(await page.evaluate(() => localStorage.getItem('trash-days')), null);
+      assert.deepEqual(await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith('trash-days'))), []);
       assert.deepEqual(errors, []);
       await context.close();
     });

@@ -10,9 +10,24 @@ const TRASH_DAYS = [
   { value: '90', label: 'After 90 days' },
 ];
 
-// The stored choice, or "0" (never) for anything that is not one of them.
+// The choice is the workspace's own: another one's Trash is never emptied by it.
+const trashDaysKept = workspaceStore('trash-days');
+
+// Once one choice was kept for every workspace, under "trash-days" alone,
+// made in whichever was open then. It stays only where that workspace is
+// known, with one workspace; among several it is dropped, so that no
+// workspace starts deleting without its own choice.
+function carryOldTrashDays() {
+  const old = store.get('trash-days', null);
+  if (old === null || currentLibraryId() === null) return;
+  store.del('trash-days');
+  if (S.libraries.length === 1 && trashDaysKept.get(null) === null) trashDaysKept.set(old);
+}
+
+// The open workspace's choice, or "0" (never) for anything that is not one of them.
 function trashDays() {
-  const v = store.get('trash-days', '0');
+  carryOldTrashDays();
+  const v = trashDaysKept.get('0');
   return TRASH_DAYS.some((d) => d.value === v) ? v : '0';
 }
 
@@ -24,12 +39,13 @@ async function trashOlderThan(days) {
   return items.filter((it) => it.deletedAt && it.deletedAt < cut).map((it) => it.id);
 }
 
-// Deletes for good the saves that have been in the Trash longer than the
-// chosen number of days. Quiet: a failure only reaches the console.
+// Deletes for good the saves that have been in the open workspace's Trash
+// longer than the number of days chosen there. Quiet: a failure only reaches
+// the console.
 async function sweepTrash() {
   try {
-    const days = Number(store.get('trash-days', '0'));
-    if (!days || !Number.isFinite(days)) return 0;
+    const days = Number(trashDays());
+    if (!days) return 0;
     const ids = await trashOlderThan(days);
     if (!ids.length) return 0;
     await api.call('delete_forever', { ids });
@@ -84,6 +100,7 @@ Settings.pages.data = {
 // A choice of days is kept for the sweep when zelvo opens. Saves it would
 // delete now are named and asked about first; declined, the old choice stays.
 Settings.chooseTrashDays = async function chooseTrashDays(sel, v) {
+  const lib = currentLibraryId();
   const days = Number(v);
   const ids = days ? await guard(trashOlderThan(days), 'Couldn’t change this setting') : [];
   if (ids.length) {
@@ -96,7 +113,7 @@ Settings.chooseTrashDays = async function chooseTrashDays(sel, v) {
     });
     if (ok !== true) return;
   }
-  store.set('trash-days', v);
+  trashDaysKept.set(v, lib);
   $('span', sel).textContent = TRASH_DAYS.find((d) => d.value === v).label;
   if (!ids.length) return;
   await guard(api.call('delete_forever', { ids }), 'Couldn’t delete ' + plural(ids.length, 'save'), { sub: RD_GONE });
