@@ -384,4 +384,64 @@ describe('deleting', () => {
     assert.deepEqual(errors, []);
     await context.close();
   });
+
+  // Deleting a collection deletes every collection below it: the question says
+  // so, with their number at every depth and their names when few.
+  test('the question names the subcollections that go with it, at every depth', async () => {
+    const { page, context, errors } = await openGallery(h);
+    // Trees of collections, each a name and what it holds.
+    const trees = [
+      ['Travel', [['Montréal 2024'], ['Ski']]],
+      ['Work', [['2024', [['Ski']]]]],
+      ['Home', [['Kitchen']]],
+      ['Archive', [['A'], ['B', [['C'], ['D']]]]],
+      ['Odd', [[XSS], ['Q&A']]],
+    ];
+    const ids = await page.evaluate(async (all) => {
+      const ids = {};
+      const make = async (parent, [name, subs = []]) => {
+        const id = await api.call('create_collection', parent ? { name, parent } : { name });
+        if (!parent) ids[name] = id;
+        for (const sub of subs) await make(id, sub);
+      };
+      for (const t of all) await make(null, t);
+      await refreshAll();
+      return ids;
+    }, trees);
+    await page.waitForFunction((n) => document.querySelectorAll('.shelf .folder-card').length === n, 2 + trees.length);
+    await record(page);
+    const asked = {};
+    for (const [name] of trees) {
+      await page.click(`.shelf [data-col="${ids[name]}"]`, { button: 'right' });
+      await page.click('#menu .menu-item >> text=Delete collection');
+      await page.waitForSelector('#modal .dialog-msg');
+      asked[name] = await page.textContent('#modal .dialog-msg');
+      await page.keyboard.press('Escape');
+      await page.waitForFunction(() => document.querySelector('#modal').hidden);
+    }
+    assert.deepEqual(asked, {
+      Travel: '“Travel” and its 2 subcollections, “Montréal 2024” and “Ski”, will be removed. Your saves stay in your gallery.',
+      Work: '“Work” and its 2 subcollections, “2024” and “Ski”, will be removed. Your saves stay in your gallery.',
+      Home: '“Home” and its subcollection “Kitchen” will be removed. Your saves stay in your gallery.',
+      Archive: '“Archive” and its 4 subcollections will be removed. Your saves stay in your gallery.',
+      Odd: `“Odd” and its 2 subcollections, “${XSS}” and “Q&A”, will be removed. Your saves stay in your gallery.`,
+    });
+    assert.equal(await page.evaluate(() => window.__xss), undefined);
+    assert.deepEqual(await calls(page, ['delete_collection']), []);
+
+    // From the open collection's own menu, confirmed: the same question, and
+    // every collection below it goes.
+    await page.click(`.shelf [data-col="${ids.Work}"]`);
+    await page.waitForFunction(() => document.querySelector('#tabs .crumb-cur')?.textContent === 'Work');
+    await page.click('#tabs [data-crumb="more"]');
+    await page.click('#menu .menu-item >> text=Delete collection');
+    await page.waitForSelector('#modal .dialog-msg');
+    assert.equal(await page.textContent('#modal .dialog-msg'), asked.Work);
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => S.view.kind === 'collections');
+    assert.deepEqual(await calls(page, ['delete_collection']), [['delete_collection', { id: ids.Work }]]);
+    assert.deepEqual(await page.evaluate(() => S.collections.filter((c) => ['Work', '2024'].includes(c.name)).length), 0);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
 });

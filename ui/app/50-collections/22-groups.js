@@ -83,11 +83,26 @@ function deleteGroup(kind, g) {
   return once(`delete ${kind} ${g.id}`, () => deleteGroupNow(kind, g));
 }
 
+// Up to this many collections below the one deleted are named in its question.
+const NAMED_BELOW = 3;
+
+// What the question says goes: the database deletes every collection below a
+// collection with it, at any depth, so those are counted, and named when few.
+function deletedWith(kind, g) {
+  const below = kind === 'board' ? [] : S.collections.filter((c) => c.id !== g.id && collectionIsIn(c.id, g.id));
+  if (!below.length) return `The ${groupWords(kind).noun} will be removed.`;
+  if (below.length === 1) return `“${g.name}” and its subcollection “${below[0].name}” will be removed.`;
+  const subs = `“${g.name}” and its ${plural(below.length, 'subcollection')}`;
+  if (below.length > NAMED_BELOW) return subs + ' will be removed.';
+  const names = below.map((c) => `“${c.name}”`);
+  return `${subs}, ${names.slice(0, -1).join(', ')} and ${names[names.length - 1]}, will be removed.`;
+}
+
 async function deleteGroupNow(kind, g) {
   const w = groupWords(kind);
   const ok = await askConfirm({
     title: `Delete “${g.name}”?`,
-    message: `The ${w.noun} will be removed. Your saves stay in your gallery.`,
+    message: deletedWith(kind, g) + ' Your saves stay in your gallery.',
     confirm: 'Delete ' + w.noun,
   });
   if (ok !== true) return;
