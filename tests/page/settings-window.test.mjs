@@ -78,11 +78,11 @@ describe('settings in the real window', { skip: missing }, () => {
     const now = Date.now();
     await sql(s, `UPDATE items SET deleted_at = ${now - 8 * DAY} WHERE id = '${ids[0]}'`);
     await sql(s, `UPDATE items SET deleted_at = ${now - 6 * DAY} WHERE id = '${ids[1]}'`);
-    const n = await run(s, "store.set('trash-days', '7'); return sweepTrash();");
+    const n = await run(s, "trashDaysKept.set('7'); return sweepTrash();");
     assert.equal(n, 1);
     assert.deepEqual(await rows(s, 'SELECT id FROM items ORDER BY id'), [{ id: ids[1] }]);
     // "Never" sweeps nothing.
-    assert.equal(await run(s, "store.set('trash-days', '0'); return sweepTrash();"), 0);
+    assert.equal(await run(s, "trashDaysKept.set('0'); return sweepTrash();"), 0);
     assert.deepEqual(await rows(s, 'SELECT id FROM items ORDER BY id'), [{ id: ids[1] }]);
   });
 
