@@ -5,6 +5,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <stdexcept>
@@ -16,6 +17,7 @@
 #include "core/runtime.h"
 #include "import_fixtures.h"
 #include "library_checks.h"
+#include "media/fixtures.h"
 #include "store/library_db.h"
 #include "support/temp_library.h"
 
@@ -116,6 +118,26 @@ TEST_P(ImportBatchTest, TheSamePictureTwiceInOneBatchIsOneSaveAndOneDuplicate) {
   EXPECT_TRUE(r.added[0].sorted);
   EXPECT_EQ(r.duplicates, std::vector<std::string>{r.added[0].id});
   EXPECT_TRUE(membership(*lib.state, col, r.added[0].id).has_value());
+}
+
+TEST_P(ImportBatchTest, APictureTooTallForAJpegThumbnailFailsAloneAndLeavesNoFile) {
+  // 600 wide keeps its full size as thumbnail, and 70,000 is past what JPEG can hold.
+  static const Bytes scroll =
+      fixtures::save(fixtures::image(Bytes(600u * 70000u, 128), 600, 70000, 1), ".png[compression=1]");
+  const auto r = run({file("a.png", png_picture(20, 20, 1)), file("scroll.png", scroll),
+                      file("c.jpg", jpeg_picture(20, 20, 2))});
+  EXPECT_EQ(titles(r), (std::vector<std::string>{"a", "c"}));
+  ASSERT_EQ(r.failed.size(), 1u);
+  EXPECT_EQ(r.failed[0],
+            "scroll.png: The image could not be encoded in JPEG format: VipsJpeg: Maximum supported image dimension "
+            "is 65500 pixels");
+  EXPECT_EQ(stored_rows(*lib.state).size(), 2u);
+  // Only the two saves' files: nothing written for the one that failed, no temporary left.
+  ASSERT_EQ(r.added.size(), 2u);
+  std::vector<std::string> originals{r.added[0].id + ".png", r.added[1].id + ".jpg"};
+  std::sort(originals.begin(), originals.end());
+  EXPECT_EQ(folder_names(lib.library_dir() / "originals"), originals);
+  EXPECT_EQ(folder_names(lib.library_dir() / "thumbs").size(), 2u);
 }
 
 TEST_P(ImportBatchTest, AFolderImportedAgainIsAllDuplicatesInOrderWithTheSameProgress) {
