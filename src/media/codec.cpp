@@ -179,6 +179,19 @@ int jpeg_shrink_for(Size coded, Size target) {
   return 1;
 }
 
+// Box average of k × k blocks. With alpha, colour is weighed by alpha, as
+// resize_exact does (see there for the small constant).
+vips::VImage shrink_by(const vips::VImage& image, int k) {
+  if (!vips_image_hasalpha(image.get_image())) return image.shrink(k, k);
+  const int colours = image.bands() - 1;
+  vips::VImage colour = image.extract_band(0, vips::VImage::option()->set("n", colours));
+  vips::VImage alpha = image[colours];
+  vips::VImage weight = alpha + ALPHA_WEIGHT_FLOOR;
+  vips::VImage mean = (colour * weight).shrink(k, k) / weight.shrink(k, k);
+  return (mean + 0.5).cast(image.format()).bandjoin(alpha.shrink(k, k)).copy(
+      vips::VImage::option()->set("interpretation", image.interpretation()));
+}
+
 }  // namespace
 
 vips::VImage materialise(const vips::VImage& image) {
@@ -199,14 +212,14 @@ Result<vips::VImage> load_pixels(std::span<const std::uint8_t> bytes, ImageForma
   try {
     Blob blob(bytes);
     int jpeg_shrink = reduce && format == ImageFormat::Jpeg ? jpeg_shrink_for(coded, coded_target) : 1;
-    vips::VImage image = normalise_pixels(open_loader(blob, format, jpeg_shrink));
+    vips::VImage image = open_loader(blob, format, jpeg_shrink);
     if (reduce) {
       double factor = std::min(double(image.width()) / coded_target.width,
                                double(image.height()) / coded_target.height);
       int k = int(factor);
-      if (k >= 2) image = image.shrink(k, k);
+      if (k >= 2) image = shrink_by(image, k);
     }
-    return materialise(image);
+    return materialise(normalise_pixels(image));
   } catch (const vips::VError& e) {
     return decode_error(vips_text(e));
   }

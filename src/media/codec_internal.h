@@ -19,6 +19,12 @@ struct Picture::Impl {
   vips::VImage image;  // in memory; uchar or ushort; 1–4 bands (grey, grey+alpha, RGB, RGBA)
 };
 
+// Resizing weighs colour by alpha plus this much (in alpha units), so that where
+// every pixel covered is fully transparent the plain mean of the colours stored
+// under it stays (a preview shows them); elsewhere it moves colour by well under
+// one step.
+inline constexpr double ALPHA_WEIGHT_FLOOR = 1.0 / 1024;
+
 // Starts libvips once per process: no operation cache, every loader blocked
 // except the six we use.
 void ensure_codec();
@@ -46,7 +52,7 @@ Result<Header> read_header(std::span<const std::uint8_t> bytes, ImageFormat form
 // is reduced on the way but stays at least as large as the target, so that the
 // full picture never sits in memory: a JPEG is scaled by its decoder (1/2, 1/4,
 // 1/8), and what is left over is box-averaged by the largest whole factor while
-// the rows stream in. The exact size is then up to resize_exact.
+// the rows stream in (colour weighed by alpha). The exact size is then up to resize_exact.
 Result<vips::VImage> load_pixels(std::span<const std::uint8_t> bytes, ImageFormat format, Size coded = {},
                                  Size coded_target = {});
 

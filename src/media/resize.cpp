@@ -35,8 +35,14 @@ Taps make_taps(std::uint32_t in, std::uint32_t out) {
   return t;
 }
 
+// With alpha (B = 2 or 4), colour is averaged weighed by alpha (plus
+// ALPHA_WEIGHT_FLOOR) and divided by the weights at the end, so that transparent
+// pixels lend no colour to their neighbours: a logo's edge on transparent black
+// stays the logo's colour.
 template <class T, int B>
 Bytes resample(const T* src, std::uint32_t w_in, std::uint32_t h_in, std::uint32_t w_out, std::uint32_t h_out) {
+  constexpr bool HAS_ALPHA = B == 2 || B == 4;
+  constexpr float FLOOR = float(ALPHA_WEIGHT_FLOOR);
   const Taps hx = make_taps(w_in, w_out), vy = make_taps(h_in, h_out);
   const std::size_t row_len = std::size_t(w_out) * B;
 
@@ -52,7 +58,13 @@ Bytes resample(const T* src, std::uint32_t w_in, std::uint32_t h_in, std::uint32
       for (std::uint32_t k = hx.first[x]; k < hx.first[x + 1]; ++k) {
         const T* p = line + std::size_t(hx.index[k]) * B;
         const float wt = hx.weight[k];
-        for (int b = 0; b < B; ++b) sum[b] += wt * float(p[b]);
+        if constexpr (HAS_ALPHA) {
+          const float wa = wt * (float(p[B - 1]) + FLOOR);
+          for (int b = 0; b < B - 1; ++b) sum[b] += wa * float(p[b]);
+          sum[B - 1] += wa;
+        } else {
+          for (int b = 0; b < B; ++b) sum[b] += wt * float(p[b]);
+        }
       }
       for (int b = 0; b < B; ++b) hrow[std::size_t(x) * B + b] = sum[b];
     }
@@ -71,7 +83,15 @@ Bytes resample(const T* src, std::uint32_t w_in, std::uint32_t h_in, std::uint32
       for (std::size_t i = 0; i < row_len; ++i) acc[i] += wt * hrow[i];
     }
     T* line = dst + std::size_t(y) * row_len;
-    for (std::size_t i = 0; i < row_len; ++i) line[i] = T(std::clamp(acc[i] + 0.5f, 0.0f, MAX));
+    if constexpr (HAS_ALPHA) {
+      for (std::size_t i = 0; i < row_len; i += B) {
+        const float weight = acc[i + B - 1];  // the weights sum to one, so this is alpha + FLOOR
+        for (int b = 0; b < B - 1; ++b) line[i + b] = T(std::clamp(acc[i + b] / weight + 0.5f, 0.0f, MAX));
+        line[i + B - 1] = T(std::clamp(weight - FLOOR + 0.5f, 0.0f, MAX));
+      }
+    } else {
+      for (std::size_t i = 0; i < row_len; ++i) line[i] = T(std::clamp(acc[i] + 0.5f, 0.0f, MAX));
+    }
   }
   return out;
 }

@@ -12,7 +12,8 @@ Size fit_within(Size size, double box_width, double box_height);
 // The import thumbnail's size: the size itself when width ≤ 720, else fit_within 720 × 5760.
 Size thumbnail_size(Size picture);
 
-// Every output pixel is the area-weighted mean of the input pixels it covers.
+// Every output pixel is the area-weighted mean of the input pixels it covers; with
+// alpha, colour is weighed by alpha as well.
 Result<Picture> resize_exact(const Picture& picture, Size size);
 
 }  // namespace zelvo::media

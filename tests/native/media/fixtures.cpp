@@ -1,5 +1,6 @@
 #include "fixtures.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
@@ -48,6 +49,13 @@ Bytes save(const vips::VImage& image, const std::string& suffix) {
   Bytes out(static_cast<std::uint8_t*>(buf), static_cast<std::uint8_t*>(buf) + size);
   g_free(buf);
   return out;
+}
+
+vips::VImage white_square_on_transparent(std::uint32_t side, std::uint32_t from, std::uint32_t to) {
+  Bytes px(std::size_t(side) * side * 4, 0);
+  for (std::uint32_t y = from; y < to; ++y)
+    for (std::uint32_t x = from; x < to; ++x) std::fill_n(&px[(std::size_t(y) * side + x) * 4], 4, 255);
+  return image(px, side, side, 4);
 }
 
 Bytes jpeg_with_orientation(const vips::VImage& img, int orientation) {

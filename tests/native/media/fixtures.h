@@ -24,6 +24,8 @@ vips::VImage image(const Bytes& pixels, std::uint32_t w, std::uint32_t h, int ba
                    VipsBandFormat format = VIPS_FORMAT_UCHAR);
 // Saves through libvips by suffix, e.g. ".jpg[Q=90]", ".png", ".gif", ".webp", ".tif".
 Bytes save(const vips::VImage& image, const std::string& suffix);
+// A white opaque square [from, to) on each axis, on transparent black.
+vips::VImage white_square_on_transparent(std::uint32_t side, std::uint32_t from, std::uint32_t to);
 // JPEG with an EXIF orientation tag (0: none).
 Bytes jpeg_with_orientation(const vips::VImage& image, int orientation);
 // A 24-bit bottom-up BMP written by hand.

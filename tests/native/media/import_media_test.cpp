@@ -69,6 +69,34 @@ TEST(media_import, RotatedJpegIsStoredUpright) {
   EXPECT_GT(tl[2], 200);
 }
 
+TEST(media_import, EdgesOfTransparentPicturesKeepTheirColour) {
+  struct Case {
+    const char* name;
+    std::uint32_t side, from, to;
+  };
+  // Edges that fall inside thumbnail pixels; the larger one is also shrunk while it loads.
+  const Case cases[] = {{"1000 to 720", 1000, 251, 751}, {"2000 to 720", 2000, 501, 1501}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto m = prepare_import(fx::save(fx::white_square_on_transparent(c.side, c.from, c.to), ".png"));
+    ASSERT_TRUE(m) << m.error().text;
+    ASSERT_EQ(m->thumb_ext, "png");
+    auto thumb = decode_image(m->thumb_bytes, Orientation::Ignore);
+    ASSERT_TRUE(thumb);
+    auto px = thumb->to_rgba8();
+    int seen = 0, dark = 0, partial = 0;
+    for (std::size_t i = 0; i < px.data.size(); i += 4) {
+      const std::uint8_t a = px.data[i + 3];
+      if (a == 0) continue;
+      ++seen;
+      if (a < 255) ++partial;
+      if (px.data[i] < 250 || px.data[i + 1] < 250 || px.data[i + 2] < 250) ++dark;
+    }
+    EXPECT_GT(partial, 0);  // the fixture does have see-through edge pixels
+    EXPECT_EQ(dark, 0) << "of " << seen << " visible pixels";
+  }
+}
+
 TEST(media_import, TooTallForAJpegThumbnailFails) {
   auto img = fx::image(fx::gradient(4, 66000, 1), 4, 66000, 1);
   auto m = prepare_import(fx::save(img, ".png"));

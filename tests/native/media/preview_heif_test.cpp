@@ -62,15 +62,19 @@ TEST(media_preview, ShowsCodedPixelsWithoutOrientation) {
 }
 
 TEST(media_preview, DropsAlphaWithoutBlending) {
-  Bytes px;
-  for (int i = 0; i < 64 * 64; ++i) px.insert(px.end(), {200, 10, 10, 0});
-  auto url = preview_data_url(fx::save(fx::image(px, 64, 64, 4), ".png"));
-  ASSERT_TRUE(url);
-  auto p = decode_data_url(*url);
-  ASSERT_TRUE(p);
-  auto c = fx::rgba_at(*p, 100, 100);
-  EXPECT_NEAR(c[0], 200, 8);
-  EXPECT_NEAR(c[1], 10, 8);
+  // 1000 wide is also shrunk while it loads.
+  for (std::uint32_t side : {64u, 1000u}) {
+    SCOPED_TRACE(side);
+    Bytes px;
+    for (std::uint32_t i = 0; i < side * side; ++i) px.insert(px.end(), {200, 10, 10, 0});
+    auto url = preview_data_url(fx::save(fx::image(px, side, side, 4), ".png"));
+    ASSERT_TRUE(url);
+    auto p = decode_data_url(*url);
+    ASSERT_TRUE(p);
+    auto c = fx::rgba_at(*p, 100, 100);
+    EXPECT_NEAR(c[0], 200, 8);
+    EXPECT_NEAR(c[1], 10, 8);
+  }
 }
 
 TEST(media_preview, FailuresGiveNothing) {
