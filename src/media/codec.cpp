@@ -150,7 +150,39 @@ Result<Header> read_header(std::span<const std::uint8_t> bytes, ImageFormat form
   }
 }
 
+namespace {
+
+// Numbers written in a wide-gamut space (Display P3, Adobe RGB) mean other
+// colours than the same numbers in sRGB, and nothing we make keeps a profile.
+// A profile that is damaged or does not fit the pixels is ignored: the numbers
+// are then read as sRGB, as they would be without one.
+vips::VImage to_srgb(vips::VImage image) {
+  if (image.get_typeof(VIPS_META_ICC_NAME) == 0) return image;
+  const void* profile = nullptr;
+  std::size_t length = 0;
+  if (vips_image_get_blob(image.get_image(), VIPS_META_ICC_NAME, &profile, &length) != 0 ||
+      !vips_icc_is_compatible_profile(image.get_image(), profile, length)) {
+    vips_error_clear();
+    return image;
+  }
+  try {
+    const int depth = image.format() == VIPS_FORMAT_USHORT ? 16 : 8;
+    vips::VImage out = image.icc_transform(
+        "srgb", vips::VImage::option()->set("embedded", true)->set("intent", VIPS_INTENT_RELATIVE)->set("depth", depth));
+    // The pixels are sRGB now: no later step must convert them again.
+    out = out.copy();
+    out.remove(VIPS_META_ICC_NAME);
+    return out;
+  } catch (const vips::VError&) {
+    vips_error_clear();
+    return image;
+  }
+}
+
+}  // namespace
+
 vips::VImage normalise_pixels(vips::VImage image) {
+  image = to_srgb(image);
   if (image.interpretation() == VIPS_INTERPRETATION_CMYK) image = image.colourspace(VIPS_INTERPRETATION_sRGB);
   VipsBandFormat f = image.format();
   if (f != VIPS_FORMAT_UCHAR && f != VIPS_FORMAT_USHORT) {
@@ -219,6 +251,7 @@ Result<vips::VImage> load_pixels(std::span<const std::uint8_t> bytes, ImageForma
       int k = int(factor);
       if (k >= 2) image = shrink_by(image, k);
     }
+    // After the shrink, so that a colour profile is applied to the fewer pixels.
     return materialise(normalise_pixels(image));
   } catch (const vips::VError& e) {
     return decode_error(vips_text(e));

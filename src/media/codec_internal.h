@@ -47,7 +47,7 @@ struct Header {
 Result<Header> read_header(std::span<const std::uint8_t> bytes, ImageFormat format);
 
 // Decodes all pixels into memory, normalised to uchar/ushort grey or sRGB with at
-// most one alpha band. Call read_header first: it holds the size limit.
+// most one alpha band (see normalise_pixels). Call read_header first: it holds the size limit.
 // With a target (in coded orientation) that is smaller than the picture, the result
 // is reduced on the way but stays at least as large as the target, so that the
 // full picture never sits in memory: a JPEG is scaled by its decoder (1/2, 1/4,
@@ -56,7 +56,8 @@ Result<Header> read_header(std::span<const std::uint8_t> bytes, ImageFormat form
 Result<vips::VImage> load_pixels(std::span<const std::uint8_t> bytes, ImageFormat format, Size coded = {},
                                  Size coded_target = {});
 
-// Brings any loaded image to uchar/ushort grey or sRGB with at most one alpha band.
+// Brings any loaded image to uchar/ushort grey or sRGB with at most one alpha band;
+// pixels with a usable embedded colour profile are converted from it to sRGB.
 vips::VImage normalise_pixels(vips::VImage image);
 
 // Runs a lazy pipeline into memory, on one thread (see codec.cpp for why).

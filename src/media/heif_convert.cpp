@@ -21,14 +21,7 @@ Result<Bytes> convert_heif_to_jpeg(const std::filesystem::path& source, std::str
     std::uint64_t decoded = std::uint64_t(image.width()) * std::uint64_t(image.height()) *
                             std::uint64_t(image.bands()) * vips_format_sizeof(image.format());
     if (decoded > MAX_DECODED_BYTES) return failure;
-    // The JPEG carries no profile, so wide-gamut pictures are brought to sRGB here.
-    if (image.get_typeof(VIPS_META_ICC_NAME) != 0) {
-      try {
-        image = image.icc_transform("srgb", vips::VImage::option()->set("embedded", true));
-      } catch (const vips::VError&) {
-        vips_error_clear();
-      }
-    }
+    // normalise_pixels brings a wide-gamut picture to sRGB: the JPEG carries no profile.
     Picture picture = make_picture(materialise(normalise_pixels(image)));
     if (size == ConvertSize::Preview && std::max(picture.width(), picture.height()) > 480) {
       auto small = resize_exact(picture, fit_within(picture.size(), 480, 480));

@@ -51,6 +51,20 @@ Bytes save(const vips::VImage& image, const std::string& suffix) {
   return out;
 }
 
+vips::VImage solid(std::uint32_t w, std::uint32_t h, Rgb colour) {
+  Bytes px(std::size_t(w) * h * 3);
+  for (std::size_t i = 0; i < px.size(); i += 3) {
+    px[i] = colour.r;
+    px[i + 1] = colour.g;
+    px[i + 2] = colour.b;
+  }
+  return image(px, w, h, 3);
+}
+
+vips::VImage in_profile(const vips::VImage& srgb, const char* profile, int depth) {
+  return srgb.icc_transform(profile, vips::VImage::option()->set("input_profile", "srgb")->set("depth", depth));
+}
+
 vips::VImage white_square_on_transparent(std::uint32_t side, std::uint32_t from, std::uint32_t to) {
   Bytes px(std::size_t(side) * side * 4, 0);
   for (std::uint32_t y = from; y < to; ++y)

@@ -24,6 +24,11 @@ vips::VImage image(const Bytes& pixels, std::uint32_t w, std::uint32_t h, int ba
                    VipsBandFormat format = VIPS_FORMAT_UCHAR);
 // Saves through libvips by suffix, e.g. ".jpg[Q=90]", ".png", ".gif", ".webp", ".tif".
 Bytes save(const vips::VImage& image, const std::string& suffix);
+// A solid picture of one sRGB colour.
+vips::VImage solid(std::uint32_t w, std::uint32_t h, Rgb colour);
+// The picture's pixels converted from sRGB to a libvips built-in profile ("p3",
+// "cmyk") and tagged with it; depth 8 or 16.
+vips::VImage in_profile(const vips::VImage& srgb, const char* profile, int depth = 8);
 // A white opaque square [from, to) on each axis, on transparent black.
 vips::VImage white_square_on_transparent(std::uint32_t side, std::uint32_t from, std::uint32_t to);
 // JPEG with an EXIF orientation tag (0: none).

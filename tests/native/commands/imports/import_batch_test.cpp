@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <set>
 #include <stdexcept>
@@ -17,6 +18,7 @@
 #include "core/runtime.h"
 #include "import_fixtures.h"
 #include "library_checks.h"
+#include "media/decode.h"
 #include "media/fixtures.h"
 #include "store/library_db.h"
 #include "support/temp_library.h"
@@ -138,6 +140,26 @@ TEST_P(ImportBatchTest, APictureTooTallForAJpegThumbnailFailsAloneAndLeavesNoFil
   std::sort(originals.begin(), originals.end());
   EXPECT_EQ(folder_names(lib.library_dir() / "originals"), originals);
   EXPECT_EQ(folder_names(lib.library_dir() / "thumbs").size(), 2u);
+}
+
+TEST_P(ImportBatchTest, AProfiledPictureGetsAnSrgbThumbnailAndPaletteAndKeepsItsOriginal) {
+  const Bytes p3 = fixtures::save(fixtures::in_profile(fixtures::solid(64, 48, {30, 200, 60}), "p3"), ".png");
+  const auto r = run({file("phone.png", p3)});
+  ASSERT_EQ(r.added.size(), 1u);
+  const std::string id = r.added[0].id;
+  EXPECT_EQ(read_file(lib.library_dir() / "originals" / (id + ".png")), p3);
+
+  const auto rows = stored_rows(*lib.state);
+  ASSERT_EQ(rows.size(), 1u);
+  auto thumb = media::open_image_file(lib.library_dir() / "thumbs" / (id + "." + rows[0].thumb_ext));
+  ASSERT_TRUE(thumb) << thumb.error().text;
+  const auto px = fixtures::rgba_at(*thumb, 32, 24);
+  unsigned pr = 0, pg = 0, pb = 0;
+  ASSERT_EQ(std::sscanf(rows[0].palette.c_str(), "[\"#%02x%02x%02x", &pr, &pg, &pb), 3) << rows[0].palette;
+  const int want[3] = {30, 200, 60};
+  const int seen[2][3] = {{px[0], px[1], px[2]}, {int(pr), int(pg), int(pb)}};
+  for (const auto& colour : seen)
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(colour[c], want[c], 3) << "thumbnail, then palette: " << rows[0].palette;
 }
 
 TEST_P(ImportBatchTest, AFolderImportedAgainIsAllDuplicatesInOrderWithTheSameProgress) {
