@@ -167,8 +167,10 @@ vips::VImage to_srgb(vips::VImage image) {
   }
   try {
     const int depth = image.format() == VIPS_FORMAT_USHORT ? 16 : 8;
-    vips::VImage out = image.icc_transform(
-        "srgb", vips::VImage::option()->set("embedded", true)->set("intent", VIPS_INTENT_RELATIVE)->set("depth", depth));
+    vips::VImage out = image.icc_transform("srgb", vips::VImage::option()
+                                                       ->set("embedded", true)
+                                                       ->set("intent", VIPS_INTENT_RELATIVE)
+                                                       ->set("depth", depth));
     // The pixels are sRGB now: no later step must convert them again.
     out = out.copy();
     out.remove(VIPS_META_ICC_NAME);
@@ -212,16 +214,25 @@ int jpeg_shrink_for(Size coded, Size target) {
 }
 
 // Box average of k × k blocks. With alpha, colour is weighed by alpha, as
-// resize_exact does (see there for the small constant).
+// resize_exact does, and a fully transparent block keeps the plain mean of the
+// colours stored under it (a preview shows them).
 vips::VImage shrink_by(const vips::VImage& image, int k) {
   if (!vips_image_hasalpha(image.get_image())) return image.shrink(k, k);
   const int colours = image.bands() - 1;
+  const VipsBandFormat format = image.format();
   vips::VImage colour = image.extract_band(0, vips::VImage::option()->set("n", colours));
   vips::VImage alpha = image[colours];
-  vips::VImage weight = alpha + ALPHA_WEIGHT_FLOOR;
-  vips::VImage mean = (colour * weight).shrink(k, k) / weight.shrink(k, k);
-  return (mean + 0.5).cast(image.format()).bandjoin(alpha.shrink(k, k)).copy(
-      vips::VImage::option()->set("interpretation", image.interpretation()));
+  // 8-bit pictures are weighed in 16-bit integers (colour · alpha, alpha · 256):
+  // libvips shrinks those several times faster than floats.
+  const bool narrow = format == VIPS_FORMAT_UCHAR;
+  vips::VImage weight = narrow ? alpha.cast(VIPS_FORMAT_USHORT) << 8 : alpha.cast(VIPS_FORMAT_FLOAT);
+  const double scale = narrow ? 256 : 1;
+  vips::VImage sums = (colour * alpha).bandjoin(weight).shrink(k, k);
+  vips::VImage weight_mean = sums[colours];
+  vips::VImage weighed = sums.extract_band(0, vips::VImage::option()->set("n", colours)) * scale / weight_mean;
+  vips::VImage colour_mean = (weight_mean == 0).ifthenelse(colour.shrink(k, k), (weighed + 0.5).cast(format));
+  return colour_mean.bandjoin((weight_mean / scale + 0.5).cast(format))
+      .copy(vips::VImage::option()->set("interpretation", image.interpretation()));
 }
 
 }  // namespace

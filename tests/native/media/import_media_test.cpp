@@ -73,12 +73,20 @@ TEST(media_import, EdgesOfTransparentPicturesKeepTheirColour) {
   struct Case {
     const char* name;
     std::uint32_t side, from, to;
+    bool wide;
   };
-  // Edges that fall inside thumbnail pixels; the larger one is also shrunk while it loads.
-  const Case cases[] = {{"1000 to 720", 1000, 251, 751}, {"2000 to 720", 2000, 501, 1501}};
+  // Edges that fall inside thumbnail pixels; the larger ones are also shrunk while they load.
+  const Case cases[] = {{"1000 to 720", 1000, 251, 751, false},
+                        {"2000 to 720", 2000, 501, 1501, false},
+                        {"16-bit, 2000 to 720", 2000, 501, 1501, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto m = prepare_import(fx::save(fx::white_square_on_transparent(c.side, c.from, c.to), ".png"));
+    vips::VImage square = fx::white_square_on_transparent(c.side, c.from, c.to);
+    if (c.wide)
+      square = (square.cast(VIPS_FORMAT_FLOAT) * 257)
+                   .cast(VIPS_FORMAT_USHORT)
+                   .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_RGB16));
+    auto m = prepare_import(fx::save(square, ".png"));
     ASSERT_TRUE(m) << m.error().text;
     ASSERT_EQ(m->thumb_ext, "png");
     auto thumb = decode_image(m->thumb_bytes, Orientation::Ignore);
