@@ -279,9 +279,8 @@ describe('undo and redo', () => {
       Board.remember();
       const before = Board.items.map((b) => b.id);
       const all = await api.call('list_items', { query: { view: 'all', sort: 'newest' } });
-      await api.call('add_to_board', { id: 1, itemIds: [all[all.length - 1].id] });
-      Board.items = await api.call('board_items', { id: 1 });
-      Board.renderAll();
+      // Placed as the library panel places it: a picture that only appears is not one the page made.
+      await Board.addImages([all[all.length - 1].id]);
       const added = Board.items.map((b) => b.id).filter((id) => !before.includes(id));
       await page_wait();
       Board.undo();

@@ -192,7 +192,7 @@ async function uncollectNow(ids) {
 async function addToBoard(ids) {
   const id = await pickGroup('board');
   if (id == null) return;
-  await act(api.call('add_to_board', { id, itemIds: ids }), addFail('board', id));
+  await act(Board.placeOn(id, ids), addFail('board', id));
   await refreshMeta();
   clearSelection();
   const b = groupOf('board', id);

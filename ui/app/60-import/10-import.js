@@ -328,7 +328,7 @@ async function afterImport(res, at = importOrigin()) {
   const v = at.view;
   if (!left && v.kind === 'board' && ids.length) {
     // A board that refuses the pictures must not keep the result from showing.
-    await guard(api.call('add_to_board', { id: v.id, itemIds: ids }), addFail('board', v.id)).catch(() => {});
+    await guard(Board.placeOn(v.id, ids), addFail('board', v.id)).catch(() => {});
   }
   if (S.view === v && ['collections', 'boards', 'trash'].includes(v.kind)) enterView({ kind: 'all' });
 

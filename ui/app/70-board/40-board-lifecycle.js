@@ -34,7 +34,7 @@ Object.assign(Board, {
     if (!current()) return;
     this.id = id;
     const [items, doc] = await Promise.all([
-      settledCall(api.call('board_items', { id })),
+      settledCall(this.readPlaced(id)),
       switching || !this.docLoaded ? settledCall(api.call('board_doc', { id })) : Promise.resolve(null),
     ]);
     if (!current() || this.id !== id) return;
@@ -164,7 +164,7 @@ Object.assign(Board, {
     this.selected = new Set();
     this.undoStack = [];
     this.redoStack = [];
-    this.forgetSeen();
+    this.forgetMade();
     this.id = null;
     this.loadedId = null;
     this.docDirty = false;
@@ -185,7 +185,6 @@ Object.assign(Board, {
       }
     }
     for (const b of this.items) {
-      this.seePic(b);
       const k = picKey(b);
       if (!this.els.has(k)) {
         const el = this.makeItemEl(b);

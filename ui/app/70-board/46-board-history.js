@@ -11,40 +11,31 @@ const picIdentity = (b) => `${b.id}:${b.item ? b.item.id : ''}`;
 
 Object.assign(Board, {
   redoHeld: null,
-  // Per picture (picIdentity) the open board has shown: the history's tick
-  // when it was first seen; and the highest placement id seen. A step taken
-  // back or redone takes off only pictures made after its snapshot, never one
-  // that was there before and came back (from the Trash, say).
-  picsSeen: new Map(),
+  // Per picture (picIdentity) this page placed on the open board: the
+  // history's tick when it was known to be placed. A step taken back or
+  // redone takes off only pictures placed after its snapshot, never one that
+  // was there before and came back (from the Trash, say).
+  made: new Map(),
   histTick: 0,
-  topPlacement: 0,
 
-  // Called for every picture drawn.
-  seePic(b) {
-    const key = picIdentity(b);
-    if (this.picsSeen.has(key)) return;
-    this.picsSeen.set(key, this.histTick);
-    if (num(b.id) > this.topPlacement) this.topPlacement = num(b.id);
+  noteMade(list) {
+    for (const b of list) if (!this.made.has(picIdentity(b))) this.made.set(picIdentity(b), this.histTick);
   },
 
-  forgetSeen() {
-    this.picsSeen = new Map();
-    this.topPlacement = 0;
+  forgetMade() {
+    this.made = new Map();
+    this.unread = [];
   },
 
-  // True when picture b was made after snapshot s: first seen since, with a
-  // placement id above every one seen by then (ids only grow for new
-  // placements; one hidden at the opening and shown since has a lower one).
+  // True when picture b was placed by this page after snapshot s.
   madeSince(b, s) {
-    const at = this.picsSeen.get(picIdentity(b));
-    return (at === undefined || at >= s.tick) && num(b.id) > s.top;
+    const at = this.made.get(picIdentity(b));
+    return at !== undefined && at >= s.tick;
   },
 
   snapshot() {
-    for (const b of this.items) this.seePic(b);
     return {
       tick: ++this.histTick,
-      top: this.topPlacement,
       nodes: JSON.stringify(this.nodes),
       items: this.items.map((b) => ({ id: b.id, save: b.item ? b.item.id : null, x: num(b.x), y: num(b.y), w: num(b.w), z: num(b.z), r: num(b.r) })),
       radii: JSON.stringify(this.radii),
@@ -106,8 +97,8 @@ Object.assign(Board, {
       }
       this.saveRadii();
     }
-    // Pictures made after the step go; those that were there before it and
-    // were hidden then (their save in the Trash) stay as they are now.
+    // Pictures this page placed after the step go; those that were there
+    // before it and were hidden then (their save in the Trash) stay as they are now.
     const known = new Map(s.items.map((b) => [b.id, b]));
     const kept = (b) => known.has(b.id) && known.get(b.id).save === (b.item ? b.item.id : null);
     const made = this.items.filter((b) => !kept(b) && this.madeSince(b, s));

@@ -395,14 +395,59 @@ Object.assign(Board, {
   // Saves whose placing is on its way: a second click on one is not a second placing.
   placing: new Set(),
 
-  // The placements of a board list read after placing that are new: not there
-  // before, and not already taken in by a placing that ended meanwhile. A
-  // reused id is new: the settings of the picture that had it are dropped.
+  // The placements of a board list read after placing that are new: made by
+  // this page, not there before, and not already taken in by a placing that
+  // ended meanwhile (one that came back from the Trash is not new). A reused
+  // id is new: the settings of the picture that had it are dropped.
   newPlacements(fresh, before) {
     const have = new Set(this.items.map((b) => b.id));
-    const added = (Array.isArray(fresh) ? fresh : []).filter((b) => !before.has(b.id) && !have.has(b.id));
+    const added = (Array.isArray(fresh) ? fresh : []).filter((b) => this.made.has(picIdentity(b)) && !before.has(b.id) && !have.has(b.id));
     this.dropPicLocal(added.map(picKey));
     return added;
+  },
+
+  // Puts saves on board `id`; every placing of saves goes through here, and
+  // fails as add_to_board does. On the board open then, the next read of its
+  // pictures notes those the placing made as this page's own.
+  async placeOn(id, saveIds) {
+    const [lib, open] = [this.workspace, this.id === id];
+    const before = new Set(this.items.map((b) => b.id));
+    await api.call('add_to_board', { id, itemIds: saveIds });
+    if (open && this.id === id && this.workspace === lib) this.unread.push({ before, saveIds });
+  },
+
+  // Placings answered that no read of the open board has followed yet.
+  unread: [],
+
+  // Reads the pictures of the open board `id`; the placings answered before
+  // the read note what they made.
+  async readPlaced(id) {
+    const lib = this.workspace;
+    const placings = this.unread.splice(0);
+    const fresh = await api.call('board_items', { id }).catch((e) => {
+      if (this.id === id && this.workspace === lib) this.unread.unshift(...placings);
+      throw e;
+    });
+    if (this.id === id && this.workspace === lib && Array.isArray(fresh)) {
+      for (const p of placings) this.noteMade(this.placedBy(fresh, p.before, p.saveIds));
+    }
+    return fresh;
+  },
+
+  // The pictures of list `fresh`, read after saves `saveIds` were placed,
+  // that the placing made. A picture of one of the saves that the page did
+  // not show before may instead have come back with its save from the Trash;
+  // a placement made now has an id above every one the store held, so of
+  // each save's, the highest ones not noted yet are the new.
+  placedBy(fresh, before, saveIds) {
+    const want = new Map();
+    for (const s of saveIds) want.set(s, (want.get(s) || 0) + 1);
+    const unknown = fresh.filter((b) => b.item && want.has(b.item.id) && !before.has(b.id) && !this.made.has(picIdentity(b)));
+    return unknown.sort((x, y) => num(y.id) - num(x.id)).filter((b) => {
+      const n = want.get(b.item.id);
+      want.set(b.item.id, n - 1);
+      return n > 0;
+    });
   },
 
   // Puts saves on board `id` and reads its pictures again. The list, or null
@@ -413,9 +458,9 @@ Object.assign(Board, {
     const lib = this.workspace;
     let fresh;
     try {
-      await guard(api.call('add_to_board', { id, itemIds: saveIds }), addFail('board', id));
+      await guard(this.placeOn(id, saveIds), addFail('board', id));
       // The saves are on the board now: a list that cannot be read says so.
-      fresh = await guard(api.call('board_items', { id }), 'Couldn’t show the added saves', { sub: 'They are on the whiteboard. Close it and open it again.' });
+      fresh = await guard(this.readPlaced(id), 'Couldn’t show the added saves', { sub: 'They are on the whiteboard. Close it and open it again.' });
     } catch (e) {
       return null;
     }

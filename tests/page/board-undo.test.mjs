@@ -1,0 +1,280 @@
+// Undo and redo on a whiteboard take off only pictures the page placed after
+// the step: the board's newest picture, whose save went to the Trash before
+// the board was opened and came back after the step (the card's Undo, or the
+// same file imported again), stays on the board and stored. Real pointer and
+// keys; the page on a stopped clock, so no card goes before it is pressed.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { dressPicture } from './lib/board-page.mjs';
+import { startPage } from './lib/browser.mjs';
+import { clickAtRest, clickCentre, until as clockUntil } from './lib/clock.mjs';
+
+let h;
+before(async () => { h = await startPage(); });
+after(async () => { await h.close(); });
+
+const NOTE = { id: 'nNote', t: 'note', x: 100, y: 700, w: 200, h: 200, z: 10, text: 'Hello', color: '#fff1a8', font: 'sans', fs: 18, align: 'left' };
+const carded = (title) => [...document.querySelectorAll('#toasts .note:not(.out) .note-title')].some((t) => t.textContent.startsWith(title));
+const BOARD = { kind: 'board', id: 1, name: 'Spring campaign' };
+
+let page;
+let context;
+const until = (fn, arg) => clockUntil(page, fn, arg);
+// The mock's answer to a call made now; it comes as the clock moves.
+const ask = async (cmd, args) => {
+  await page.evaluate(([c, a]) => { window.__asked = JorvaMock.call(c, a); }, [cmd, args]);
+  await page.clock.runFor(50);
+  return page.evaluate(() => window.__asked);
+};
+const stored = async () => (await ask('board_items', { id: 1 })).map((b) => b.id).sort((a, b) => a - b);
+const removals = () => page.evaluate(() => window.__removed.flat());
+
+const centreOf = (k) => page.evaluate((key) => {
+  const r = Board.els.get(key).getBoundingClientRect();
+  return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+}, k);
+
+async function dragNote(dx) {
+  const c = await centreOf('nNote');
+  await page.mouse.move(c.x, c.y);
+  await page.mouse.down();
+  await page.mouse.move(c.x + dx / 2, c.y, { steps: 3 });
+  await page.mouse.move(c.x + dx, c.y, { steps: 3 });
+  await page.mouse.up();
+  return page.evaluate(() => Board.node('nNote').x);
+}
+
+// Board 1 with `doc`, its newest picture's save moved to the Trash from the
+// gallery (Ctrl+click, Delete), and the board opened again while the card
+// is up; every remove_board_items the page sends is logged. Answers the
+// picture ({ k, id, save }).
+async function newestTrashedThenOpened() {
+  ({ page, context } = await h.open({ clock: true, wait: false }));
+  await until(() => document.querySelector('#view > .scroller') && document.title !== 'zelvo');
+  await page.evaluate((b) => {
+    window.__removed = [];
+    const call = JorvaMock.call.bind(JorvaMock);
+    JorvaMock.call = (cmd, args) => {
+      if (cmd === 'remove_board_items') window.__removed.push(args.ids);
+      return call(cmd, args);
+    };
+    window.__open = false;
+    (async () => {
+      await JorvaMock.call('save_board_doc', { id: 1, doc: JSON.stringify([b.note]) });
+      await setView(b.board);
+      window.__open = true;
+    })();
+  }, { note: NOTE, board: BOARD });
+  await until(() => window.__open && Board.root && Board.items.length > 0 && Board.nodes.length > 0);
+  const p = await page.evaluate(() => {
+    const b = Board.items.reduce((a, x) => (x.id > a.id ? x : a));
+    return { k: 'i' + b.id, id: b.id, save: b.item.id };
+  });
+  await clickCentre(page, '.bback');
+  await until(() => S.view.kind === 'boards' && !Board.root);
+  await clickCentre(page, '[data-sec="library"]');
+  await until((s) => S.view.kind === 'all' && document.querySelector(`#view .tile[data-id="${s}"]`), p.save);
+  await page.keyboard.down('Control');
+  await clickCentre(page, `#view .tile[data-id="${p.save}"]`);
+  await page.keyboard.up('Control');
+  await until((s) => S.selected.has(s), p.save);
+  await page.keyboard.press('Delete');
+  await until(carded, 'Moved 1 save to Trash');
+  await page.evaluate((b) => { settle(setView(b)); }, BOARD);
+  await until(() => Board.root && Board.loadedId === 1 && Board.els.has('nNote'));
+  await page.evaluate(() => {
+    Board.pan = { x: 40, y: 60 };
+    Board.zoom = 0.5;
+    Board.apply(false);
+  });
+  return p;
+}
+
+// Ways the trashed save comes back after the step. Each answers the
+// placements the page made meanwhile (the ones a Ctrl+Z takes off).
+const BACK = {
+  'the card\'s Undo': async (p) => {
+    await clickCentre(page, '#toasts .note:has-text("Moved 1 save to Trash") .note-btn');
+    await until((k) => !!Board.item(k) && Board.els.has(k), p.k);
+    return [];
+  },
+  // The file imported again is a duplicate of the trashed save: as the
+  // native import does, it brings the save back and answers it as a duplicate,
+  // and the board it was imported onto gets a new picture of it.
+  'the same file imported again (Ctrl+O)': async (p) => {
+    await page.evaluate((s) => JorvaMock.override('pick_and_import', async () => {
+      await JorvaMock.call('restore_items', { ids: [s] });
+      return { added: [], duplicates: [s], failed: [] };
+    }), p.save);
+    const had = await stored();
+    await page.keyboard.press('Control+o');
+    await until(carded, 'Already in your gallery');
+    await until(([k, n]) => !!Board.item(k) && Board.items.length === n, [p.k, had.length + 2]);
+    return (await stored()).filter((id) => !had.includes(id) && id !== p.id);
+  },
+  'the same file dropped again': async (p) => {
+    await page.evaluate((s) => JorvaMock.override('import_paths', async () => {
+      await JorvaMock.call('restore_items', { ids: [s] });
+      return { added: [], duplicates: [s], failed: [] };
+    }), p.save);
+    const had = await stored();
+    await page.evaluate(() => JorvaMock.emit('drag-drop', { paths: ['/p/again.jpg'], position: { x: 400, y: 300 } }));
+    await until(carded, 'Already in your gallery');
+    await until(([k, n]) => !!Board.item(k) && Board.items.length === n, [p.k, had.length + 2]);
+    return (await stored()).filter((id) => !had.includes(id) && id !== p.id);
+  },
+};
+
+describe('the board\'s newest picture back from the Trash after a step', () => {
+  for (const how of Object.keys(BACK)) test(`back by ${how}: Ctrl+Z and Ctrl+Shift+Z keep it on the board and stored, and take off only what the page placed`, async () => {
+    try {
+      const p = await newestTrashedThenOpened();
+      assert.equal(await page.evaluate((k) => !!Board.item(k), p.k), false, 'the picture is hidden');
+      const moved = await dragNote(80);
+      assert.ok(moved > NOTE.x + 100, 'the note moved');
+      const made = await BACK[how](p);
+      await page.keyboard.press('Control+z');
+      await until((x) => Board.node('nNote').x === x, NOTE.x);
+      // The removal a step taken back would send has time to land.
+      await page.clock.runFor(500);
+      assert.deepEqual(await removals(), made, 'removals sent');
+      assert.equal(await page.evaluate((k) => !!Board.item(k) && Board.els.has(k), p.k), true, 'the picture stays on the board');
+      assert.equal((await stored()).includes(p.id), true, 'and stored');
+      await page.keyboard.press('Control+Shift+z');
+      await until((x) => Board.node('nNote').x === x, moved);
+      await page.clock.runFor(500);
+      assert.deepEqual(await removals(), made, 'no removal on redo');
+      assert.equal(await page.evaluate((k) => !!Board.item(k), p.k), true);
+      assert.equal((await stored()).includes(p.id), true);
+      for (const id of made) assert.equal((await stored()).includes(id), false, 'the picture placed after the step is gone');
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+// Board 1 with the note, opened afresh; removals logged as above.
+async function boardWithNote() {
+  ({ page, context } = await h.open({ clock: true, wait: false }));
+  await until(() => document.querySelector('#view > .scroller') && document.title !== 'zelvo');
+  await page.evaluate((b) => {
+    window.__removed = [];
+    const call = JorvaMock.call.bind(JorvaMock);
+    JorvaMock.call = (cmd, args) => {
+      if (cmd === 'remove_board_items') window.__removed.push(args.ids);
+      return call(cmd, args);
+    };
+    window.__open = false;
+    (async () => {
+      await JorvaMock.call('save_board_doc', { id: 1, doc: JSON.stringify([b.note]) });
+      await setView(b.board);
+      window.__open = true;
+    })();
+  }, { note: NOTE, board: BOARD });
+  await until(() => window.__open && Board.root && Board.items.length > 0 && Board.els.has('nNote'));
+  await page.evaluate(() => {
+    Board.pan = { x: 40, y: 60 };
+    Board.zoom = 0.5;
+    Board.apply(false);
+  });
+}
+
+// Each way the page places pictures after a step (a move of the note, or
+// the ⌥-drag that copies, itself the step).
+const PLACED = {
+  'a click in the library panel': async () => {
+    assert.ok(await dragNote(80) > NOTE.x + 50, 'the note moved');
+    // The panel opens over the note's side of the window.
+    await page.keyboard.press('Escape');
+    await page.keyboard.press('i');
+    await until(() => Board.lib && document.querySelector('.blib-tile:not(.on)'));
+    const id = await page.evaluate(() => document.querySelector('.blib-tile:not(.on)').dataset.id);
+    await clickAtRest(page, `.blib-tile[data-id="${id}"]`);
+  },
+  'Ctrl+V': async () => {
+    assert.ok(await dragNote(80) > NOTE.x + 50, 'the note moved');
+    await page.keyboard.press('Control+v');
+    await until(carded, 'Added 3 saves');
+  },
+  'a ⌥-drag of a picture': async () => {
+    const k = await page.evaluate(() => 'i' + Board.items[0].id);
+    const c = await centreOf(k);
+    await page.keyboard.down('Alt');
+    await page.mouse.move(c.x, c.y);
+    await page.mouse.down();
+    await page.mouse.move(c.x + 60, c.y + 200, { steps: 4 });
+    await page.mouse.up();
+    await page.keyboard.up('Alt');
+  },
+};
+
+describe('pictures the page placed after a step', () => {
+  for (const how of Object.keys(PLACED)) test(`placed by ${how}: Ctrl+Z takes them off the board and the store, Ctrl+Shift+Z sends nothing more`, async () => {
+    try {
+      await boardWithNote();
+      const had = await stored();
+      await PLACED[how]();
+      await until((n) => Board.items.length > n && !Board.dupBusy, had.length);
+      await page.clock.runFor(500);
+      const made = (await stored()).filter((id) => !had.includes(id));
+      assert.ok(made.length > 0, 'pictures placed');
+      await page.keyboard.press('Control+z');
+      await until((ids) => !Board.items.some((b) => ids.includes(b.id)), made);
+      await page.clock.runFor(500);
+      assert.deepEqual([(await removals()).sort((a, b) => a - b), await stored()], [made, had]);
+      await page.keyboard.press('Control+Shift+z');
+      await page.clock.runFor(500);
+      assert.deepEqual([(await removals()).sort((a, b) => a - b), await stored()], [made, had]);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+describe('a placing whose read finds a picture come back from the Trash', () => {
+  test('the picture that came back keeps its place, lock, frame and corners; only the placed one is laid out', async () => {
+    try {
+      await boardWithNote();
+      const p = await page.evaluate(() => {
+        const b = Board.items.reduce((a, x) => (x.id > a.id ? x : a));
+        return { k: 'i' + b.id, id: b.id, save: b.item.id, x: b.x, y: b.y, w: b.w };
+      });
+      await dressPicture(page, p.k);
+      const c = await centreOf(p.k);
+      await page.mouse.dblclick(c.x, c.y);
+      await until((s) => Viewer.isOpen && Viewer.item && Viewer.item.id === s, p.save);
+      await page.keyboard.press('Control+Backspace');
+      await until(carded, 'Moved 1 save to Trash');
+      await page.keyboard.press('Escape');
+      await until((k) => !Viewer.isOpen && Viewer.el.hidden && !Board.item(k), p.k);
+      // The board's read after the card's Undo is slow: it answers last.
+      await page.evaluate(() => {
+        const inner = api.call.bind(api);
+        window.__reread = null;
+        api.call = (name, args) => {
+          if (name !== 'board_items' || window.__reread) return inner(name, args);
+          window.__reread = new Promise((go) => { window.__letReread = go; }).then(() => inner(name, args));
+          return window.__reread;
+        };
+      });
+      await clickCentre(page, '#toasts .note:has-text("Moved 1 save to Trash") .note-btn');
+      await until(() => !!window.__reread);
+      await page.keyboard.press('i');
+      await until(() => Board.lib && document.querySelector('.blib-tile:not(.on)'));
+      const id = await page.evaluate(() => document.querySelector('.blib-tile:not(.on)').dataset.id);
+      await clickAtRest(page, `.blib-tile[data-id="${id}"]`);
+      await until((s) => Board.items.some((b) => b.item.id === s) && !Board.placing.size, id);
+      await page.evaluate(() => window.__letReread());
+      await until((k) => !!Board.item(k) && Board.els.has(k), p.k);
+      await page.clock.runFor(500);
+      const shown = await page.evaluate((k) => {
+        const b = Board.item(k);
+        return { x: b.x, y: b.y, w: b.w, dressed: [Board.isLocked(k), Board.frames.has(k), Board.radiusOf(k)], selected: [...Board.selected].includes(k) };
+      }, p.k);
+      const row = (await ask('board_items', { id: 1 })).find((b) => b.id === p.id);
+      assert.deepEqual([shown, { x: row.x, y: row.y, w: row.w }], [{ x: p.x, y: p.y, w: p.w, dressed: [true, true, 40], selected: false }, { x: p.x, y: p.y, w: p.w }]);
+    } finally {
+      await context.close();
+    }
+  });
+});
