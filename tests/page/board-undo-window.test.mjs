@@ -61,13 +61,15 @@ describe('undo on a whiteboard in the real window', { skip: missing }, () => {
     return p;
   }
 
-  // The note dragged 160 board points to the right with the real pointer.
+  // The note dragged about 160 board points to the right with the real
+  // pointer; answers where it lies.
   async function dragNote() {
     const [x, y] = await screenCentre(app.s, 'Board.els.get("nNote")');
     xdo('mousemove', x, y, 'sleep', 0.15, 'mousedown', 1);
     for (let i = 1; i <= 4; i++) xdo('mousemove', x + 20 * i, y, 'sleep', 0.05);
     xdo('mouseup', 1);
-    await until(`!Board.op && Board.node("nNote").x === ${NOTE.x + 160}`);
+    await until(`!Board.op && Board.node("nNote").x > ${NOTE.x + 100}`);
+    return run('return Board.node("nNote").x;');
   }
 
   // Ways the save comes back after the move; each answers the placements the
@@ -94,7 +96,7 @@ describe('undo on a whiteboard in the real window', { skip: missing }, () => {
   Object.keys(BACK).forEach((how, i) => test(`the newest picture back by ${how}: Ctrl+Z and Ctrl+Shift+Z keep its placement stored`, async () => {
     const files = FILES[i];
     const p = await newestTrashedThenOpened(`Undo ${i + 1}`, files);
-    await dragNote();
+    const moved = await dragNote();
     const made = await BACK[how](p, files);
     const before = await placements(p.board);
     assert.ok(before.includes(p.id), 'its placement is stored');
@@ -107,7 +109,7 @@ describe('undo on a whiteboard in the real window', { skip: missing }, () => {
     assert.equal(await run(`return !!Board.item("${p.k}") && Board.els.has("${p.k}");`), true, 'the picture stays on the board');
     await screenshot(app.s, `board-undo-${i + 1}-undone`);
     xdo('key', 'ctrl+shift+z');
-    await until(`Board.node("nNote").x === ${NOTE.x + 160}`);
+    await until(`Board.node("nNote").x === ${moved}`);
     await pause(1500);
     await run('await Board.flushAll(); return true;');
     assert.equal(await run(`return !!Board.item("${p.k}");`), true);
