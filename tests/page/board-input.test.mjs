@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, describe, test } from 'node:test';
 import { openGallery, startPage } from './lib/browser.mjs';
-import { boardPoint, INPUT_DOC, openBoardDoc } from './lib/board-page.mjs';
+import { boardPoint, dragBy, INPUT_DOC, openBoardDoc } from './lib/board-page.mjs';
 
 let h;
 let page;
@@ -121,18 +121,10 @@ describe('keys', () => {
   test('Space held pans with the primary button, released it does not', async () => {
     const p = await at(1100, 1100);
     const pan0 = await page.evaluate(() => ({ ...Board.pan }));
-    await page.keyboard.down(' ');
-    await page.mouse.move(p.x, p.y);
-    await page.mouse.down();
-    await page.mouse.move(p.x + 50, p.y + 30, { steps: 3 });
-    await page.mouse.up();
-    await page.keyboard.up(' ');
+    await dragBy(page, p, 50, 30, { key: ' ' });
     const pan1 = await page.evaluate(() => ({ ...Board.pan }));
     assert.deepEqual([pan1.x - pan0.x, pan1.y - pan0.y], [50, 30]);
-    await page.mouse.move(p.x, p.y);
-    await page.mouse.down();
-    await page.mouse.move(p.x + 50, p.y + 30, { steps: 3 });
-    await page.mouse.up();
+    await dragBy(page, p, 50, 30);
     const pan2 = await page.evaluate(() => ({ ...Board.pan }));
     assert.deepEqual(pan2, pan1, 'without Space the drag is a marquee');
   });

@@ -5,7 +5,7 @@
 // stopped clock, so no card goes before it is pressed.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { dressPicture } from './lib/board-page.mjs';
+import { ask, carded, centreOf, deleteTile, dragNote, dressPicture, HELLO_NOTE as NOTE, trashFromViewer } from './lib/board-page.mjs';
 import { startPage } from './lib/browser.mjs';
 import { clickCentre, until as clockUntil } from './lib/clock.mjs';
 
@@ -13,19 +13,11 @@ let h;
 before(async () => { h = await startPage(); });
 after(async () => { await h.close(); });
 
-const NOTE = { id: 'nNote', t: 'note', x: 100, y: 700, w: 200, h: 200, z: 10, text: 'Hello', color: '#fff1a8', font: 'sans', fs: 18, align: 'left' };
-const carded = (title) => [...document.querySelectorAll('#toasts .note:not(.out) .note-title')].some((t) => t.textContent.startsWith(title));
 
 let page;
 let context;
 const until = (fn, arg) => clockUntil(page, fn, arg);
-// The mock's answer to a call made now; it comes as the clock moves.
-const ask = async (cmd, args) => {
-  await page.evaluate(([c, a]) => { window.__asked = JorvaMock.call(c, a); }, [cmd, args]);
-  await page.clock.runFor(50);
-  return page.evaluate(() => window.__asked);
-};
-const placed = async (id) => (await ask('board_items', { id: 1 })).some((b) => b.id === id);
+const placed = async (id) => (await ask(page, 'board_items', { id: 1 })).some((b) => b.id === id);
 
 // A fresh page with board 1 open showing `doc`, seen at zoom 0.5 from the top
 // left; answers its first picture ({ k, id, save }).
@@ -50,31 +42,6 @@ async function boardOpen(doc) {
   });
 }
 
-const centreOf = (k) => page.evaluate((key) => {
-  const r = Board.els.get(key).getBoundingClientRect();
-  return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
-}, k);
-
-// The picture opened in the viewer by a double click and moved to the Trash with ⌘⌫.
-async function trashFromViewer(p) {
-  const c = await centreOf(p.k);
-  await page.mouse.dblclick(c.x, c.y);
-  await until((s) => Viewer.isOpen && Viewer.item && Viewer.item.id === s, p.save);
-  await page.keyboard.press('Control+Backspace');
-  await until(carded, 'Moved 1 save to Trash');
-  await page.keyboard.press('Escape');
-  await until((k) => !Viewer.isOpen && Viewer.el.hidden && !Board.item(k), p.k);
-}
-
-async function dragNote(dx, dy) {
-  const c = await centreOf('nNote');
-  await page.mouse.move(c.x, c.y);
-  await page.mouse.down();
-  await page.mouse.move(c.x + dx / 2, c.y + dy / 2, { steps: 3 });
-  await page.mouse.move(c.x + dx, c.y + dy, { steps: 3 });
-  await page.mouse.up();
-  return page.evaluate(() => Board.node('nNote').x);
-}
 
 // The gallery shown from the open board, with the pointer.
 async function toGallery() {
@@ -88,14 +55,10 @@ async function toGallery() {
 // viewer, or in the gallery before the board is opened (the board has never
 // shown the picture when it comes back).
 const TRASHED = {
-  'from the board\'s viewer': trashFromViewer,
+  'from the board\'s viewer': (p) => trashFromViewer(page, p),
   'in the gallery before the board was opened': async (p) => {
     await toGallery();
-    await page.keyboard.down('Control');
-    await clickCentre(page, `#view .tile[data-id="${p.save}"]`);
-    await page.keyboard.up('Control');
-    await until((s) => S.selected.has(s), p.save);
-    await page.keyboard.press('Delete');
+    await deleteTile(page, p.save);
     await until(carded, 'Moved 1 save to Trash');
     await page.evaluate(() => { settle(setView({ kind: 'board', id: 1, name: 'Spring campaign' })); });
     await until(() => Board.root && Board.loadedId === 1 && Board.els.has('nNote'));
@@ -108,7 +71,7 @@ describe('undo and redo after a picture came back from the Trash', () => {
       const p = await boardOpen([NOTE]);
       await TRASHED[how](p);
       assert.equal(await page.evaluate((k) => !!Board.item(k), p.k), false, 'the picture is hidden');
-      const moved = await dragNote(80, 0);
+      const moved = await dragNote(page, 80, 0);
       assert.ok(moved > NOTE.x + 100, 'the note moved');
       await clickCentre(page, '#toasts .note:has-text("Moved 1 save to Trash") .note-btn');
       await until((k) => !!Board.item(k) && Board.els.has(k), p.k);
@@ -124,7 +87,7 @@ describe('undo and redo after a picture came back from the Trash', () => {
       assert.equal(await page.evaluate((k) => !!Board.item(k), p.k), true);
       assert.equal(await placed(p.id), true);
       // A copy made after it is a picture of the step: Ctrl+Z takes it off.
-      const c = await centreOf(p.k);
+      const c = await centreOf(page, p.k);
       await page.mouse.click(c.x, c.y);
       await until((k) => Board.selected.has(k), p.k);
       await page.keyboard.press('Control+d');
@@ -151,11 +114,7 @@ describe('a save deleted forever', () => {
   // Each way a save in the Trash is deleted forever, from the gallery's Trash.
   const PATHS = {
     'Delete in the Trash': async (p) => {
-      await page.keyboard.down('Control');
-      await clickCentre(page, `#view .tile[data-id="${p.save}"]`);
-      await page.keyboard.up('Control');
-      await until((s) => S.selected.has(s), p.save);
-      await page.keyboard.press('Delete');
+      await deleteTile(page, p.save);
       await confirmed('Deleted 1 save forever');
     },
     'Empty Trash from the palette': async () => {
@@ -187,7 +146,7 @@ describe('a save deleted forever', () => {
       const b = Board.boxOf(k);
       return { x: b.x + b.w / 2, y: b.y + b.h / 2 };
     }, p.k);
-    await trashFromViewer(p);
+    await trashFromViewer(page, p);
     await toGallery();
     await clickCentre(page, '#tabs [data-tab="trash"]');
     await until((s) => S.view.kind === 'trash' && document.querySelector(`#view .tile[data-id="${s}"]`), p.save);

@@ -5,7 +5,7 @@
 // keys; the page on a stopped clock, so no card goes before it is pressed.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { dressPicture } from './lib/board-page.mjs';
+import { ask, carded, centreOf, deleteTile, dragBy, dragNote, dressPicture, HELLO_NOTE as NOTE, trashFromViewer } from './lib/board-page.mjs';
 import { startPage } from './lib/browser.mjs';
 import { clickAtRest, clickCentre, until as clockUntil } from './lib/clock.mjs';
 
@@ -13,42 +13,17 @@ let h;
 before(async () => { h = await startPage(); });
 after(async () => { await h.close(); });
 
-const NOTE = { id: 'nNote', t: 'note', x: 100, y: 700, w: 200, h: 200, z: 10, text: 'Hello', color: '#fff1a8', font: 'sans', fs: 18, align: 'left' };
-const carded = (title) => [...document.querySelectorAll('#toasts .note:not(.out) .note-title')].some((t) => t.textContent.startsWith(title));
 const BOARD = { kind: 'board', id: 1, name: 'Spring campaign' };
 
 let page;
 let context;
 const until = (fn, arg) => clockUntil(page, fn, arg);
-// The mock's answer to a call made now; it comes as the clock moves.
-const ask = async (cmd, args) => {
-  await page.evaluate(([c, a]) => { window.__asked = JorvaMock.call(c, a); }, [cmd, args]);
-  await page.clock.runFor(50);
-  return page.evaluate(() => window.__asked);
-};
-const stored = async () => (await ask('board_items', { id: 1 })).map((b) => b.id).sort((a, b) => a - b);
+const stored = async () => (await ask(page, 'board_items', { id: 1 })).map((b) => b.id).sort((a, b) => a - b);
 const removals = () => page.evaluate(() => window.__removed.flat());
 
-const centreOf = (k) => page.evaluate((key) => {
-  const r = Board.els.get(key).getBoundingClientRect();
-  return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
-}, k);
-
-async function dragNote(dx) {
-  const c = await centreOf('nNote');
-  await page.mouse.move(c.x, c.y);
-  await page.mouse.down();
-  await page.mouse.move(c.x + dx / 2, c.y, { steps: 3 });
-  await page.mouse.move(c.x + dx, c.y, { steps: 3 });
-  await page.mouse.up();
-  return page.evaluate(() => Board.node('nNote').x);
-}
-
-// Board 1 with `doc`, its newest picture's save moved to the Trash from the
-// gallery (Ctrl+click, Delete), and the board opened again while the card
-// is up; every remove_board_items the page sends is logged. Answers the
-// picture ({ k, id, save }).
-async function newestTrashedThenOpened() {
+// Board 1 with the note, opened on a fresh page until `shown` holds; every
+// remove_board_items the page sends is logged.
+async function openLogged(shown) {
   ({ page, context } = await h.open({ clock: true, wait: false }));
   await until(() => document.querySelector('#view > .scroller') && document.title !== 'zelvo');
   await page.evaluate((b) => {
@@ -65,30 +40,55 @@ async function newestTrashedThenOpened() {
       window.__open = true;
     })();
   }, { note: NOTE, board: BOARD });
-  await until(() => window.__open && Board.root && Board.items.length > 0 && Board.nodes.length > 0);
-  const p = await page.evaluate(() => {
-    const b = Board.items.reduce((a, x) => (x.id > a.id ? x : a));
-    return { k: 'i' + b.id, id: b.id, save: b.item.id };
-  });
+  await until(shown);
+}
+
+// The board seen at zoom 0.5 from the top left.
+const fromTopLeft = () => page.evaluate(() => {
+  Board.pan = { x: 40, y: 60 };
+  Board.zoom = 0.5;
+  Board.apply(false);
+});
+
+// The board's newest picture: { k, id, save, x, y, w }.
+const newest = () => page.evaluate(() => {
+  const b = Board.items.reduce((a, x) => (x.id > a.id ? x : a));
+  return { k: 'i' + b.id, id: b.id, save: b.item.id, x: b.x, y: b.y, w: b.w };
+});
+
+// Board 1 with the note, its newest picture's save moved to the Trash from
+// the gallery (Ctrl+click, Delete), and the board opened again while the
+// card is up; removals logged. Answers the picture.
+async function newestTrashedThenOpened() {
+  await openLogged(() => window.__open && Board.root && Board.items.length > 0 && Board.nodes.length > 0);
+  const p = await newest();
   await clickCentre(page, '.bback');
   await until(() => S.view.kind === 'boards' && !Board.root);
   await clickCentre(page, '[data-sec="library"]');
   await until((s) => S.view.kind === 'all' && document.querySelector(`#view .tile[data-id="${s}"]`), p.save);
-  await page.keyboard.down('Control');
-  await clickCentre(page, `#view .tile[data-id="${p.save}"]`);
-  await page.keyboard.up('Control');
-  await until((s) => S.selected.has(s), p.save);
-  await page.keyboard.press('Delete');
+  await deleteTile(page, p.save);
   await until(carded, 'Moved 1 save to Trash');
   await page.evaluate((b) => { settle(setView(b)); }, BOARD);
   await until(() => Board.root && Board.loadedId === 1 && Board.els.has('nNote'));
-  await page.evaluate(() => {
-    Board.pan = { x: 40, y: 60 };
-    Board.zoom = 0.5;
-    Board.apply(false);
-  });
+  await fromTopLeft();
   return p;
 }
+
+// The file imported again through native command `cmd`, started by `send`,
+// is a duplicate of the trashed save: as the native import does, it brings
+// the save back and answers it as a duplicate, and the board it was imported
+// onto gets a new picture of it.
+const importedAgain = (cmd, send) => async (p) => {
+  await page.evaluate(([c, s]) => JorvaMock.override(c, async () => {
+    await JorvaMock.call('restore_items', { ids: [s] });
+    return { added: [], duplicates: [s], failed: [] };
+  }), [cmd, p.save]);
+  const had = await stored();
+  await send();
+  await until(carded, 'Already in your gallery');
+  await until(([k, n]) => !!Board.item(k) && Board.items.length === n, [p.k, had.length + 2]);
+  return (await stored()).filter((id) => !had.includes(id) && id !== p.id);
+};
 
 // Ways the trashed save comes back after the step. Each answers the
 // placements the page made meanwhile (the ones a Ctrl+Z takes off).
@@ -98,31 +98,8 @@ const BACK = {
     await until((k) => !!Board.item(k) && Board.els.has(k), p.k);
     return [];
   },
-  // The file imported again is a duplicate of the trashed save: as the
-  // native import does, it brings the save back and answers it as a duplicate,
-  // and the board it was imported onto gets a new picture of it.
-  'the same file imported again (Ctrl+O)': async (p) => {
-    await page.evaluate((s) => JorvaMock.override('pick_and_import', async () => {
-      await JorvaMock.call('restore_items', { ids: [s] });
-      return { added: [], duplicates: [s], failed: [] };
-    }), p.save);
-    const had = await stored();
-    await page.keyboard.press('Control+o');
-    await until(carded, 'Already in your gallery');
-    await until(([k, n]) => !!Board.item(k) && Board.items.length === n, [p.k, had.length + 2]);
-    return (await stored()).filter((id) => !had.includes(id) && id !== p.id);
-  },
-  'the same file dropped again': async (p) => {
-    await page.evaluate((s) => JorvaMock.override('import_paths', async () => {
-      await JorvaMock.call('restore_items', { ids: [s] });
-      return { added: [], duplicates: [s], failed: [] };
-    }), p.save);
-    const had = await stored();
-    await page.evaluate(() => JorvaMock.emit('drag-drop', { paths: ['/p/again.jpg'], position: { x: 400, y: 300 } }));
-    await until(carded, 'Already in your gallery');
-    await until(([k, n]) => !!Board.item(k) && Board.items.length === n, [p.k, had.length + 2]);
-    return (await stored()).filter((id) => !had.includes(id) && id !== p.id);
-  },
+  'the same file imported again (Ctrl+O)': importedAgain('pick_and_import', () => page.keyboard.press('Control+o')),
+  'the same file dropped again': importedAgain('import_paths', () => page.evaluate(() => JorvaMock.emit('drag-drop', { paths: ['/p/again.jpg'], position: { x: 400, y: 300 } }))),
 };
 
 describe('the board\'s newest picture back from the Trash after a step', () => {
@@ -130,7 +107,7 @@ describe('the board\'s newest picture back from the Trash after a step', () => {
     try {
       const p = await newestTrashedThenOpened();
       assert.equal(await page.evaluate((k) => !!Board.item(k), p.k), false, 'the picture is hidden');
-      const moved = await dragNote(80);
+      const moved = await dragNote(page, 80);
       assert.ok(moved > NOTE.x + 100, 'the note moved');
       const made = await BACK[how](p);
       await page.keyboard.press('Control+z');
@@ -155,35 +132,15 @@ describe('the board\'s newest picture back from the Trash after a step', () => {
 
 // Board 1 with the note, opened afresh; removals logged as above.
 async function boardWithNote() {
-  ({ page, context } = await h.open({ clock: true, wait: false }));
-  await until(() => document.querySelector('#view > .scroller') && document.title !== 'zelvo');
-  await page.evaluate((b) => {
-    window.__removed = [];
-    const call = JorvaMock.call.bind(JorvaMock);
-    JorvaMock.call = (cmd, args) => {
-      if (cmd === 'remove_board_items') window.__removed.push(args.ids);
-      return call(cmd, args);
-    };
-    window.__open = false;
-    (async () => {
-      await JorvaMock.call('save_board_doc', { id: 1, doc: JSON.stringify([b.note]) });
-      await setView(b.board);
-      window.__open = true;
-    })();
-  }, { note: NOTE, board: BOARD });
-  await until(() => window.__open && Board.root && Board.items.length > 0 && Board.els.has('nNote'));
-  await page.evaluate(() => {
-    Board.pan = { x: 40, y: 60 };
-    Board.zoom = 0.5;
-    Board.apply(false);
-  });
+  await openLogged(() => window.__open && Board.root && Board.items.length > 0 && Board.els.has('nNote'));
+  await fromTopLeft();
 }
 
 // Each way the page places pictures after a step (a move of the note, or
 // the ⌥-drag that copies, itself the step).
 const PLACED = {
   'a click in the library panel': async () => {
-    assert.ok(await dragNote(80) > NOTE.x + 50, 'the note moved');
+    assert.ok(await dragNote(page, 80) > NOTE.x + 50, 'the note moved');
     // The panel opens over the note's side of the window.
     await page.keyboard.press('Escape');
     await page.keyboard.press('i');
@@ -192,19 +149,13 @@ const PLACED = {
     await clickAtRest(page, `.blib-tile[data-id="${id}"]`);
   },
   'Ctrl+V': async () => {
-    assert.ok(await dragNote(80) > NOTE.x + 50, 'the note moved');
+    assert.ok(await dragNote(page, 80) > NOTE.x + 50, 'the note moved');
     await page.keyboard.press('Control+v');
     await until(carded, 'Added 3 saves');
   },
   'a ⌥-drag of a picture': async () => {
     const k = await page.evaluate(() => 'i' + Board.items[0].id);
-    const c = await centreOf(k);
-    await page.keyboard.down('Alt');
-    await page.mouse.move(c.x, c.y);
-    await page.mouse.down();
-    await page.mouse.move(c.x + 60, c.y + 200, { steps: 4 });
-    await page.mouse.up();
-    await page.keyboard.up('Alt');
+    await dragBy(page, await centreOf(page, k), 60, 200, { key: 'Alt', steps: 4 });
   },
 };
 
@@ -235,18 +186,9 @@ describe('a placing whose read finds a picture come back from the Trash', () => 
   test('the picture that came back keeps its place, lock, frame and corners; only the placed one is laid out', async () => {
     try {
       await boardWithNote();
-      const p = await page.evaluate(() => {
-        const b = Board.items.reduce((a, x) => (x.id > a.id ? x : a));
-        return { k: 'i' + b.id, id: b.id, save: b.item.id, x: b.x, y: b.y, w: b.w };
-      });
+      const p = await newest();
       await dressPicture(page, p.k);
-      const c = await centreOf(p.k);
-      await page.mouse.dblclick(c.x, c.y);
-      await until((s) => Viewer.isOpen && Viewer.item && Viewer.item.id === s, p.save);
-      await page.keyboard.press('Control+Backspace');
-      await until(carded, 'Moved 1 save to Trash');
-      await page.keyboard.press('Escape');
-      await until((k) => !Viewer.isOpen && Viewer.el.hidden && !Board.item(k), p.k);
+      await trashFromViewer(page, p);
       // The board's read after the card's Undo is slow: it answers last.
       await page.evaluate(() => {
         const inner = api.call.bind(api);
@@ -271,7 +213,7 @@ describe('a placing whose read finds a picture come back from the Trash', () => 
         const b = Board.item(k);
         return { x: b.x, y: b.y, w: b.w, dressed: [Board.isLocked(k), Board.frames.has(k), Board.radiusOf(k)], selected: [...Board.selected].includes(k) };
       }, p.k);
-      const row = (await ask('board_items', { id: 1 })).find((b) => b.id === p.id);
+      const row = (await ask(page, 'board_items', { id: 1 })).find((b) => b.id === p.id);
       assert.deepEqual([shown, { x: row.x, y: row.y, w: row.w }], [{ x: p.x, y: p.y, w: p.w, dressed: [true, true, 40], selected: false }, { x: p.x, y: p.y, w: p.w }]);
     } finally {
       await context.close();
