@@ -45,6 +45,14 @@ async function openCounted() {
   return r;
 }
 
+// A test body run on a page opened as above, which ends with no page error.
+const counted = (body) => async () => {
+  const { page, context, errors } = await openCounted();
+  await body(page);
+  assert.deepEqual(errors, []);
+  await context.close();
+};
+
 // The grid once the newest list is drawn: its view, search, saves and tiles,
 // and what the tab row shows.
 async function grid(page) {
@@ -78,8 +86,7 @@ async function artAndArtwork(page) {
 }
 
 describe('a tag chip and a palette tag row show exactly that tag', () => {
-  test('"#art" from the chip and from the palette row shows the "art" saves only; "#art" typed finds "artwork" too', async () => {
-    const { page, context, errors } = await openCounted();
+  test('"#art" from the chip and from the palette row shows the "art" saves only; "#art" typed finds "artwork" too', counted(async (page) => {
     const t = await artAndArtwork(page);
     // The chip of a save opened from the gallery.
     await clickOn(page, `#view .tile[data-id="${t.art[1]}"]`);
@@ -102,14 +109,11 @@ describe('a tag chip and a palette tag row show exactly that tag', () => {
     await palette(page, '#art');
     assert.deepEqual(await page.evaluate(() => Palette.items.filter((x) => x.kind === 'img').map((x) => x.it.id).sort()),
       [...t.art, t.artwork].sort());
-    assert.deepEqual(errors, []);
-    await context.close();
-  });
+  }));
 });
 
 describe('a search is seen wherever it filters the grid', () => {
-  test('"View all N results" inside a collection shows those N saves under the search crumb, whose × clears it', async () => {
-    const { page, context, errors } = await openCounted();
+  test('"View all N results" inside a collection shows those N saves under the search crumb, whose × clears it', counted(async (page) => {
     await clickOn(page, '.shelf [data-col="1"]');
     await page.waitForFunction(() => S.view.kind === 'collection');
     await grid(page);
@@ -124,12 +128,9 @@ describe('a search is seen wherever it filters the grid', () => {
     await clickOn(page, '#tabs .crumb-btn[data-crumb="clear"]');
     await page.waitForFunction(() => !S.search);
     assert.deepEqual((await grid(page)).ids, await listed(page, { view: 'all' }));
-    assert.deepEqual(errors, []);
-    await context.close();
-  });
+  }));
 
-  test('a tag chip in a save opened from a collection shows the tag\'s saves; Ctrl+1 then the whole gallery', async () => {
-    const { page, context, errors } = await openCounted();
+  test('a tag chip in a save opened from a collection shows the tag\'s saves; Ctrl+1 then the whole gallery', counted(async (page) => {
     const t = await artAndArtwork(page);
     await clickOn(page, '.shelf [data-col="1"]');
     await page.waitForFunction(() => S.view.kind === 'collection');
@@ -144,9 +145,7 @@ describe('a search is seen wherever it filters the grid', () => {
     await page.waitForFunction(() => S.view.kind === 'all');
     g = await grid(page);
     assert.deepEqual({ search: g.search, ids: g.ids, crumb: g.crumb }, { search: '', ids: await listed(page, { view: 'all' }), crumb: null });
-    assert.deepEqual(errors, []);
-    await context.close();
-  });
+  }));
 
   // Each way out of a gallery search to another grid view: the view shows
   // all its saves, with no search left on.
@@ -156,8 +155,7 @@ describe('a search is seen wherever it filters the grid', () => {
     { name: 'the palette’s collection row', go: (page) => palette(page, 'concepts').then(() => pickRow(page, 'Concepts')), query: { view: 'collection', collectionId: 1 } },
   ];
   for (const w of ways) {
-    test(`${w.name} after "View all" ends the search`, async () => {
-      const { page, context, errors } = await openCounted();
+    test(`${w.name} after "View all" ends the search`, counted(async (page) => {
       await page.evaluate(async () => {
         await api.call('trash_items', { ids: S.items.slice(-4).map((it) => it.id) });
         await refreshAll();
@@ -171,9 +169,7 @@ describe('a search is seen wherever it filters the grid', () => {
       const g = await grid(page);
       assert.deepEqual({ search: g.search, ids: g.ids, field: await page.inputValue('#search') },
         { search: '', ids: await listed(page, w.query), field: '' });
-      assert.deepEqual(errors, []);
-      await context.close();
-    });
+    }));
   }
 });
 
@@ -203,8 +199,7 @@ describe('the Trash entered from a search acts on the saves it counts', () => {
   }
   const trashLeft = (page) => listed(page, { view: 'trash' });
 
-  test('"Restore all": the count shown, the saves shown and the saves restored are the same', async () => {
-    const { page, context, errors } = await openCounted();
+  test('"Restore all": the count shown, the saves shown and the saves restored are the same', counted(async (page) => {
     const t = await trashFromSearch(page);
     await clickOn(page, '#selbar [data-sa="restore-all"]');
     await page.waitForFunction(() => [...document.querySelectorAll('.note-title')].some((n) => n.textContent === 'Restored to gallery'));
@@ -212,12 +207,9 @@ describe('the Trash entered from a search acts on the saves it counts', () => {
       .find((n) => n.querySelector('.note-title').textContent === 'Restored to gallery').querySelector('.note-sub').textContent);
     assert.deepEqual({ shown: t.shown, counted: t.counted, said, left: await trashLeft(page) },
       { shown: 3, counted: '3 in Trash', said: '3 saves', left: [] });
-    assert.deepEqual(errors, []);
-    await context.close();
-  });
+  }));
 
-  test('"Delete all": the question counts the saves shown, and deletes those', async () => {
-    const { page, context, errors } = await openCounted();
+  test('"Delete all": the question counts the saves shown, and deletes those', counted(async (page) => {
     const t = await trashFromSearch(page);
     await clickOn(page, '#selbar [data-sa="empty"]');
     await page.waitForSelector('#modal .dialog-btn.confirm');
@@ -226,7 +218,5 @@ describe('the Trash entered from a search acts on the saves it counts', () => {
     await page.waitForFunction(() => [...document.querySelectorAll('.note-title')].some((n) => n.textContent === 'Emptied Trash'));
     assert.deepEqual({ shown: t.shown, counted: t.counted, asked, left: await trashLeft(page) },
       { shown: 3, counted: '3 in Trash', asked: '3 saves', left: [] });
-    assert.deepEqual(errors, []);
-    await context.close();
-  });
+  }));
 });
