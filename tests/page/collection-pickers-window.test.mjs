@@ -6,12 +6,10 @@
 // no Create.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import { importSamples, missing, pause, rows, run, screenshot, until, windowForSuite } from './lib/window-app.mjs';
+import { ENTER, importSamples, keys, missing, pause, press, rows, run, screenshot, typed, until, windowForSuite } from './lib/window-app.mjs';
 
-const ENTER = '\uE007';
 const DOWN = '\uE015';
 const mouse = (s, actions) => s.cmd('POST', '/actions', { actions: [{ type: 'pointer', id: 'm', parameters: { pointerType: 'mouse' }, actions }] });
-const keys = (s, text) => s.cmd('POST', '/actions', { actions: [{ type: 'key', id: 'k', actions: [...text].flatMap((value) => [{ type: 'keyDown', value }, { type: 'keyUp', value }]) }] });
 
 // A press of `button` on the middle of the element a page expression gives.
 async function pressOn(s, expr, button = 0) {
@@ -58,7 +56,7 @@ describe('collection picker in the window', { skip: missing }, () => {
     saves = await s.eval("[...document.querySelectorAll('#view .tile')].map((t) => t.dataset.id)");
 
     await openPicker(s);
-    await keys(s, '2024');
+    await keys(s, typed('2024'));
     await until(s, "document.querySelectorAll('#modal .pick-row').length === 3");
     assert.deepEqual(await rowTexts(s), ['Work › 2024', 'Travel › 2024', 'Create “2024”']);
     const look = await s.eval(`(() => { const r = document.querySelector('#modal .pick-row .glabel');
@@ -66,9 +64,9 @@ describe('collection picker in the window', { skip: missing }, () => {
     assert.ok(Number(look[0]) < Number(look[1]), 'the path is quieter than the name: ' + look);
     await pause(300);
     await screenshot(s, 'window-collection-picker');
-    await keys(s, DOWN);
+    await keys(s, press(DOWN));
     assert.equal(await marked(s), 'Travel › 2024');
-    await keys(s, ENTER);
+    await keys(s, press(ENTER));
     await until(s, "document.querySelector('#modal').hidden");
     await until(s, "[...document.querySelectorAll('#toasts .note-title')].some((n) => n.textContent.startsWith('Added 1 save'))");
     assert.deepEqual(await holders(saves[0]), [{ name: '2024', parent_id: ids.travel }]);
@@ -77,7 +75,7 @@ describe('collection picker in the window', { skip: missing }, () => {
   test('"Create “2024”" makes a top-level 2024; then typing "2024" offers no Create', async () => {
     const { s } = app;
     await openPicker(s);
-    await keys(s, '2024');
+    await keys(s, typed('2024'));
     await until(s, "document.querySelector('#modal .pick-row.create')");
     await pressOn(s, "document.querySelector('#modal .pick-row.create')");
     await until(s, "document.querySelector('#modal').hidden");
@@ -86,11 +84,11 @@ describe('collection picker in the window', { skip: missing }, () => {
     assert.deepEqual(await rows(s, "SELECT count(*) AS n FROM collections WHERE name = '2024' AND parent_id IS NULL"), [{ n: 1 }]);
 
     await openPicker(s);
-    await keys(s, '2024');
+    await keys(s, typed('2024'));
     await until(s, "document.querySelectorAll('#modal .pick-row').length === 3");
     const texts = await rowTexts(s);
     assert.deepEqual(texts.slice().sort(), ['2024', 'Travel › 2024', 'Work › 2024'], JSON.stringify(texts));
-    await keys(s, '\uE00C');
+    await keys(s, press('\uE00C'));
     await until(s, "document.querySelector('#modal').hidden");
   });
 });

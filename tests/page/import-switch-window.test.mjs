@@ -6,12 +6,11 @@
 // gets it.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import { describe, test } from 'node:test';
 import { png } from '../e2e/png.mjs';
-import { missing, run, until, windowForSuite } from './lib/window-app.mjs';
+import { missing, run, until, windowForSuite, writeFolder } from './lib/window-app.mjs';
 
 const PICTURES = 150;
 
@@ -19,10 +18,8 @@ describe('an import across a workspace switch in the real window', { skip: missi
   const app = windowForSuite();
 
   test('nothing of the batch lands in the workspace switched to', async () => {
-    const { s, home } = app;
-    const dir = path.join(home.root, 'trips');
-    fs.mkdirSync(dir);
-    for (let i = 0; i < PICTURES; i++) fs.writeFileSync(path.join(dir, `p${i}.png`), png(24, 16, [i, 255 - i, (i * 7) % 256]));
+    const { s } = app;
+    const dir = writeFolder(app, 'trips', Array.from({ length: PICTURES }, (_, i) => [`p${i}.png`, png(24, 16, [i, 255 - i, (i * 7) % 256])]));
     const r = await run(s, `
       const call = (cmd, a) => window.__ZELVO__.invoke(cmd, a);
       const first = (await call('list_libraries')).find((l) => l.current).id;

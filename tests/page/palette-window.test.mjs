@@ -6,12 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { describe, test } from 'node:test';
 import { ROOT } from './lib/paths.mjs';
-import { missing, pause, run, screenshot, until, windowForSuite } from './lib/window-app.mjs';
-
-const keys = (s, list) => s.cmd('POST', '/actions', { actions: [{ type: 'key', id: 'k', actions: list }] });
-const press = (...vals) => [...vals.map((value) => ({ type: 'keyDown', value })), ...vals.reverse().map((value) => ({ type: 'keyUp', value }))];
-const CTRL = '\uE009';
-const ENTER = '\uE007';
+import { CTRL, ENTER, keys, missing, pause, press, run, screenshot, typed, until, windowForSuite } from './lib/window-app.mjs';
 
 describe('palette in the window', { skip: missing }, () => {
   const app = windowForSuite();
@@ -30,7 +25,7 @@ describe('palette in the window', { skip: missing }, () => {
       return { id };`, folder);
     await keys(s, press(CTRL, 'k'));
     await until(s, "Palette.isOpen && document.activeElement === Palette.input");
-    await keys(s, [...'harbour'].flatMap((c) => press(c)));
+    await keys(s, typed('harbour'));
     await until(s, "Palette.drawn === Palette.seq && !Palette.timer && Palette.items.some((x) => x.kind === 'img')");
     const got = await run(s, `return {
       pics: Palette.items.filter((x) => x.kind === 'img').map((x) => x.it.id),

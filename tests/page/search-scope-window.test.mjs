@@ -3,17 +3,10 @@
 // Trash, and "Restore all" restores in the database exactly the saves the bar
 // counted and the card named.
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import path from 'node:path';
 import { describe, test } from 'node:test';
 import { png } from '../e2e/png.mjs';
-import { drawn, missing, pause, rows, run, screenshot, until, windowForSuite } from './lib/window-app.mjs';
+import { CTRL, drawn, ENTER, keys, missing, pause, press, rows, run, screenshot, typed, until, windowForSuite, writeFolder } from './lib/window-app.mjs';
 
-const keys = (s, list) => s.cmd('POST', '/actions', { actions: [{ type: 'key', id: 'k', actions: list }] });
-const press = (...vals) => [...vals.map((value) => ({ type: 'keyDown', value })), ...vals.reverse().map((value) => ({ type: 'keyUp', value }))];
-const typed = (text) => [...text].flatMap((c) => press(c));
-const CTRL = '\uE009';
-const ENTER = '\uE007';
 const click = (s, x, y) => s.cmd('POST', '/actions', { actions: [{ type: 'pointer', id: 'm', parameters: { pointerType: 'mouse' }, actions: [
   { type: 'pointerMove', duration: 0, origin: 'viewport', x: Math.round(x), y: Math.round(y) }, { type: 'pointerMove', duration: 100, origin: 'viewport', x: Math.round(x) + 1, y: Math.round(y) },
   { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }] }] });
@@ -23,10 +16,8 @@ describe('a gallery search and the Trash in the window', { skip: missing }, () =
   const app = windowForSuite();
 
   test('"#art" searched, then "Go to Trash": the bar counts the saves shown, and "Restore all" restores them all', async () => {
-    const { s, home } = app;
-    const dir = path.join(home.root, 'art');
-    fs.mkdirSync(dir);
-    for (let i = 0; i < 17; i++) fs.writeFileSync(path.join(dir, `pic-${i}.png`), png(60, 40, [10 + 14 * i, 200 - 9 * i, 90]));
+    const { s } = app;
+    const dir = writeFolder(app, 'art', Array.from({ length: 17 }, (_, i) => [`pic-${i}.png`, png(60, 40, [10 + 14 * i, 200 - 9 * i, 90])]));
     await run(s, 'await importPaths([args[0]]); return true;', dir);
     await until(s, 'S.items.length === 17 && Grid.tiles.size === 17');
     // 16 tagged "art"; two of them and the untagged one in the Trash.

@@ -6,9 +6,9 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import { ROOT } from './lib/browser.mjs';
-import { BIN, missing, pause, rows, run, screenshot, sql, startXvfb, until, windowForSuite, xdo } from './lib/window-app.mjs';
+import { missing, pause, restartsForSuite, rows, run, screenshot, sql, until, windowForSuite, xdo } from './lib/window-app.mjs';
 
 const libs = (s) => run(s, "return (await window.__ZELVO__.invoke('list_libraries')).map((l) => [l.name, l.count, l.current]);");
 // Sets a field's text and sends a key to it, as typing would end.
@@ -194,25 +194,9 @@ describe('settings in the real window', { skip: missing }, () => {
 // Starts that follow each other in one home folder, as a user quits and comes
 // back: what the page keeps, and the desktop's colour preference.
 describe('settings across restarts of the real window', { skip: missing }, () => {
-  let xvfb;
-  let harness;
-  before(async () => {
-    process.env.ZELVO_E2E_BINARY = BIN;
-    harness = await import(path.join(ROOT, 'tests', 'e2e', 'webdriver.mjs'));
-    xvfb = await startXvfb();
-    process.env.DISPLAY = xvfb.display;
-  });
-  after(() => {
-    if (!xvfb) return;
-    xvfb.proc.kill('SIGTERM');
-    xvfb.proc.stdio[3].destroy();
-  });
-  const home = () => {
-    const h = harness.tempHome();
-    h.env.DISPLAY = xvfb.display;
-    return h;
-  };
-  const start = (h, fn) => harness.withApp(h, async (s) => {
+  const win = restartsForSuite();
+  const home = () => win.home();
+  const start = (h, fn) => win.harness.withApp(h, async (s) => {
     await until(s, "typeof S !== 'undefined' && !!document.querySelector('#view > .scroller')");
     await s.cmd('POST', '/timeouts', { script: 120_000 });
     return fn(s);

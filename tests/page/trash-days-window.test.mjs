@@ -6,32 +6,19 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ROOT } from './lib/browser.mjs';
-import { BIN, clickElement, dbFile, missing, pause, run, screenCentre, sqlIn, startXvfb, until, xdo } from './lib/window-app.mjs';
+import { clickElement, dbFile, missing, pause, restartsForSuite, run, screenCentre, sqlIn, until, xdo } from './lib/window-app.mjs';
 
 const DAY = 86400000;
 
 describe('automatic Trash emptying across restarts of the real window', { skip: missing }, () => {
-  let xvfb;
-  let harness;
+  const win = restartsForSuite();
   let home;
-  before(async () => {
-    process.env.ZELVO_E2E_BINARY = BIN;
-    harness = await import(path.join(ROOT, 'tests', 'e2e', 'webdriver.mjs'));
-    xvfb = await startXvfb();
-    process.env.DISPLAY = xvfb.display;
-    home = harness.tempHome();
-    home.env.DISPLAY = xvfb.display;
-  });
-  after(() => {
-    if (home) home.cleanup();
-    if (!xvfb) return;
-    xvfb.proc.kill('SIGTERM');
-    xvfb.proc.stdio[3].destroy();
-  });
+  before(() => { home = win.home(); });
+  after(() => { if (home) home.cleanup(); });
 
   // One start of zelvo in the same home: the same workspaces, databases and
   // WebKit storage as the start before.
-  const start = (fn) => harness.withApp(home, async (s) => {
+  const start = (fn) => win.harness.withApp(home, async (s) => {
     await until(s, "typeof S !== 'undefined' && !!document.querySelector('#view > .scroller') && S.listsRead");
     await s.cmd('POST', '/timeouts', { script: 120_000 });
     const out = await fn(s);
@@ -68,6 +55,12 @@ describe('automatic Trash emptying across restarts of the real window', { skip: 
     return id;
   }
   const stillThere = (file, id) => sqlIn(file, `SELECT count(*) AS n FROM items WHERE id = '${id}'`) === '[{"n":1}]';
+  // Whether the save is still in the database once it has gone, or after `ms`.
+  async function stillThereAfter(file, id, ms) {
+    const end = Date.now() + ms;
+    while (stillThere(file, id) && Date.now() < end) await pause(200);
+    return stillThere(file, id);
+  }
 
   test('"After 7 days" chosen in one workspace leaves another\'s Trash alone at its next start', async () => {
     const seen = {};
@@ -107,18 +100,14 @@ describe('automatic Trash emptying across restarts of the real window', { skip: 
       assert.equal(await openWorkspace(s), 'Trips');
       // The sweep runs once the first view is drawn, and one that deletes
       // takes two answers: given ample time on a busy machine.
-      const end = Date.now() + 8000;
-      while (stillThere(seen.trips, seen.tripsSave) && Date.now() < end) await pause(200);
-      assert.equal(stillThere(seen.trips, seen.tripsSave), true, 'the save trashed in "Trips" is still in its database');
+      assert.equal(await stillThereAfter(seen.trips, seen.tripsSave, 8000), true, 'the save trashed in "Trips" is still in its database');
       await switchTo(s, 'Library');
     });
 
     // And in "Library", where "After 7 days" was chosen, its old save goes.
     await start(async (s) => {
       assert.equal(await openWorkspace(s), 'Library');
-      const end = Date.now() + 30_000;
-      while (stillThere(seen.library, seen.librarySave) && Date.now() < end) await pause(200);
-      assert.equal(stillThere(seen.library, seen.librarySave), false, 'the save trashed in "Library" ten days ago is deleted');
+      assert.equal(await stillThereAfter(seen.library, seen.librarySave, 30_000), false, 'the save trashed in "Library" ten days ago is deleted');
     });
     assert.equal(stillThere(seen.trips, seen.tripsSave), true);
   });

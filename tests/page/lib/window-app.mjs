@@ -34,26 +34,40 @@ export function startXvfb() {
   });
 }
 
+// The harness and a private X server for the window, DISPLAY set to it.
+async function startDisplay() {
+  process.env.ZELVO_E2E_BINARY = BIN;
+  const harness = await import(HARNESS);
+  const xvfb = await startXvfb();
+  process.env.DISPLAY = xvfb.display;
+  return {
+    harness,
+    display: xvfb.display,
+    stop() {
+      xvfb.proc.kill('SIGTERM');
+      xvfb.proc.stdio[3].destroy();
+    },
+  };
+}
+
 // Call inside describe(): one window for the block. Answers an object whose
 // fields are set once the before hook has run. `gtk`: GTK settings of the
 // window's home (as a desktop sets them), e.g. { 'gtk-double-click-time': 150 }.
 export function windowForSuite({ gtk = null } = {}) {
   const app = { s: null, home: null, harness: null, display: null };
-  let xvfb;
+  let x;
   let driver;
   before(async () => {
-    process.env.ZELVO_E2E_BINARY = BIN;
-    app.harness = await import(HARNESS);
-    xvfb = await startXvfb();
-    process.env.DISPLAY = xvfb.display;
-    app.display = xvfb.display;
+    x = await startDisplay();
+    app.harness = x.harness;
+    app.display = x.display;
     app.home = app.harness.tempHome();
     if (gtk) {
       const dir = path.join(app.home.env.XDG_CONFIG_HOME, 'gtk-3.0');
       fs.mkdirSync(dir, { recursive: true });
       fs.writeFileSync(path.join(dir, 'settings.ini'), '[Settings]\n' + Object.entries(gtk).map(([k, v]) => `${k}=${v}\n`).join(''));
     }
-    app.home.env.DISPLAY = xvfb.display;
+    app.home.env.DISPLAY = x.display;
     driver = await app.harness.Driver.start(app.home.env);
     app.s = await driver.newSession(BIN);
     await app.s.ready();
@@ -64,12 +78,39 @@ export function windowForSuite({ gtk = null } = {}) {
     if (app.s) await app.s.close().catch(() => {});
     if (driver) await driver.stop();
     if (app.home) app.home.cleanup();
-    if (xvfb) {
-      xvfb.proc.kill('SIGTERM');
-      xvfb.proc.stdio[3].destroy();
-    }
+    if (x) x.stop();
   });
   return app;
+}
+
+// Call inside describe(): a private X server for tests that start the window
+// themselves, as often as they like (harness.withApp). Answers an object
+// whose `harness` is set once the before hook has run; home() makes a fresh
+// home on that server, which its caller cleans up.
+export function restartsForSuite() {
+  const win = { harness: null, display: null };
+  let x;
+  before(async () => {
+    x = await startDisplay();
+    win.harness = x.harness;
+    win.display = x.display;
+  });
+  after(() => { if (x) x.stop(); });
+  win.home = () => {
+    const h = win.harness.tempHome();
+    h.env.DISPLAY = win.display;
+    return h;
+  };
+  return win;
+}
+
+// A folder `name` in the window's home holding `files` ([file name, bytes]
+// each); answers the folder.
+export function writeFolder(app, name, files) {
+  const dir = path.join(app.home.root, name);
+  fs.mkdirSync(dir);
+  for (const [f, bytes] of files) fs.writeFileSync(path.join(dir, f), bytes);
+  return dir;
 }
 
 // Copies the project's sample pictures `names` into a folder `name` of the
@@ -91,6 +132,15 @@ export async function until(s, expr, ms = 60_000) {
     await pause(100);
   }
 }
+
+// WebDriver key actions: keys sends a list of them; press(...values) holds
+// the keys down in order and lets them go in reverse; typed(text) presses
+// each character in turn.
+export const keys = (s, list) => s.cmd('POST', '/actions', { actions: [{ type: 'key', id: 'k', actions: list }] });
+export const press = (...vals) => [...vals.map((value) => ({ type: 'keyDown', value })), ...vals.reverse().map((value) => ({ type: 'keyUp', value }))];
+export const typed = (text) => [...text].flatMap((c) => press(c));
+export const CTRL = '\uE009';
+export const ENTER = '\uE007';
 
 // Runs an async body in the page and answers its value (or throws its error).
 export async function run(s, body, ...args) {
