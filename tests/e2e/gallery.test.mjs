@@ -109,7 +109,8 @@ describe('gallery in the window', () => {
       unsorted: 7,
       titles: ['bin-full', 'empty-1', 'empty-2', 'empty-3', 'empty-4', 'empty-trash', 'logo'],
       columns: 2,
-      search: ['unsorted', ['logo'], 'Results for “logo”'],
+      // A search covers the whole library: it moves the gallery to All.
+      search: ['all', ['logo'], 'Results for “logo”'],
     });
     await pause(900);
     const png = await s.cmd('GET', '/screenshot');
