@@ -3,6 +3,9 @@
    the wheel, and panning by drag
    ========================================================================== */
 
+// Below this zoom the elements' shadows are too small to see and are not drawn.
+const FAR_ZOOM = 0.25;
+
 Object.assign(Board, {
   viewTimer: 0,
   // The pointer is dragging the view.
@@ -16,6 +19,7 @@ Object.assign(Board, {
     this.canvas.style.transform = `translate(${this.pan.x}px, ${this.pan.y}px) scale(${this.zoom})`;
     this.drawGrid();
     this.root.style.setProperty('--z', String(this.zoom));
+    this.root.classList.toggle('far', this.zoom < FAR_ZOOM);
     const label = Math.round(this.zoom * 100) + '%';
     if (this.zoomLabel.textContent !== label) this.zoomLabel.textContent = label;
     if (this.root.querySelector('.bl-handles')) this.drawLineHandles();
