@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { noteCards, openGallery, startPage } from './lib/browser.mjs';
 import { clickAtRest, clickCentre, until, waitAtRest } from './lib/clock.mjs';
+import { clickSteady } from './lib/steady.mjs';
 
 let h;
 before(async () => { h = await startPage(); });
@@ -99,8 +100,7 @@ describe('the cover flow\'s menu', () => {
       };
     });
     const before = await front();
-    const box = await page.locator('.cf-card[data-i="2"]').boundingBox();
-    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2, { button: 'right' });
+    await clickSteady(page, '.cf-card[data-i="2"]', { button: 'right' });
     await page.click('#menu .menu-item >> text=Change cover…');
     await page.waitForSelector('.cover-sheet .cover-opt img');
     // The middle one of its three pictures: neither the newest nor the oldest.
@@ -111,7 +111,7 @@ describe('the cover flow\'s menu', () => {
     assert.notEqual(changed.cover, before.cover);
     assert.deepEqual([changed.drawn, changed.src], [changed.cover, true]);
 
-    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2, { button: 'right' });
+    await clickSteady(page, '.cf-card[data-i="2"]', { button: 'right' });
     await page.click('#menu .menu-item >> text=Create subcollection…');
     await page.waitForSelector('#modal .dialog-field');
     await page.keyboard.type('Inner');

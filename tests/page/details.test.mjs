@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { openGallery, shot, startPage } from './lib/browser.mjs';
+import { clickSteady } from './lib/steady.mjs';
 
 let h;
 before(async () => { h = await startPage(); });
@@ -176,11 +177,8 @@ describe('the collections menu after a step', () => {
   const menu = (page) => page.evaluate(() => [...document.querySelectorAll('.vp-menu .menu-item')]
     .filter((b) => b.querySelector('.menu-label').textContent !== 'Create collection…')
     .map((b) => ({ name: b.querySelector('.menu-label').textContent, ticked: !!b.querySelector('.menu-check'), off: b.disabled })));
-  async function clickRow(page, name) {
-    const row = page.locator('.vp-menu .menu-item', { has: page.locator(`.menu-label:text-is("${name}")`) });
-    const box = await row.boundingBox();
-    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
-  }
+  // The menu opens moving: a row is pressed where it comes to rest.
+  const clickRow = (page, name) => clickSteady(page, page.locator('.vp-menu .menu-item', { has: page.locator(`.menu-label:text-is("${name}")`) }));
 
   test('ticks nothing and decides nothing until they arrive, then shows and acts on the new save’s', async () => {
     // Save 5 is in Concepts, save 6 in no collection.
@@ -191,8 +189,7 @@ describe('the collections menu after a step', () => {
     await page.keyboard.press('ArrowRight');
     await page.waitForFunction((id) => Viewer.item.id === id && Viewer.panelItem === Viewer.item
       && JorvaMock.waiting('item_collections') === 1 && !Viewer.busy, b);
-    const add = await page.locator('[data-chip="+c"]').boundingBox();
-    await page.mouse.click(add.x + add.width / 2, add.y + add.height / 2);
+    await clickSteady(page, '[data-chip="+c"]');
     await page.waitForSelector('.vp-menu:not([hidden]) .menu-item');
     assert.deepEqual(await menu(page), [
       { name: 'Concepts', ticked: false, off: true },

@@ -10,6 +10,7 @@ import { after, before, describe, test } from 'node:test';
 import { INPUT_DOC, openBoardDoc, storedDoc } from './lib/board-page.mjs';
 import { openGallery, startPage } from './lib/browser.mjs';
 import { centreAtRest, clickCentre, until } from './lib/clock.mjs';
+import { centreSteady } from './lib/steady.mjs';
 
 let h;
 before(async () => { h = await startPage(); });
@@ -39,8 +40,8 @@ describe('a double click that opens an overlay', () => {
   // mousedown's count of 2 to say it was the second press of a double click.
   test('on a gallery picture, the second press handled late: the viewer opens and stays at its fitted size', async () => {
     const { page, context, errors } = await openGallery(h);
-    const box = await page.locator('.tile').nth(1).boundingBox();
-    const [x, y] = [box.x + box.width / 2, box.y + box.height / 2];
+    // Tiles enter moving: both presses go where it comes to rest.
+    const { x, y } = await centreSteady(page, page.locator('.tile').nth(1));
     await page.mouse.click(x, y);
     await page.waitForFunction(() => Viewer.isOpen);
     await page.waitForTimeout(600);

@@ -5,6 +5,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { openGallery, startPage } from './lib/browser.mjs';
+import { clickSteady } from './lib/steady.mjs';
 
 let h;
 before(async () => { h = await startPage(); });
@@ -35,8 +36,8 @@ async function pickTag(page, text) {
   await page.waitForFunction(() => Palette.el && Palette.drawn === Palette.seq && !Palette.timer
     && Palette.items.some((x) => x.kind === 'tag'));
   const at = await page.evaluate(() => Palette.items.findIndex((x) => x.kind === 'tag'));
-  const box = await page.locator(`.pal-wrap:not(.out) .pal-row[data-i="${at}"]`).boundingBox();
-  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  // The palette opens moving: the row is pressed where it comes to rest.
+  await clickSteady(page, `.pal-wrap:not(.out) .pal-row[data-i="${at}"]`);
 }
 
 const drawn = () => !!Palette.el && !Palette.timer && Palette.drawn === Palette.seq;

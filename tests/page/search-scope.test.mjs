@@ -6,18 +6,14 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { openGallery, startPage } from './lib/browser.mjs';
+import { clickSteady } from './lib/steady.mjs';
 
 let h;
 before(async () => { h = await startPage(); });
 after(async () => { await h.close(); });
 
-async function clickOn(page, selector) {
-  const target = page.locator(selector).first();
-  await target.waitFor();
-  await target.scrollIntoViewIfNeeded();
-  const box = await target.boundingBox();
-  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
-}
+// Rows, bars and dialogs glide in: each is pressed where it comes to rest.
+const clickOn = clickSteady;
 
 // Ctrl+K and the text typed, until the newest search is drawn.
 async function palette(page, text) {

@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { openGallery, startPage } from './lib/browser.mjs';
 import { until } from './lib/clock.mjs';
+import { clickSteady } from './lib/steady.mjs';
 
 let h;
 before(async () => { h = await startPage(); });
@@ -122,8 +123,7 @@ describe('shell', () => {
       {
         // The tag picker of the save under the pointer.
         open: async () => {
-          const box = await page.locator('#view .tile').first().boundingBox();
-          await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2, { button: 'right' });
+          await clickSteady(page, '#view .tile', { clock: true, button: 'right' });
           await until(page, () => document.querySelector('#menu:not([hidden]) .menu-item'));
           await page.click('#menu .menu-item >> text=/^Add tag/');
         },

@@ -6,6 +6,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { openGallery, startPage } from './lib/browser.mjs';
+import { clickSteady } from './lib/steady.mjs';
 
 let h;
 before(async () => { h = await startPage(); });
@@ -20,8 +21,7 @@ async function viewer(index = 0) {
     const call = JorvaMock.call.bind(JorvaMock);
     JorvaMock.call = (cmd, args) => { window.__calls.push([cmd, args]); return call(cmd, args); };
   });
-  const box = await r.page.locator(`#view .tile >> nth=${index}`).boundingBox();
-  await r.page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  await clickSteady(r.page, `#view .tile >> nth=${index}`);
   await r.page.waitForFunction(() => Viewer.isOpen && Viewer.panelItem === Viewer.item && document.querySelector('.viewer-panel .vp'));
   await idle(r.page);
   return r;
@@ -39,12 +39,8 @@ async function tagHeld(page, name) {
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => JorvaMock.waiting('add_tag') === 1);
 }
-async function clickOn(page, selector) {
-  const target = page.locator(selector).first();
-  await target.waitFor();
-  const box = await target.boundingBox();
-  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
-}
+// The panel's chips and menus enter moving: each is pressed where it comes to rest.
+const clickOn = clickSteady;
 
 describe('the colour picker stops when the shown save changes', () => {
   const cases = [

@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { noteCards, startPage } from './lib/browser.mjs';
 import { centreAtRest, clickAtRest, clickCentre, until, waitAtRest } from './lib/clock.mjs';
+import { centreSteady } from './lib/steady.mjs';
 
 let h;
 before(async () => { h = await startPage(); });
@@ -383,10 +384,12 @@ describe('workspaces when something goes wrong', () => {
       await until(page, () => JorvaMock.waiting('switch_library') === 1);
       // The disk has room again; every button still offered is pressed, and the window asked to close.
       await page.evaluate(() => { window.__fail = false; window.__sent = []; });
-      for (const b of await page.$$('.note:not(.out) .note-btn')) {
-        const box = await b.boundingBox();
-        await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
-      }
+      // The cards slide in on real time: every button is measured at rest
+      // before any press, with the page's clock left where it is.
+      const buttons = page.locator('.note:not(.out) .note-btn');
+      const at = [];
+      for (let i = 0, n = await buttons.count(); i < n; i++) at.push(await centreSteady(page, buttons.nth(i)));
+      for (const p of at) await page.mouse.click(p.x, p.y);
       await page.evaluate(() => { settle(window.__zelvoBeforeClose()); });
       await page.clock.runFor(1000);
       assert.deepEqual(await page.evaluate(() => window.__sent), []);

@@ -1,5 +1,6 @@
 // Helpers for pages opened on a stopped clock (open({ clock: true })): the
 // page's time moves only when the test moves it.
+import { centreSteady, clickSteady, waitSteady } from './steady.mjs';
 
 // Moves the page's clock on in small steps until fn(arg) is true in the page.
 export async function until(page, fn, arg) {
@@ -24,27 +25,8 @@ export const atRest = (sel) => {
   return !!el;
 };
 
-// Waits for the element to come to rest; centreAtRest gives its middle then:
-// a card, a menu or a bar sliding in is pressed where it stops, not where it passes on a loaded machine.
-// Animations run on the browser's own frames, which the stopped clock does
-// not move and which a tight loop of clock steps can starve, so real time
-// passes between the looks too.
-export async function waitAtRest(page, selector) {
-  for (let i = 0; !(await page.evaluate(atRest, selector)); i++) {
-    if (i === 400) throw new Error(`${selector} never came to rest`);
-    await page.clock.runFor(50);
-    await new Promise((r) => setTimeout(r, 20));
-  }
-}
-
-export async function centreAtRest(page, selector) {
-  await waitAtRest(page, selector);
-  const box = await page.locator(selector).boundingBox();
-  return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
-}
-
-// A real click there.
-export async function clickAtRest(page, selector) {
-  const p = await centreAtRest(page, selector);
-  await page.mouse.click(p.x, p.y);
-}
+// On a stopped clock: waits for the element to stand still (see steady.mjs);
+// centreAtRest gives its middle then, and clickAtRest clicks there.
+export const waitAtRest = (page, selector) => waitSteady(page, selector, { clock: true });
+export const centreAtRest = (page, selector) => centreSteady(page, selector, { clock: true });
+export const clickAtRest = (page, selector) => clickSteady(page, selector, { clock: true });
