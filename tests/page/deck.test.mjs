@@ -43,7 +43,8 @@ describe('the deck', () => {
   before(async () => { h = await startPage(); });
   after(async () => { await h.close(); });
 
-  async function deck(setup) {
+  // The deck opened from the gallery, or with explore false only the gallery.
+  async function deck(setup, explore = true) {
     const r = await openGallery(h);
     await r.page.evaluate(() => {
       window.__calls = [];
@@ -60,6 +61,7 @@ describe('the deck', () => {
       };
     });
     if (setup) await r.page.evaluate(setup);
+    if (!explore) return r;
     await r.page.click('#btn-explore');
     await r.page.waitForSelector('.rd');
     return r;
@@ -356,6 +358,52 @@ describe('the deck', () => {
     await page.waitForFunction(() => !Rediscover.isOpen);
     assert.deepEqual(errors, []);
     await context.close();
+  });
+
+  // Whatever the deck shows, what it covers takes no key: a save ticked in the
+  // gallery or open in the viewer stays as it was.
+  test('keys on an end screen never reach the gallery or the viewer under it', async () => {
+    const screens = [
+      ['summary', null, async (page) => {
+        await page.keyboard.press('ArrowRight');
+        await idle(page);
+        await page.keyboard.press('Escape');
+      }],
+      ['caught-up screen', () => {
+        localStorage.setItem('rd-plan', JSON.stringify({ kind: 'every', n: 1e9, unit: 'year' }));
+        return window.__library(['x1', 'x2'].map((id) => ({ id, title: '', ext: 'jpg', thumbExt: 'jpg', width: 10, height: 10,
+          createdAt: 1, sorted: true, reviewedAt: Date.now(), tags: [], palette: [] })));
+      }, async () => {}],
+    ];
+    const under = [
+      ['a save ticked', (page) => page.click('#view .tile >> nth=1', { modifiers: ['Control'] })],
+      ['the viewer open', async (page) => {
+        await page.click('#view .tile >> nth=1');
+        await page.waitForFunction(() => Viewer.isOpen && !Viewer.busy);
+      }],
+    ];
+    for (const [screen, setup, reach] of screens) {
+      for (const [what, put] of under) {
+        const { page, context, errors } = await deck(setup, false);
+        await put(page);
+        await page.keyboard.press('Control+Shift+r');
+        await page.waitForSelector('.rd');
+        await reach(page);
+        await page.waitForSelector('.rd-end');
+        const look = () => page.evaluate(() => ({
+          selected: [...S.selected], viewer: Viewer.isOpen && Viewer.item.id, deck: Rediscover.isOpen,
+          acted: window.__calls.filter((c) => /trash|delete/.test(c[0])).length,
+        }));
+        const was = await look();
+        for (const k of ['Delete', 'Backspace', 'Control+a', 'Delete', 'Control+Backspace', 'ArrowRight', ' ', 'i']) {
+          await page.keyboard.press(k);
+        }
+        await page.waitForTimeout(300);
+        assert.deepEqual(await look(), was, `${what}, ${screen}`);
+        assert.deepEqual(errors, []);
+        await context.close();
+      }
+    }
   });
 
   test('a pass to its end: complete summary; a drag of 130 px keeps, 60 px settles back', async () => {

@@ -20,7 +20,8 @@ function latinKey(e) {
 
 // Something that owns the keyboard above the page: a dialog, a sheet (cover
 // chooser, sticker picker) or the rediscover deck. Each has its own keys.
-// The deck's end screens take only Enter and Escape; the rest comes here.
+// The deck's end screens take only Enter and Escape; the page's shortcuts
+// pass them (routeKey).
 function keysBlocked() {
   if (dialogUp()) return true;
   if ($('.kb-sheet-wrap:not(.out)')) return true;
@@ -92,6 +93,8 @@ function routeKey(e) {
     if (!e.repeat) global();
     return true;
   }
+  // Under the deck only those pass: what it covers takes no key.
+  if (Rediscover.isOpen) return false;
   // A field's keys are its own, held or not.
   if (isTyping(e)) return false;
   if (e.repeat && !repeats(e, k)) return true;
