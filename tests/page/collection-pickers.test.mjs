@@ -6,6 +6,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { openGallery, shot, startPage } from './lib/browser.mjs';
+import { clickSteady } from './lib/steady.mjs';
 
 const XSS = '<img src=x onerror=window.__x=1>';
 
@@ -34,12 +35,8 @@ async function gallery() {
   return r;
 }
 
-async function clickOn(page, selector) {
-  const target = page.locator(selector).first();
-  await target.waitFor();
-  const box = await target.boundingBox();
-  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
-}
+// Tiles, menus and dialogs enter moving: each is pressed where it comes to rest.
+const clickOn = clickSteady;
 
 // The rows a picker shows: what each reads, and whether its path is drawn
 // quieter than its name.
@@ -56,8 +53,7 @@ const PICKERS = [
     name: '"Add to collection…" in a tile\'s menu',
     rows: '#modal .pick-row:not(.create) .pick-name',
     open: async (page) => {
-      const box = await page.locator('#view .tile >> nth=0').boundingBox();
-      await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2, { button: 'right' });
+      await clickOn(page, '#view .tile', { button: 'right' });
       await clickOn(page, '#menu .menu-item:has-text("Add to collection…")');
       await page.waitForSelector('#modal .dialog:not(.out) .pick-row');
     },
@@ -76,8 +72,7 @@ const PICKERS = [
     name: 'the viewer\'s collections menu',
     rows: '.vp-menu .vp-cm .menu-label',
     open: async (page) => {
-      const box = await page.locator('#view .tile >> nth=0').boundingBox();
-      await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+      await clickOn(page, '#view .tile');
       await page.waitForFunction(() => Viewer.isOpen && Viewer.panelItem === Viewer.item && Viewer.colsOf === Viewer.item.id);
       await clickOn(page, '[data-chip="+c"]');
       await page.waitForSelector('.vp-menu .vp-cm:not(:disabled)');
@@ -180,7 +175,9 @@ describe('collection pickers', () => {
       await retype('travel/2024');
       assert.deepEqual(await texts(), ['Travel › 2024', 'Create “travel/2024”']);
       await retype('TRAVEL');
-      assert.deepEqual(await texts(), ['Travel › 2024', 'Travel'], 'used last first');
+      assert.deepEqual(await texts(), ['Travel', 'Travel › 2024'], 'the name typed in full first');
+      await retype('trav');
+      assert.deepEqual(await texts(), ['Travel › 2024', 'Travel', 'Create “trav”'], 'used last first');
       await retype('ideas ');
       assert.equal((await texts()).some((x) => x.startsWith('Create')), false, 'two top-level Ideas: nothing to create');
 
@@ -210,4 +207,106 @@ describe('collection pickers', () => {
       await context.close();
     });
   }
+
+  // A name typed in full is the one meant, in a picker of tags as of
+  // collections: its row comes first, marked, and Return takes it, whatever
+  // was used later. "Logo ideas" was used after "Logo", #artwork after #art,
+  // and Travel › 2024 spring after Travel › 2024.
+  const NAMED = [
+    ...TYPED.map((t) => ({ ...t, cases: [
+      ['logo', 'Logo'],
+      ['travel / 2024', 'Travel › 2024'],
+      ['Travel › 2024', 'Travel › 2024'],
+      ['2024', 'Travel › 2024 spring'],
+      ['logo i', 'Logo ideas'],
+    ], take: ['LOGO', 'Logo'] })),
+    {
+      name: 'the "Add tag" dialog',
+      open: async (page) => {
+        await clickOn(page, '#view .tile', { button: 'right' });
+        await clickOn(page, '#menu .menu-item:has-text("Add tag")');
+        await page.waitForSelector('#modal .dialog:not(.out) .pick-row');
+      },
+      rows: '#modal .pick-row .pick-name',
+      marked: '#modal .pick-row.marked .pick-name',
+      saveOf: (page) => page.evaluate(() => document.querySelector('#view .tile').dataset.id),
+      filed: (page) => page.waitForFunction(() => [...document.querySelectorAll('#toasts .note-title')].some((n) => n.textContent.startsWith('Tagged 1 save'))),
+      cases: [['art', '#art'], ['#ART', '#art'], ['artw', '#artwork'], ['ar', '#artwork']],
+      take: ['Art', '#art'],
+    },
+  ];
+  async function named() {
+    const r = await gallery();
+    r.ids = { ...r.ids, ...await r.page.evaluate(async (travel) => {
+      const tick = () => new Promise((ok) => setTimeout(ok, 5));
+      const last = S.items[S.items.length - 1].id;
+      await JorvaMock.call('add_tag', { itemIds: [last], name: 'art' });
+      await tick();
+      await JorvaMock.call('add_tag', { itemIds: [last], name: 'artwork' });
+      const mk = (name, parent = null) => JorvaMock.call('create_collection', { name, parent });
+      const logo = await mk('Logo');
+      const ideas = await mk('Logo ideas');
+      const spring = await mk('2024 spring', travel);
+      for (const id of [logo, ideas, spring]) ColHistory.push(id);
+      await refreshAll();
+      return { logo };
+    }, r.ids.travel) };
+    return r;
+  }
+  for (const t of NAMED) {
+    test(`${t.name}: the name typed in full comes first and marked; Return takes it`, async () => {
+      const { page, context, errors, ids } = await named();
+      await t.open(page);
+      const save = await t.saveOf(page);
+      const retype = async (text) => {
+        await page.keyboard.press('Control+a');
+        await page.keyboard.press('Backspace');
+        await page.keyboard.type(text);
+      };
+      const seen = [];
+      for (const [typed] of t.cases) {
+        await retype(typed);
+        seen.push([typed, (await page.$$eval(t.rows, (l) => l.map((r) => r.textContent)))[0], await page.textContent(t.marked)]);
+      }
+      assert.deepEqual(seen, t.cases.map(([typed, first]) => [typed, first, first]));
+      await retype(t.take[0]);
+      assert.equal(await page.textContent(t.marked), t.take[1]);
+      await page.keyboard.press('Enter');
+      await t.filed(page);
+      const got = await page.evaluate(async (x) => [(await JorvaMock.call('item_collections', { id: x })).sort(),
+        (await JorvaMock.call('get_item', { id: x })).tags], save);
+      if (t.take[1] === '#art') assert.ok(got[1].includes('art') && !got[1].includes('artwork'), JSON.stringify(got[1]));
+      else assert.ok(got[0].includes(ids.logo) && !got[0].includes(ids.logo + 1), JSON.stringify([got[0], ids.logo]));
+      assert.deepEqual(errors, []);
+      await context.close();
+    });
+  }
+
+  // The palette's tags and collections: the one named in full leads its
+  // kind, even where four others come before it in the list.
+  test('the palette: the tag or collection named in full leads the rows of its kind', async () => {
+    const { page, context, errors } = await gallery();
+    await page.evaluate(async () => {
+      const ids = S.items.map((it) => it.id);
+      const names = ['aart', 'abart', 'acart', 'apart', 'art'];
+      for (const [i, name] of names.entries()) await JorvaMock.call('add_tag', { itemIds: [ids[i]], name });
+      for (const name of ['Big logo', 'Blue logo', 'Cold logo', 'Dark logo', 'Logo']) await JorvaMock.call('create_collection', { name });
+      await refreshAll();
+    });
+    const look = async (text) => {
+      await page.keyboard.press('Control+k');
+      await page.waitForFunction(() => Palette.isOpen && document.activeElement === Palette.input);
+      await page.keyboard.press('Control+a');
+      await page.keyboard.type(text);
+      await page.waitForFunction(() => Palette.drawn === Palette.seq && !Palette.timer);
+      return page.evaluate(() => [...document.querySelectorAll('.pal-wrap:not(.out) .pal-row')]
+        .map((r) => [Palette.items[Number(r.dataset.i)].kind, r.querySelector('.pal-label').textContent])
+        .filter(([kind]) => kind === 'tag' || kind === 'col').map(([kind, text]) => kind + ' ' + text));
+    };
+    assert.deepEqual(await look('art'), ['tag art', 'tag aart', 'tag abart', 'tag acart']);
+    assert.deepEqual((await look('logo'))[0], 'col Logo');
+    assert.deepEqual(await look('ar'), ['tag aart', 'tag abart', 'tag acart', 'tag apart', 'col Dark logo'], 'no name in full: the order stays');
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
 });

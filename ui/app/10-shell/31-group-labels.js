@@ -1,6 +1,7 @@
 /* ==========================================================================
    Group labels: how a list to pick from names a collection (or whiteboard):
-   groupLabels, groupLabelHtml, groupLabelText, labelMatches, newTopName
+   groupLabels, groupLabelHtml, groupLabelText, labelMatches, labelNamed,
+   newTopName
    ========================================================================== */
 
 const PATH_SEP = ' › ';
@@ -54,6 +55,13 @@ function labelMatches(l, lq) {
   if (!lq) return true;
   const t = l.text.toLowerCase();
   return t.includes(lq) || t.split(PATH_SEP).join('/').includes(lq.replace(/\s*\/\s*/g, '/'));
+}
+
+// True when the typed text (`lq`, in lower case) is the group's whole path
+// and name, as labelMatches reads it.
+function labelNamed(l, lq) {
+  const t = l.text.toLowerCase();
+  return t === lq || t.split(PATH_SEP).join('/') === lq.replace(/\s*\/\s*/g, '/');
 }
 
 // True when no top-level group of `list` is called `name` (trimmed, letter

@@ -286,16 +286,25 @@ function pickCover(file) {
   return cover;
 }
 
+// The rows with the first that `named` says has the very name typed moved to
+// the front, where a list to pick from marks it: "art" typed means #art, not
+// an #artwork used more lately. The rest keep their order.
+function exactFirst(rows, named) {
+  const i = rows.findIndex(named);
+  return i > 0 ? [rows[i], ...rows.slice(0, i), ...rows.slice(i + 1)] : rows;
+}
+
 // The rows of a group picker for the typed text, in the order of `groups`:
-// those whose name or path holds it, each with its label, then a row that
-// creates a top-level group of that name when there is none.
+// those whose name or path holds it, each with its label (the one the text
+// names in full first), then a row that creates a top-level group of that
+// name when there is none.
 function pickRows(groups, text) {
   const q = String(text).trim();
   const lq = q.toLowerCase();
   const labels = groupLabels(groups);
-  const rows = groups
+  const rows = exactFirst(groups
     .filter((g) => labelMatches(labels.get(g.id), lq))
-    .map((g) => ({ group: g, label: labels.get(g.id) }));
+    .map((g) => ({ group: g, label: labels.get(g.id) })), (r) => labelNamed(r.label, lq));
   if (newTopName(groups, q)) rows.push({ create: q });
   return rows;
 }

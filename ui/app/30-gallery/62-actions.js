@@ -28,11 +28,13 @@ const quoted = (name) => '“' + name + '”';
 /* ---- tags ---- */
 
 // The rows of the tag picker for the typed text: tags whose name holds the
-// query, and a row to create it when no tag has exactly that name.
+// query (the one with exactly that name first), and a row to create it when
+// no tag has exactly that name.
 function tagRows(tags, text) {
   const q = String(text).trim().replace(/^#+/, '').trim();
   const lq = q.toLowerCase();
-  const rows = tags.filter((t) => String(t.name).toLowerCase().includes(lq)).map((t) => ({ tag: t }));
+  const rows = exactFirst(tags.filter((t) => String(t.name).toLowerCase().includes(lq)).map((t) => ({ tag: t })),
+    (r) => String(r.tag.name).toLowerCase() === lq);
   if (q && !tags.some((t) => String(t.name).toLowerCase() === lq)) rows.push({ create: q });
   return rows;
 }

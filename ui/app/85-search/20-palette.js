@@ -57,11 +57,13 @@ function paletteRows({ cmdOnly, q, lq }, found, tags, collections) {
   let colRows = [];
   if (q && !cmdOnly) {
     const tq = lq.replace(/^#/, '');
-    tagRows = tags.filter((t) => t.count > 0 && String(t.name).toLowerCase().includes(tq)).slice(0, PAL_GROUPS)
+    // The tag or collection named in full leads its kind, never cut off.
+    tagRows = exactFirst(tags.filter((t) => t.count > 0 && String(t.name).toLowerCase().includes(tq)),
+      (t) => String(t.name).toLowerCase() === tq).slice(0, PAL_GROUPS)
       .map((t) => ({ kind: 'tag', tag: t, q: '#' + t.name }));
     const labels = groupLabels(collections);
-    colRows = collections.filter((c) => labelMatches(labels.get(c.id), lq)).slice(0, PAL_GROUPS)
-      .map((c) => ({ kind: 'col', col: c, label: labels.get(c.id) }));
+    colRows = exactFirst(collections.filter((c) => labelMatches(labels.get(c.id), lq)), (c) => labelNamed(labels.get(c.id), lq))
+      .slice(0, PAL_GROUPS).map((c) => ({ kind: 'col', col: c, label: labels.get(c.id) }));
   }
   const cmdRows = COMMANDS.filter((c) => !q || c.label.toLowerCase().includes(lq)).map((c) => ({ kind: 'cmd', cmd: c }));
   rows.push(...tagRows, ...colRows, ...cmdRows);
