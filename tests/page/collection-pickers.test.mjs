@@ -47,16 +47,19 @@ const readRows = (page, sel, skip = []) => page.evaluate(([s, off]) => [...docum
   return { text: row.textContent, quiet: path && name ? dim(path) < dim(name) : null };
 }), [sel, skip]);
 
+// The picker dialog behind an entry of the first tile's menu.
+const fromTileMenu = (entry) => async (page) => {
+  await clickOn(page, '#view .tile', { button: 'right' });
+  await clickOn(page, `#menu .menu-item:has-text("${entry}")`);
+  await page.waitForSelector('#modal .dialog:not(.out) .pick-row');
+};
+
 // How each picker is opened by the user, and where its rows are.
 const PICKERS = [
   {
     name: '"Add to collection…" in a tile\'s menu',
     rows: '#modal .pick-row:not(.create) .pick-name',
-    open: async (page) => {
-      await clickOn(page, '#view .tile', { button: 'right' });
-      await clickOn(page, '#menu .menu-item:has-text("Add to collection…")');
-      await page.waitForSelector('#modal .dialog:not(.out) .pick-row');
-    },
+    open: fromTileMenu('Add to collection…'),
   },
   {
     name: 'the rediscover deck\'s picker',
@@ -222,11 +225,7 @@ describe('collection pickers', () => {
     ], take: ['LOGO', 'Logo'] })),
     {
       name: 'the "Add tag" dialog',
-      open: async (page) => {
-        await clickOn(page, '#view .tile', { button: 'right' });
-        await clickOn(page, '#menu .menu-item:has-text("Add tag")');
-        await page.waitForSelector('#modal .dialog:not(.out) .pick-row');
-      },
+      open: fromTileMenu('Add tag'),
       rows: '#modal .pick-row .pick-name',
       marked: '#modal .pick-row.marked .pick-name',
       saveOf: (page) => page.evaluate(() => document.querySelector('#view .tile').dataset.id),
