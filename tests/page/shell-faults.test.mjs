@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { openGallery, startPage } from './lib/browser.mjs';
 import { until } from './lib/clock.mjs';
-import { clickSteady } from './lib/steady.mjs';
+import { centreSteady, clickSteady } from './lib/steady.mjs';
 
 let h;
 before(async () => { h = await startPage(); });
@@ -63,13 +63,14 @@ describe('shell', () => {
     // The card slides in; measure it where it comes to rest. The pointer on
     // it keeps it up however slowly the machine runs.
     await btn.hover();
-    const r = await btn.boundingBox();
+    const p = await centreSteady(page, btn);
+    await page.mouse.move(p.x, p.y);
     const top = await page.evaluate(([x, y]) => {
       const el = document.elementFromPoint(x, y);
       return el && el.closest('.note-btn') ? 'button' : el && el.id || (el && el.className) || null;
-    }, [r.x + r.width / 2, r.y + r.height / 2]);
+    }, [p.x, p.y]);
     assert.equal(top, 'button');
-    await page.mouse.click(r.x + r.width / 2, r.y + r.height / 2);
+    await page.mouse.click(p.x, p.y);
     assert.equal(await page.evaluate(() => window.__retried), 1);
     assert.deepEqual(errors, []);
   });
