@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { openGallery, shot, startPage } from './lib/browser.mjs';
+import { waitSteady } from './lib/steady.mjs';
 
 let h;
 before(async () => { h = await startPage(); });
@@ -15,8 +16,8 @@ const bar = (page) => page.evaluate(() => {
     on: b.classList.contains('on'),
     mode: b.dataset.mode,
     count: b.querySelector('.sb-count') && b.querySelector('.sb-count').textContent,
-    tools: [...b.querySelectorAll('[data-sa]')].map((x) => x.dataset.sa),
-    titles: [...b.querySelectorAll('[data-sa]')].map((x) => x.title),
+    tools: [...b.querySelectorAll('[data-sa]')].filter((x) => getComputedStyle(x).visibility !== 'hidden').map((x) => x.dataset.sa),
+    titles: [...b.querySelectorAll('[data-sa]')].filter((x) => getComputedStyle(x).visibility !== 'hidden').map((x) => x.title),
   };
 });
 const selected = (page) => page.evaluate(() => [...S.selected]);
@@ -24,6 +25,37 @@ const tileIds = (page) => page.evaluate(() => S.items.map((it) => it.id));
 const notes = (page) => page.evaluate(() => [...document.querySelectorAll('#toasts .note:not(.out) .note-title')].map((n) => n.textContent));
 
 describe('selection', () => {
+  // The pointer rests on a tool while the selection changes under it (Ctrl+A,
+  // a Ctrl-click, a tick): no tool moves, though "Select all" comes and goes
+  // and the count grows by a digit.
+  test('no tool of the bar moves as the selection grows or shrinks', async () => {
+    const { page, context, errors } = await openGallery(h);
+    const ids = await tileIds(page);
+    const tools = async () => {
+      await waitSteady(page, '#selbar.on');
+      return page.evaluate(() => Object.fromEntries([...document.querySelectorAll('#selbar .sb-tool')]
+        .map((x) => [x.dataset.sa, Math.round(x.getBoundingClientRect().left)])));
+    };
+    for (const i of [1, 2, 3]) await page.click(`.tile[data-id="${ids[i]}"]`, { modifiers: ['Control'] });
+    const three = await tools();
+    const seen = {};
+    for (const [what, step] of [
+      ['Ctrl+A', () => page.keyboard.press('Control+a')],
+      ['one unticked', () => page.click(`.tile[data-id="${ids[5]}"]`, { modifiers: ['Control'] })],
+      ['one ticked again', () => page.click(`.tile[data-id="${ids[5]}"]`, { modifiers: ['Control'] })],
+    ]) {
+      await step();
+      seen[what] = { tools: await tools(), all: (await bar(page)).tools.includes('all') };
+    }
+    assert.deepEqual(seen, {
+      'Ctrl+A': { tools: three, all: false },
+      'one unticked': { tools: three, all: true },
+      'one ticked again': { tools: three, all: false },
+    });
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
   test('Shift ranges from the anchor either way; the bar counts and offers its tools; select all hides "Select all"', async () => {
     const { page, context, errors } = await openGallery(h);
     const ids = await tileIds(page);

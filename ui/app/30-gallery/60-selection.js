@@ -61,8 +61,13 @@ function selBarContent() {
         + sbTool('empty', 'trash', 'Delete all forever', { wide: true, danger: true, label: 'Delete all' }),
     };
   }
-  let html = `<span class="sb-count">${esc(n.toLocaleString())} selected</span>`;
-  if (!allShownSelected()) html += `<button type="button" class="sb-text" data-sa="all" title="${esc(keyText('Select all  ⌘A'))}">Select all</button>`;
+  // The bar is centred: the count keeps the width of the largest it can
+  // reach here, and a hidden "Select all" its place, so no tool moves under
+  // a resting pointer as the selection grows or shrinks.
+  const room = Math.max(n, S.items.length).toLocaleString() + ' selected';
+  let html = `<span class="sb-count" data-room="${esc(room)}"><span>${esc(n.toLocaleString())} selected</span></span>`;
+  html += `<button type="button" class="sb-text" data-sa="all" title="${esc(keyText('Select all  ⌘A'))}"`
+    + (allShownSelected() ? ' aria-hidden="true" tabindex="-1"' : '') + '>Select all</button>';
   if (kind === 'trash') {
     html += sbTool('restore', 'restore', 'Restore', { wide: true, label: 'Restore' })
       + sbTool('delete', 'trash', 'Delete forever', { wide: true, danger: true, label: 'Delete' });
