@@ -114,6 +114,12 @@ std::string sql_literal(const std::variant<std::int64_t, std::string>& v) {
 // The listing statement with its values written in, for the CLI.
 std::string inline_statement(const ListQuery& q) {
   ListStatement st = build_list_statement(q);
+  // The CLI has no nfc() (our connections' own function): it compares the
+  // stored text as it is, which for these rows is the same.
+  for (std::size_t at; (at = st.sql.find("nfc(")) != std::string::npos;) {
+    st.sql.erase(st.sql.find(')', at), 1);
+    st.sql.erase(at, 4);
+  }
   std::string out;
   std::size_t next = 0;
   for (char c : st.sql) {

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <iterator>
 
+#include <glib.h>
+
 namespace zelvo {
 namespace {
 
@@ -251,6 +253,83 @@ std::string unicode_lower(std::string_view text) {
     }
     i += c.step();
   }
+  return out;
+}
+
+namespace {
+
+// No code point from here up has a combining class or a canonical
+// decomposition, or is one's second half (checked with this GLib).
+constexpr char32_t NFC_TABLE_END = 0x30000;
+
+// The code points that may change in NFC, or join the character before them:
+// those with a combining class, the second halves of canonical pairs (which
+// composition may join to what comes before), and those that decompose but do
+// not compose back (singletons and composition exclusions). Every other
+// character leaves the text before it as it is: the text can be composed in
+// pieces that start at one. Made once from GLib's own tables.
+const std::vector<bool>& nfc_unstable() {
+  static const std::vector<bool> table = [] {
+    std::vector<bool> t(NFC_TABLE_END);
+    for (gunichar c = 0; c < NFC_TABLE_END; ++c) {
+      if (g_unichar_combining_class(c) != 0) t[c] = true;
+      gunichar first = 0, second = 0, back = 0;
+      if (!g_unichar_decompose(c, &first, &second)) continue;
+      if (second) t[second] = true;
+      if (!second || !g_unichar_compose(first, second, &back) || back != c) t[c] = true;
+    }
+    return t;
+  }();
+  return table;
+}
+
+bool nfc_unstable(char32_t c) { return c < NFC_TABLE_END && nfc_unstable()[c]; }
+
+// U+0300, where the first combining marks begin, is 0xCC 0x80 in UTF-8: a
+// text with no byte from 0xCC up has no code point from there up.
+bool below_combining_marks(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0xCC) return false;
+  return true;
+}
+
+}  // namespace
+
+bool may_change_in_nfc(std::string_view text) {
+  if (below_combining_marks(text)) return false;
+  for (std::size_t i = 0; i < text.size();) {
+    Utf8Char c = decode_utf8(text, i);
+    if (c.size && nfc_unstable(c.code_point)) return true;
+    i += c.step();
+  }
+  return false;
+}
+
+std::string unicode_nfc(std::string_view text) {
+  if (below_combining_marks(text)) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  // Pieces start at each stable character; a piece holding only stable ones
+  // is kept as it is, any other is composed alone (GLib's own composition).
+  std::size_t piece = 0;
+  bool changes = false;
+  auto flush = [&](std::size_t end) {
+    std::string_view part = text.substr(piece, end - piece);
+    gchar* composed = changes ? g_utf8_normalize(part.data(), gssize(part.size()), G_NORMALIZE_NFC) : nullptr;
+    if (composed) out += composed;
+    else out += part;
+    g_free(composed);
+    piece = end;
+    changes = false;
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    Utf8Char c = decode_utf8(text, i);
+    // A byte that is no UTF-8 stands alone and is kept.
+    if (c.size && nfc_unstable(c.code_point)) changes = true;
+    else if (i > piece) flush(i);
+    i += c.step();
+  }
+  flush(text.size());
   return out;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Unicode on UTF-8 text, for every area: reading and writing code points, the
 // validity check and the lossy repair, white space as Unicode defines it (the
-// White_Space property), trimming and splitting on it, and lower case.
+// White_Space property), trimming and splitting on it, lower case and the
+// composed normal form.
 //
 // Bytes that are not UTF-8 are read one at a time: each byte that starts no
 // well-formed sequence stands for one U+FFFD, which is not white space.
@@ -63,5 +64,14 @@ std::vector<std::string_view> split_words(std::string_view text);
 // case-ignorable characters passed over, and small sigma otherwise. Bytes that
 // are no UTF-8 are kept as they are.
 std::string unicode_lower(std::string_view text);
+
+// The text in Unicode Normalization Form C (canonical composition): "e" and a
+// combining acute accent become "é", as typed text usually is. Bytes that are
+// no UTF-8 are kept as they are.
+std::string unicode_nfc(std::string_view text);
+
+// False when the text is surely in that form already (unicode_nfc would give
+// it back as it is); a quick check, with no copy.
+bool may_change_in_nfc(std::string_view text);
 
 }  // namespace zelvo

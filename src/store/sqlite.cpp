@@ -2,7 +2,24 @@
 
 #include <mutex>
 
+#include "core/unicode.h"
+
 namespace zelvo::db {
+namespace {
+
+// nfc(text): the text in the composed normal form, for comparing typed text
+// with stored text whichever form either came in. Other values pass as they are.
+void nfc_function(sqlite3_context* context, int, sqlite3_value** argv) {
+  sqlite3_value* value = argv[0];
+  if (sqlite3_value_type(value) != SQLITE_TEXT) return sqlite3_result_value(context, value);
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+  std::string_view view(text ? text : "", std::size_t(sqlite3_value_bytes(value)));
+  if (!may_change_in_nfc(view)) return sqlite3_result_value(context, value);
+  std::string composed = unicode_nfc(view);
+  sqlite3_result_text64(context, composed.data(), composed.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+}  // namespace
 
 Error db_error(sqlite3* db, int rc) {
   std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
@@ -29,6 +46,13 @@ Result<Connection> Connection::open(const std::filesystem::path& path, Mode mode
   }
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, 5000);
+  rc = sqlite3_create_function_v2(db, "nfc", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                                  nfc_function, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    Error e = db_error(db, rc);
+    sqlite3_close_v2(db);
+    return e;
+  }
   return Connection(db);
 }
 

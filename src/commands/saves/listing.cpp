@@ -32,13 +32,16 @@ constexpr const char* COLLECTION_CONDITION =
     "i.id IN (SELECT item_id FROM collection_items WHERE collection_id = ?)";
 constexpr const char* TAG_CONDITION =
     "EXISTS (SELECT 1 FROM item_tags it JOIN tags t ON t.id = it.tag_id WHERE it.item_id = i.id AND t.name = ?)";
+// Searches compare composed text (nfc, a function of every connection) with
+// the typed word composed too: names made on some systems arrive decomposed.
+// The extension is always ASCII.
 constexpr const char* TAG_PREFIX_CONDITION =
-    "EXISTS (SELECT 1 FROM item_tags it JOIN tags t ON t.id = it.tag_id WHERE it.item_id = i.id AND t.name LIKE ? "
-    "ESCAPE '\\')";
+    "EXISTS (SELECT 1 FROM item_tags it JOIN tags t ON t.id = it.tag_id WHERE it.item_id = i.id AND nfc(t.name) "
+    "LIKE ? ESCAPE '\\')";
 constexpr const char* WORD_CONDITION =
-    "(i.title LIKE ? ESCAPE '\\' OR i.note LIKE ? ESCAPE '\\' OR i.source_url LIKE ? ESCAPE '\\' OR i.ext LIKE ? "
-    "ESCAPE '\\' OR EXISTS (SELECT 1 FROM item_tags it JOIN tags t ON t.id = it.tag_id WHERE it.item_id = i.id AND "
-    "t.name LIKE ? ESCAPE '\\'))";
+    "(nfc(i.title) LIKE ? ESCAPE '\\' OR nfc(i.note) LIKE ? ESCAPE '\\' OR nfc(i.source_url) LIKE ? ESCAPE '\\' "
+    "OR i.ext LIKE ? ESCAPE '\\' OR EXISTS (SELECT 1 FROM item_tags it JOIN tags t ON t.id = it.tag_id WHERE "
+    "it.item_id = i.id AND nfc(t.name) LIKE ? ESCAPE '\\'))";
 
 constexpr float COLOR_SCORE_LIMIT = 90.0f;
 constexpr std::size_t LISTING_RESERVE = std::size_t(64) << 20;
@@ -125,7 +128,8 @@ ListStatement build_list_statement(const ListQuery& q) {
     }
   }
   if (q.search) {
-    for (std::string_view word : split_words(*q.search)) {
+    const std::string search = unicode_nfc(*q.search);
+    for (std::string_view word : split_words(search)) {
       if (word.front() == '#') {
         if (word.size() == 1) continue;
         conditions.emplace_back(TAG_PREFIX_CONDITION);

@@ -1,5 +1,6 @@
 #include "core/unicode.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -131,6 +132,62 @@ TEST(Unicode, EveryScalarValueRoundTripsAndOnlyTheListedOnesAreWhite) {
   EXPECT_FALSE(first_bad) << "first code point that fails: U+" << std::hex << std::uppercase
                           << static_cast<std::uint32_t>(first_bad.value_or(0));
   EXPECT_EQ(white_seen, white.size());
+}
+
+TEST(Unicode, ComposedFormCaseByCase) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string composed;
+  } cases[] = {
+      {"ascii", "Cafe au lait", "Cafe au lait"},
+      {"already composed", "Caf\u00E9 \u041C\u043E\u0441\u043A\u0432\u0430 \u6F22\uAC00", "Caf\u00E9 \u041C\u043E\u0441\u043A\u0432\u0430 \u6F22\uAC00"},
+      {"a letter and its accent", "Cafe\u0301", "Caf\u00E9"},
+      {"two accents on one letter", "e\u0302\u0301 o\u0308\u0304", "\u1EBF \u022B"},
+      {"marks put in canonical order first", "q\u0307\u0323 a\u0323\u0302", "q\u0323\u0307 \u1EAD"},
+      {"a mark with nothing to join stays", "\u0301a x\u0301", "\u0301a x\u0301"},
+      {"Hangul jamo become a syllable", "\u1100\u1161\u11A8", "\uAC01"},
+      {"a singleton takes its one replacement", "\u212B \u2126", "\u00C5 \u03A9"},
+      {"an excluded composite stays decomposed", "\u0958", "\u0915\u093C"},
+      {"a joining vowel sign that is no mark", "\u0B47\u0B3E", "\u0B4B"},
+      {"NUL is kept between pieces", std::string("e\u0301\0e\u0301", 7), std::string("\u00E9\0\u00E9", 5)},
+      {"bytes that are no UTF-8 are kept", "a\xFF" "e\u0301\xC3", "a\xFF\u00E9\xC3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(unicode_nfc(c.text), c.composed);
+    EXPECT_EQ(unicode_nfc(c.composed), c.composed) << "composing is done once";
+    // The quick check may answer "maybe", never "no" for a text that changes.
+    if (c.text != c.composed) EXPECT_TRUE(may_change_in_nfc(c.text));
+  }
+  // Text with nothing to compose passes the quick check, in any script.
+  for (const std::string& text : {std::string("Cafe au lait"), cases[1].text, std::string("\u00C5 \u03A9 \uAC01")})
+    EXPECT_FALSE(may_change_in_nfc(text)) << text;
+}
+
+// The text is composed in pieces that start at characters nothing can change:
+// composing each scalar value's decomposed form, alone and after a letter
+// that may join it, gives what composing the whole text at once gives.
+TEST(Unicode, ComposingInPiecesMatchesComposingTheWhole) {
+  auto whole = [](const std::string& text) {
+    gchar* out = g_utf8_normalize(text.data(), gssize(text.size()), G_NORMALIZE_NFC);
+    std::string s = out ? out : "";
+    g_free(out);
+    return s;
+  };
+  std::optional<char32_t> first_bad;
+  for (char32_t c = 1; c <= 0x10FFFF && !first_bad; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    std::string one;
+    append_utf8(one, c);
+    gchar* nfd = g_utf8_normalize(one.data(), gssize(one.size()), G_NORMALIZE_NFD);
+    std::string decomposed = nfd;
+    g_free(nfd);
+    for (const std::string& text : {decomposed, "a" + decomposed + "b", "\u1100" + decomposed + "\u0301"})
+      if (unicode_nfc(text) != whole(text)) first_bad = c;
+  }
+  EXPECT_FALSE(first_bad) << "first code point that fails: U+" << std::hex << std::uppercase
+                          << static_cast<std::uint32_t>(first_bad.value_or(0));
 }
 
 }  // namespace

@@ -168,6 +168,76 @@ TEST_F(ListingTest, SearchWords) {
   EXPECT_EQ(list({{"view", "all"}, {"search", "jpg"}}), jpg);
 }
 
+// Names made on some systems come decomposed (e + combining accent), typed
+// text composed, or the other way round: the search finds the same letters in
+// either form, in every field it looks at, and keeps its letter-case rule
+// (ASCII letters only). What is stored stays as it was written.
+TEST_F(ListingTest, SearchFindsComposedAndDecomposedAccentsAlike) {
+  const std::string cafe_nfd = "Cafe\xCC\x81";         // e + U+0301
+  const std::string cafe_nfc = "Caf\xC3\xA9";          // U+00E9
+  const std::string creme_nfd = "cre\xCC\x80me";       // e + U+0300
+  const std::string creme_nfc = "cr\xC3\xA8me";        // U+00E8
+  const std::string zurich_nfd = "Zu\xCC\x88rich";     // u + U+0308
+  const std::string zurich_nfc = "Z\xC3\xBCrich";      // U+00FC
+  const std::string amelie_nfd = "Ame\xCC\x81lie";
+  const std::string amelie_nfc = "Am\xC3\xA9lie";
+  ItemRow r;
+  auto saved = [&](std::int64_t at) {
+    r.created_at = at;
+    std::string id = save(r);
+    r = ItemRow();
+    return id;
+  };
+  r.title = cafe_nfd + " de Flore";
+  std::string title_nfd = saved(8);
+  r.title = cafe_nfc + " noir";
+  std::string title_nfc = saved(7);
+  r.note = "une " + creme_nfd;
+  std::string note_nfd = saved(6);
+  r.note = "une " + creme_nfc;
+  std::string note_nfc = saved(5);
+  r.source_url = "https://example.com/" + zurich_nfd;
+  std::string link_nfd = saved(4);
+  r.source_url = "https://example.com/" + zurich_nfc;
+  std::string link_nfc = saved(3);
+  std::string tag_nfd = saved(2);
+  tag(tag_nfd, amelie_nfd);
+  std::string tag_nfc = saved(1);
+  tag(tag_nfc, amelie_nfc);
+
+  const Ids titles{title_nfd, title_nfc}, notes{note_nfd, note_nfc}, links{link_nfd, link_nfc},
+      tags{tag_nfd, tag_nfc};
+  struct Case {
+    std::string search;
+    Ids expected;
+  } cases[] = {
+      {"caf\xC3\xA9", titles},
+      {"cafe\xCC\x81", titles},
+      {"CAFe\xCC\x81", titles},  // an ASCII letter in another case still matches
+      {"CAF\xC3\x89", {}},       // É is no ASCII letter: É and é stay apart
+      {"CAFE\xCC\x81", {}},      // the same É, decomposed
+      {"cafe", {}},              // the accent is a letter of its own
+      {creme_nfc, notes},
+      {creme_nfd, notes},
+      {zurich_nfc, links},
+      {zurich_nfd, links},
+      {"am\xC3\xA9lie", tags},
+      {"ame\xCC\x81lie", tags},
+      {"#Am\xC3\xA9", tags},
+      {"#ame\xCC\x81", tags},
+      {"caf\xC3\xA9 noir", {title_nfc}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(list({{"view", "all"}, {"search", c.search}}), c.expected) << c.search;
+
+  // The stored text is not rewritten, nor answered in another form.
+  Json found = ok("list_items", {{"query", {{"view", "all"}, {"search", "caf\xC3\xA9 flore"}}}});
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0]["title"], cafe_nfd + " de Flore");
+  EXPECT_EQ(scalar("SELECT count(*) FROM items WHERE title = " + quoted(cafe_nfd + " de Flore")), 1);
+  EXPECT_EQ(scalar("SELECT count(*) FROM tags WHERE name = " + quoted(amelie_nfd)), 1);
+}
+
 TEST_F(ListingTest, SortOrders) {
   ItemRow r;
   r.title = "beta";
