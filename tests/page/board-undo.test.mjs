@@ -3,9 +3,10 @@
 // the board was opened and came back after the step (the card's Undo, or the
 // same file imported again), stays on the board and stored. Real pointer and
 // keys; the page on a stopped clock, so no card goes before it is pressed.
+// Nor do they take back text written in a note, text, shape or connector.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { ask, carded, centreOf, deleteTile, dragBy, dragNote, dressPicture, HELLO_NOTE as NOTE, trashFromViewer } from './lib/board-page.mjs';
+import { ask, boardPoint, carded, centreOf, deleteTile, dragBy, dragNote, dressPicture, HELLO_NOTE as NOTE, INPUT_DOC, openBoardDoc, trashFromViewer } from './lib/board-page.mjs';
 import { startPage } from './lib/browser.mjs';
 import { clickAtRest, clickCentre, until as clockUntil } from './lib/clock.mjs';
 
@@ -218,5 +219,102 @@ describe('a placing whose read finds a picture come back from the Trash', () => 
     } finally {
       await context.close();
     }
+  });
+});
+
+// Writing is no undo step: Ctrl+Z and Ctrl+Shift+Z of the steps around it
+// leave what was written in an element that is still there, and a step taken
+// while writing holds the text written so far.
+describe('text written on the board and the steps around it', () => {
+  // A second note to move, and a connector to write on.
+  const DOC = [...INPUT_DOC,
+    { id: 'nB', t: 'note', x: 1100, y: 500, w: 200, h: 200, z: 15, text: 'B', color: '#fff1a8', font: 'sans', fs: 18, align: 'left' },
+    { id: 'nEdge', t: 'line', z: 16, a: { x: 0, y: 1150 }, b: { x: 600, y: 1150 }, route: 'straight', cap1: 'line' }];
+  const field = (k) => page.evaluate((key) => {
+    const n = Board.node(key);
+    return n ? { text: n.t === 'line' ? n.label : n.text, bold: !!n.bold, x: n.x } : null;
+  }, k);
+  const stored = (k) => page.evaluate(async (key) => {
+    await Board.saveDocNow();
+    const n = JSON.parse(await api.call('board_doc', { id: 1 })).find((x) => x.id === key);
+    return n && (n.t === 'line' ? n.label : n.text);
+  }, k);
+  const key = async (k) => {
+    await page.keyboard.press(k);
+    await page.waitForFunction(() => !Board.op);
+  };
+
+  before(async () => { ({ page, context } = await h.open()); });
+  after(async () => { await context.close(); });
+
+  // Where a double click starts the writing, and whether Ctrl+B is a step
+  // that can be taken while writing there.
+  const ELEMENTS = {
+    'a note': { k: 'nNote', at: () => centreOf(page, 'nNote'), bold: true },
+    'a text': { k: 'nText', at: () => centreOf(page, 'nText'), bold: true },
+    'a shape': { k: 'nRect', at: () => centreOf(page, 'nRect'), bold: true },
+    'a connector': { k: 'nEdge', at: () => boardPoint(page, 150, 1150), bold: false },
+  };
+
+  for (const [name, el] of Object.entries(ELEMENTS)) test(`${name} written after a move${el.bold ? ' and made bold while writing' : ''}: undo and redo keep the text`, async () => {
+    await openBoardDoc(page, DOC);
+    const bx = (await field('nB')).x;
+    await dragBy(page, await centreOf(page, 'nB'), 60, 0);
+    const moved = (await field('nB')).x;
+    assert.ok(moved > bx + 50, 'note B moved');
+    const at = await el.at();
+    await page.mouse.dblclick(at.x, at.y);
+    await page.waitForFunction(() => !!document.activeElement.closest('.btext.editing, .blabel.editing, [contenteditable="plaintext-only"]'));
+    await page.keyboard.press('End');
+    await page.keyboard.type(' Beta gamma');
+    if (el.bold) await page.keyboard.press('Control+b');
+    await page.keyboard.type(' delta');
+    await key('Escape');
+    const written = (await field(el.k)).text;
+    assert.match(written, /Beta gamma delta$/);
+    if (el.bold) {
+      assert.equal((await field(el.k)).bold, true);
+      await key('Control+z');
+      assert.deepEqual([(await field(el.k)).text, (await field(el.k)).bold], [written, false], 'the bold taken back, the text kept');
+    }
+    await key('Control+z');
+    assert.equal((await field('nB')).x, bx, 'the move taken back');
+    assert.equal((await field(el.k)).text, written, 'the text kept');
+    await key('Control+Shift+z');
+    assert.equal((await field('nB')).x, moved, 'the move redone');
+    assert.equal((await field(el.k)).text, written, 'the text kept on redo');
+    if (el.bold) {
+      await key('Control+Shift+z');
+      assert.deepEqual([(await field(el.k)).text, (await field(el.k)).bold], [written, true]);
+    }
+    assert.equal(await stored(el.k), written, 'and stored');
+  });
+
+  test('a new note: typed, Ctrl+B, typed, Escape; Ctrl+Z, Ctrl+Z, Ctrl+Shift+Z, Ctrl+Shift+Z and a move keep all of its text', async () => {
+    await openBoardDoc(page, DOC);
+    const spot = await boardPoint(page, 400, 1250);
+    await page.keyboard.press('Escape');
+    await page.keyboard.press('s');
+    await page.mouse.click(spot.x, spot.y);
+    await page.waitForFunction(() => !!Board.editingEl());
+    const k = await page.evaluate(() => Board.nodes.at(-1).id);
+    await page.keyboard.type('Shopping list: milk eggs');
+    await page.keyboard.press('Control+b');
+    await page.keyboard.type(' bread butter');
+    await key('Escape');
+    const written = 'Shopping list: milk eggs bread butter';
+    assert.deepEqual([(await field(k)).text, (await field(k)).bold], [written, true]);
+    await key('Control+z');
+    assert.deepEqual([(await field(k)).text, (await field(k)).bold], [written, false], 'the bold taken back, the text kept');
+    await key('Control+z');
+    assert.equal(await field(k), null, 'the note taken back');
+    await key('Control+Shift+z');
+    assert.deepEqual([(await field(k)).text, (await field(k)).bold], [written, false], 'the note back with its text');
+    await key('Control+Shift+z');
+    assert.deepEqual([(await field(k)).text, (await field(k)).bold], [written, true]);
+    await dragBy(page, await centreOf(page, 'nB'), 60, 0);
+    await key('Control+z');
+    assert.equal((await field(k)).text, written);
+    assert.equal(await stored(k), written, 'and stored');
   });
 });

@@ -248,15 +248,15 @@ describe('undo and redo', () => {
       const disabled = () => ['undo', 'redo'].map((a) => document.querySelector(`[data-act="${a}"]`).disabled);
       const start = disabled();
       Board.remember();
-      Board.node('nnote').text = 'changed';
+      Board.node('nnote').color = '#ffd6e0';
       const pic = Board.items[1];
       const x0 = pic.x;
       pic.x += 500;
       Board.renderAll();
       document.querySelector('[data-act="undo"]').click();
-      const undone = [Board.node('nnote').text, Board.items[1].x === x0, disabled()];
+      const undone = [Board.node('nnote').color, Board.items[1].x === x0, disabled()];
       document.querySelector('[data-act="redo"]').click();
-      const redone = [Board.node('nnote').text, Board.items[1].x === x0 + 500, disabled()];
+      const redone = [Board.node('nnote').color, Board.items[1].x === x0 + 500, disabled()];
       for (let i = 0; i < 81; i++) Board.remember();
       const depth = Board.undoStack.length;
       Board.undo();
@@ -265,8 +265,8 @@ describe('undo and redo', () => {
     });
     assert.deepEqual(r, {
       start: [true, true],
-      undone: ['Plan the shoot', true, [true, false]],
-      redone: ['changed', true, [false, true]],
+      undone: ['#c6e2ff', true, [true, false]],
+      redone: ['#ffd6e0', true, [false, true]],
       depth: 80,
       redo: 0,
     });

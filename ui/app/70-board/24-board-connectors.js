@@ -309,10 +309,9 @@ Object.assign(Board, {
     }
   },
 
-  // Writing on a connector.
+  // Writing on a connector: as in a note, no undo step.
   editLabel(n) {
     if (!n || n.t !== 'line' || this.readOnly) return;
-    this.remember();
     if (typeof n.label !== 'string') n.label = '';
     this.setSel ? this.setSel([n.id]) : (this.selected = new Set([n.id]));
     this.drawLines();

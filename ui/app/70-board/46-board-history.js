@@ -69,6 +69,8 @@ Object.assign(Board, {
 
   undo() {
     if (!this.undoStack.length || this.readOnly) return;
+    // Writing in progress ends first, into the element it was for.
+    if (this.editEnd) this.editEnd();
     this.redoStack.push(this.snapshot());
     this.restore(this.undoStack.pop());
     this.syncHist();
@@ -76,6 +78,7 @@ Object.assign(Board, {
 
   redo() {
     if (!this.redoStack.length || this.readOnly) return;
+    if (this.editEnd) this.editEnd();
     this.undoStack.push(this.snapshot());
     this.restore(this.redoStack.pop());
     this.syncHist();
@@ -88,7 +91,16 @@ Object.assign(Board, {
   },
 
   restore(s) {
+    // Writing is no step: what is written in an element still there stays.
+    const written = new Map(this.nodes.map((n) => [n.id, n]));
     this.nodes = parseBoardDoc(s.nodes).nodes;
+    for (const n of this.nodes) {
+      const now = written.get(n.id);
+      const f = n.t === 'line' ? 'label' : TEXT_TYPES.includes(n.t) ? 'text' : null;
+      if (!f || !now || now.t !== n.t) continue;
+      if (typeof now[f] === 'string') n[f] = now[f];
+      else delete n[f];
+    }
     if (s.radii !== JSON.stringify(this.radii)) {
       try {
         this.radii = JSON.parse(s.radii) || {};

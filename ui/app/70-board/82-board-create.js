@@ -1,7 +1,7 @@
 /* ==========================================================================
    Whiteboard element creation and writing: create (a free element at a
    board point, one undo step) and editText (writing in a note, text or
-   shape, its keys kept from the board)
+   shape, its keys kept from the board; no undo step)
    ========================================================================== */
 
 const editingBox = (el) => !!el && (el.contentEditable === 'plaintext-only' || el.contentEditable === 'true');
@@ -58,7 +58,15 @@ Object.assign(Board, {
     s.removeAllRanges();
     s.addRange(range);
     let wasEmpty = !box.textContent;
+    // Whether the text differed from the one before at any time: a step taken
+    // meanwhile may have sent it, so the end sends it again even when the
+    // text came back to what it was.
+    let changed = false;
     const onInput = () => {
+      // The text follows the typing, so a step taken meanwhile (Ctrl+B, the
+      // context bar) holds what is written so far.
+      n.text = box.innerText.replace(/\n$/, '');
+      if (n.text !== before) changed = true;
       if (n.t === 'note') this.fitText(n, el, true);
       else if (n.t === 'text') {
         el.classList.add('typed');
@@ -70,7 +78,6 @@ Object.assign(Board, {
         const empty = !box.textContent;
         if (empty !== wasEmpty) {
           wasEmpty = empty;
-          n.text = box.innerText.replace(/\n$/, '');
           this.drawCtx();
         }
       }
@@ -103,20 +110,14 @@ Object.assign(Board, {
       if (n.t === 'text' && !text.trim()) {
         box.textContent = '';
         el.classList.remove('typed');
-        if (before) {
-          n.text = '';
-          this.saveDoc();
-        }
+        n.text = '';
+        if (before || changed) this.saveDoc();
         this.drawSel();
         this.drawLines();
         return;
       }
-      // A shape's text follows the typing when it empties or fills, so the
-      // text before the edit alone cannot tell whether anything changed.
-      if (text !== before || text !== n.text) {
-        n.text = text;
-        this.saveDoc();
-      }
+      n.text = text;
+      if (text !== before || changed) this.saveDoc();
       this.drawLines();
       if (n.t === 'shape' && this.selected.has(n.id)) this.drawCtx();
     };
