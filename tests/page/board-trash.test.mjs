@@ -1,13 +1,14 @@
 // Pictures of a whiteboard whose saves go to the Trash and come back, or are
-// deleted forever: undo and redo keep a picture that came back, and a save
+// deleted forever: undo and redo keep a picture that came back, a save
 // deleted forever takes its pictures' lock, frame and corners with it and
-// frees the connector ends they held. Real pointer and keys; the page on a
-// stopped clock, so no card goes before it is pressed.
+// frees the connector ends they held, and the library panel drops such saves
+// and never places one of them. Real pointer and keys; the page on a stopped
+// clock, so no card goes before it is pressed.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { ask, carded, centreOf, deleteTile, dragNote, dressPicture, HELLO_NOTE as NOTE, trashFromViewer } from './lib/board-page.mjs';
 import { startPage } from './lib/browser.mjs';
-import { clickCentre, until as clockUntil } from './lib/clock.mjs';
+import { clickAtRest, clickCentre, until as clockUntil } from './lib/clock.mjs';
 
 let h;
 before(async () => { h = await startPage(); });
@@ -223,4 +224,78 @@ describe('a save deleted forever', () => {
       }
     });
   }
+});
+
+describe('the library panel and saves that go while it is open', () => {
+  const tile = (save) => `.blib-tile[data-id="${save}"]`;
+  // The panel's tiles and count, and the pictures of save s on the board and in the store.
+  const panel = () => page.evaluate(() => ({ n: Board.lib.list.length, count: document.querySelector('.blib-count').textContent }));
+  const pictures = async (s) => [await page.evaluate((save) => Board.items.filter((b) => b.item.id === save).length, s),
+    (await ask(page, 'board_items', { id: 1 })).filter((b) => b.item.id === s).length];
+
+  // Board 1 with the note and the library panel open on all saves; answers
+  // the board's first picture.
+  async function panelOpen() {
+    const p = await boardOpen([NOTE]);
+    // The picture right of the panel.
+    await page.evaluate(() => { Board.pan = { x: 420, y: 60 }; Board.apply(false); });
+    await page.keyboard.press('i');
+    await until((s) => Board.lib && document.querySelector(`.blib-tile[data-id="${s}"].on`), p.save);
+    return p;
+  }
+
+  const GONE = {
+    'moved to the Trash from the board\'s viewer': (p) => trashFromViewer(page, p),
+    'deleted forever by Empty Trash from the palette': async (p) => {
+      await trashFromViewer(page, p);
+      await page.keyboard.press('Control+k');
+      await until(() => Palette.isOpen);
+      await page.keyboard.type('Empty Trash');
+      await until(() => { const x = Palette.items[Palette.sel]; return x && x.cmd && x.cmd.id === 'empty'; });
+      await page.keyboard.press('Enter');
+      await until(() => document.querySelector('#modal:not([hidden]) .dialog-btn.confirm'));
+      await clickCentre(page, '#modal .dialog-btn.confirm');
+      await until(carded, 'Emptied Trash');
+    },
+  };
+
+  for (const how of Object.keys(GONE)) test(`a save ${how} leaves the panel`, async () => {
+    try {
+      const p = await panelOpen();
+      const had = await panel();
+      await GONE[how](p);
+      // The page's reads after it, on its clock.
+      await page.clock.runFor(1000);
+      assert.equal(await page.evaluate((sel) => !!document.querySelector(sel), tile(p.save)), false, 'its tile is gone');
+      assert.deepEqual(await panel(), { n: had.n - 1, count: `${had.n - 1} saves` });
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('a click on a save moved to the Trash before the panel read its list again: a card says it is in the Trash, nothing is placed, and restored it shows once', async () => {
+    try {
+      const p = await panelOpen();
+      // The panel's next read of its list waits.
+      await page.evaluate(() => JorvaMock.hold('list_items'));
+      await trashFromViewer(page, p);
+      await clickAtRest(page, tile(p.save));
+      await page.clock.runFor(1000);
+      assert.equal((await pictures(p.save))[0], 0, 'nothing shown');
+      await until(carded, 'Couldn’t add to “Spring campaign”');
+      const sub = await page.evaluate(() => [...document.querySelectorAll('#toasts .note:not(.out)')]
+        .find((n) => n.querySelector('.note-title').textContent.startsWith('Couldn’t add')).querySelector('.note-sub').textContent);
+      assert.match(sub, /in the Trash/);
+      await page.evaluate(() => JorvaMock.release('list_items'));
+      await until((sel) => !document.querySelector(sel), tile(p.save));
+      await clickCentre(page, '#toasts .note:has-text("Moved 1 save to Trash") .note-btn');
+      await until((k) => !!Board.item(k) && Board.els.has(k), p.k);
+      await page.clock.runFor(1000);
+      // A hidden placement made by the click would show now.
+      assert.deepEqual(await pictures(p.save), [1, 1], 'shown once, stored once');
+      assert.equal(await page.evaluate((sel) => !!document.querySelector(sel + '.on'), tile(p.save)), true, 'its tile back, ticked');
+    } finally {
+      await context.close();
+    }
+  });
 });

@@ -2,13 +2,15 @@
 // keys (xdotool) and the library's database read after: the board's newest
 // picture, its save moved to the Trash from the gallery before the board was
 // opened and brought back after a move (the card's Undo, or the same file
-// imported again), keeps its placement through Ctrl+Z and Ctrl+Shift+Z.
+// imported again), keeps its placement through Ctrl+Z and Ctrl+Shift+Z; text
+// written in a note stays through them; and the library panel drops a save
+// moved to the Trash meanwhile and never places one.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { describe, test } from 'node:test';
 import { ROOT } from './lib/browser.mjs';
-import { clickElement, missing, pause, rows, run as runIn, screenCentre, screenshot, until as untilIn, windowForSuite, xdo } from './lib/window-app.mjs';
+import { clickElement, holdCommand, letHeldGo, missing, pageOrigin, pause, rows, run as runIn, screenCentre, screenshot, until as untilIn, windowForSuite, xdo } from './lib/window-app.mjs';
 
 const NOTE = { id: 'nNote', t: 'note', x: 100, y: 700, w: 200, h: 200, z: 10, text: 'Hello', color: '#fff1a8', font: 'sans', fs: 18, align: 'left' };
 const card = (title) => `[...document.querySelectorAll('#toasts .note:not(.out)')].find((n) => n.querySelector('.note-title').textContent.startsWith(${JSON.stringify(title)}))`;
@@ -115,4 +117,108 @@ describe('undo on a whiteboard in the real window', { skip: missing }, () => {
     assert.equal(await run(`return !!Board.item("${p.k}");`), true);
     assert.deepEqual(await placements(p.board), before.filter((id) => !made.includes(id)));
   }));
+
+  // A point of the open board on the screen, for xdotool.
+  const screenAt = async (x, y) => {
+    const [ox, oy] = await pageOrigin(app.s);
+    const p = await run('const r = Board.rect(); return { x: r.left + Board.pan.x + args[0] * Board.zoom, y: r.top + Board.pan.y + args[1] * Board.zoom };', x, y);
+    return [Math.round(ox + p.x), Math.round(oy + p.y)];
+  };
+  const doc = async (board) => JSON.parse((await rows(app.s, `SELECT doc FROM boards WHERE id = ${board}`))[0].doc);
+  const noteIn = async (board, id) => (await doc(board)).find((n) => n.id === id);
+
+  test('text written into a note after a move and made bold while writing stays through Ctrl+Z and Ctrl+Shift+Z, and is stored', async () => {
+    const A = { ...NOTE, id: 'nA', text: 'Alpha' };
+    const B = { ...NOTE, id: 'nB', x: 500, text: 'B' };
+    const board = await run(`
+      const id = await window.__ZELVO__.invoke('create_board', { name: 'Writing' });
+      await window.__ZELVO__.invoke('save_board_doc', { id, doc: JSON.stringify(args[0]) });
+      await refreshAll();
+      await setView({ kind: 'board', id, name: 'Writing' });
+      return id;`, [A, B]);
+    await until('Board.root && Board.els.has("nA") && Board.els.has("nB")');
+    await run('Board.pan = { x: 100, y: -250 }; Board.zoom = 0.8; Board.apply(false); return true;');
+    // Note B dragged to the right.
+    const [bx, by] = await screenAt(B.x + 100, B.y + 100);
+    xdo('mousemove', bx, by, 'sleep', 0.15, 'mousedown', 1);
+    for (let i = 1; i <= 4; i++) xdo('mousemove', bx + 20 * i, by, 'sleep', 0.05);
+    xdo('mouseup', 1);
+    await until(`!Board.op && Board.node("nB").x > ${B.x + 50}`);
+    const moved = await run('return Board.node("nB").x;');
+    // Note A written in: a double click, words, Ctrl+B, more words, Escape.
+    const [ax, ay] = await screenAt(A.x + 100, A.y + 100);
+    xdo('mousemove', ax, ay, 'sleep', 0.15, 'click', '--repeat', 2, '--delay', 80, 1);
+    await until('Board.editingEl() && Board.editingEl().closest(\'[data-k="nA"]\')');
+    xdo('key', 'End');
+    xdo('type', '--delay', 15, ' Beta gamma');
+    xdo('key', 'ctrl+b');
+    await until('Board.node("nA").bold === true');
+    xdo('type', '--delay', 15, ' delta');
+    xdo('key', 'Escape');
+    const written = 'Alpha Beta gamma delta';
+    await until(`!Board.editingEl() && Board.node("nA").text === ${JSON.stringify(written)}`);
+    const seen = () => run('const a = Board.node("nA"); return [a.text, !!a.bold, Board.node("nB").x];');
+    xdo('key', 'ctrl+z');
+    await until('!Board.node("nA").bold');
+    assert.deepEqual(await seen(), [written, false, moved], 'the bold taken back');
+    xdo('key', 'ctrl+z');
+    await until(`Board.node("nB").x === ${B.x}`);
+    assert.deepEqual(await seen(), [written, false, B.x], 'the move taken back');
+    xdo('key', 'ctrl+shift+z');
+    await until(`Board.node("nB").x === ${moved}`);
+    xdo('key', 'ctrl+shift+z');
+    await until('Board.node("nA").bold === true');
+    assert.deepEqual(await seen(), [written, true, moved], 'both redone');
+    await run('await Board.flushAll(); return true;');
+    const stored = await noteIn(board, 'nA');
+    assert.deepEqual([stored.text, stored.bold, (await noteIn(board, 'nB')).x], [written, true, moved]);
+  });
+
+  test('the library panel drops a save moved to the Trash from the viewer; a click on its tile before that is refused with a card, and nothing is placed', async () => {
+    // Two pictures of their own: a sample with bytes after its end, so no
+    // earlier import holds it.
+    const dir = path.join(app.home.root, 'panel');
+    fs.mkdirSync(dir);
+    const sample = fs.readFileSync(path.join(ROOT, 'ui', 'assets', 'empty-1.jpg'));
+    for (const n of [1, 2]) fs.writeFileSync(path.join(dir, `panel-${n}.jpg`), Buffer.concat([sample, Buffer.from(`panel ${n}`)]));
+    const p = await run(`
+      const saves = [];
+      for (const f of args[0]) saves.push((await window.__ZELVO__.invoke('import_paths', { paths: [f] })).added[0].id);
+      const board = await window.__ZELVO__.invoke('create_board', { name: 'Panel' });
+      await window.__ZELVO__.invoke('add_to_board', { id: board, itemIds: saves });
+      await refreshAll();
+      await setView({ kind: 'board', id: board, name: 'Panel' });
+      return { board, save: saves[0] };`, [1, 2].map((n) => path.join(dir, `panel-${n}.jpg`)));
+    await until(`Board.root && Board.loadedId === ${p.board} && Board.items.length === 2`);
+    // The pictures right of where the panel comes.
+    await run('Board.pan = { x: 520, y: 120 }; Board.zoom = 0.5; Board.apply(false); return true;');
+    const k = await run('return "i" + Board.items.find((b) => b.item.id === args[0]).id;', p.save);
+    const tile = `document.querySelector('.blib-tile[data-id="${p.save}"]')`;
+    xdo('key', 'i');
+    await until(`Board.lib && !!${tile} && ${tile}.classList.contains('on')`);
+    const listed = await run('return Board.lib.list.length;');
+    // The panel's next read of its list waits; the save goes to the Trash from the viewer.
+    await holdCommand(app.s, 'list_items');
+    const [px, py] = await screenCentre(app.s, `Board.els.get("${k}")`);
+    xdo('mousemove', px, py, 'sleep', 0.15, 'click', '--repeat', 2, '--delay', 80, 1);
+    await until(`Viewer.isOpen && Viewer.item && Viewer.item.id === "${p.save}"`);
+    xdo('key', 'ctrl+BackSpace');
+    await until(`!!${card('Moved 1 save to Trash')}`);
+    xdo('key', 'Escape');
+    await until(`!Viewer.isOpen && !Board.item("${k}")`);
+    await until(`${tile}.getAnimations().every((a) => a.playState !== 'running')`);
+    await clickElement(app.s, tile);
+    await until(`!!${card('Couldn’t add to “Panel”')}`);
+    assert.match(await run(`return ${card('Couldn’t add to “Panel”')}.querySelector('.note-sub').textContent;`), /in the Trash/);
+    const placed = async () => (await rows(app.s, `SELECT id FROM board_items WHERE board_id = ${p.board} AND item_id = '${p.save}'`)).length;
+    assert.equal(await placed(), 1, 'no hidden placement made');
+    await letHeldGo(app.s);
+    await until(`Board.lib && !${tile} && Board.lib.list.length === ${listed - 1}`);
+    await screenshot(app.s, 'board-panel-trashed');
+    // Back from the Trash, as its Restore does: one picture, shown and stored.
+    await run('await restoreItems([args[0]]); return true;', p.save);
+    await until(`!!Board.item("${k}") && !!${tile}`);
+    await pause(1000);
+    assert.deepEqual([await run('return Board.items.filter((b) => b.item.id === args[0]).length;', p.save), await placed()], [1, 1]);
+  });
 });

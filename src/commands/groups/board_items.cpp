@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "commands/groups/boards_write_order.h"
 #include "store/app_state.h"
@@ -16,7 +19,9 @@ const std::string BOARD_ITEMS_SQL = "SELECT b.id, b.x, b.y, b.w, b.z, b.r, " + s
                                     "         JOIN items i ON i.id = b.item_id\n"
                                     "         WHERE b.board_id = ?1 AND i.deleted_at IS NULL ORDER BY b.z";
 constexpr const char* BOARD_EXTENT_SQL = "SELECT max(x + w), min(y), max(z) FROM board_items WHERE board_id = ?1";
-constexpr const char* ITEM_SIZE_SQL = "SELECT width, height FROM items WHERE id = ?1";
+constexpr const char* ITEM_SIZE_SQL = "SELECT width, height, deleted_at IS NOT NULL FROM items WHERE id = ?1";
+// The page tells this refusal by "in the trash".
+constexpr const char* SAVE_IN_TRASH = "the save is in the trash";
 constexpr const char* PLACE_ITEM_SQL =
     "INSERT INTO board_items (board_id, item_id, x, y, w, z) VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
 constexpr const char* UPDATE_BOARD_ITEM_SQL = "UPDATE board_items SET x = ?1, y = ?2, w = ?3, z = ?4, r = ?5 WHERE id = ?6";
@@ -124,17 +129,33 @@ Status place_on_board(db::Connection& conn, std::int64_t board_id, std::span<con
   std::array<double, PLACED_COLUMNS> heights;
   heights.fill(top);
 
-  auto size = ZELVO_TRY(conn.prepare(ITEM_SIZE_SQL));
+  // Every save is read before anything is placed: one in the trash fails the
+  // call, as its picture would be hidden until the save came back, and then
+  // show beside one placed again meanwhile. An unknown save places nothing
+  // but still takes its column.
+  std::vector<std::optional<std::pair<double, double>>> sizes;
+  sizes.reserve(item_ids.size());
+  {
+    auto size = ZELVO_TRY(conn.prepare(ITEM_SIZE_SQL));
+    for (const auto& item_id : item_ids) {
+      ZELVO_TRY(size.reset());
+      size.bind(1, item_id);
+      if (!ZELVO_TRY(size.step())) {
+        sizes.emplace_back();
+        continue;
+      }
+      RowReader cols(size);
+      double width = static_cast<double>(ZELVO_TRY(cols.integer(0)));
+      double height = static_cast<double>(ZELVO_TRY(cols.integer(1)));
+      if (ZELVO_TRY(cols.integer(2)) != 0) return err(SAVE_IN_TRASH);
+      sizes.emplace_back(std::pair{width, height});
+    }
+  }
+
   auto insert = ZELVO_TRY(conn.prepare(PLACE_ITEM_SQL));
   for (std::size_t k = 0; k < item_ids.size(); ++k) {
-    ZELVO_TRY(size.reset());
-    size.bind(1, item_ids[k]);
-    // An unknown save places nothing but still takes its column.
-    if (!ZELVO_TRY(size.step())) continue;
-    RowReader cols(size);
-    double width = static_cast<double>(ZELVO_TRY(cols.integer(0)));
-    double height = static_cast<double>(ZELVO_TRY(cols.integer(1)));
-
+    if (!sizes[k]) continue;
+    auto [width, height] = *sizes[k];
     std::size_t c = k % PLACED_COLUMNS;
     double x = left + COLUMN_PITCH * static_cast<double>(c);
     double y = heights[c];

@@ -53,7 +53,8 @@ Result<std::vector<BoardItem>> load_board_items(db::Connection& conn, std::int64
 
 // Places the saves on the board, one per column in turn, each one above
 // everything already there. Unknown save ids are skipped but keep their
-// column. The caller holds the db lock.
+// column; a save in the trash fails the call, which then places nothing.
+// The caller holds the db lock.
 Status place_on_board(db::Connection& conn, std::int64_t board_id, std::span<const std::string> item_ids);
 
 // board_items, add_to_board, update_board_items, remove_board_items.

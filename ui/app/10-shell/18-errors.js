@@ -22,6 +22,7 @@ const LINK_CASES = {
 // Tried in order; the first kind whose test matches the lower-cased text wins.
 const ERR_KINDS = [
   ['switched', (t) => t.includes('the workspace was switched')],
+  ['trashed', (t) => t.includes('in the trash')],
   ['space', (t) => /no space left|os error 28|disk full|database or disk is full/.test(t)],
   ['access', (t) => /permission denied|operation not permitted|os error 13|os error 1\)|access denied|not allowed/.test(t)],
   ['unsupported', (t) => t.includes('unsupported type')],
@@ -75,6 +76,9 @@ function showError(err, title = DEFAULT_ERR_TITLE, { sub = '', retry = null, cas
   } else if (kind === 'switched') {
     // Refused by the native side: a switch asked after it ran first.
     line = 'The workspace was switched before it was done.';
+  } else if (kind === 'trashed') {
+    // Refused by the native side: a save went to the Trash meanwhile.
+    line = 'That save is in the Trash. Restore it first, then try again.';
   } else if (sub) {
     line = sub;
   } else {

@@ -64,6 +64,7 @@ async function refreshMeta() {
   // The palette's cached tag list belongs to the tags it was read with.
   delete S.allTags;
   renderChrome();
+  Board.refillLib();
 }
 
 // Reads the lists of a workspace whose lists the page does not hold (after a

@@ -73,6 +73,8 @@ Object.assign(Board, {
     this.apply(false);
     this.renderTitle();
     this.noteShownPics();
+    // The library panel's ticks follow pictures hidden or back since.
+    this.runHooks('libchecks');
     settle(this.checkHiddenPics());
   },
 

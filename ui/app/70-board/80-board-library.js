@@ -134,7 +134,15 @@ Object.assign(Board, {
     if (photos) photos.classList.remove('open');
   },
 
-  async fillLib() {
+  // The page's lists were read again: a save may have gone to the Trash, been
+  // deleted or come back since the panel's list was read, so it is read again.
+  refillLib() {
+    if (this.lib) settle(this.fillLib(true));
+  },
+
+  // `again`: the same list read anew, where the panel keeps its place and,
+  // when nothing in it changed, its tiles.
+  async fillLib(again = false) {
     const lib = this.lib;
     if (!lib) return;
     const seq = ++lib.seq;
@@ -148,10 +156,16 @@ Object.assign(Board, {
       list = await api.call('list_items', { query });
     } catch (e) {
       console.error(e);
+      // A list read again that fails leaves the one shown.
+      if (again) return;
       list = [];
     }
     if (this.lib !== lib || seq !== lib.seq) return;
-    lib.list = Array.isArray(list) ? list : [];
+    if (!Array.isArray(list)) list = [];
+    const ids = (l) => l.map((it) => it.id).join('\n');
+    if (again && search === lib.search && ids(list) === ids(lib.list)) return;
+    const top = again && search === lib.search ? lib.grid.scrollTop : 0;
+    lib.list = list;
     lib.search = search;
     $('.blib-count', lib.el).textContent = plural(lib.list.length, 'save');
     $('.blib-filter span', lib.el).textContent = f.label;
@@ -166,7 +180,7 @@ Object.assign(Board, {
       p.textContent = search ? 'No saves match.' : 'Nothing here yet.';
       lib.grid.appendChild(p);
     }
-    lib.grid.scrollTop = 0;
+    lib.grid.scrollTop = top;
     lib.placed = new Set(this.items.map((b) => b.item && b.item.id));
     this.drawLibTiles();
   },

@@ -82,10 +82,14 @@ function importThree() {
   return { added: added.map(withMeta), duplicates: [], failed: [] };
 }
 
+// As natively: an unknown save is skipped, and a save in the Trash refuses
+// the whole call.
 function placeOnBoard(id, itemIds) {
+  if (itemIds.some((itemId) => byId(itemId) && !live(byId(itemId)))) throw new Error('the save is in the trash');
   const mine = db.placements.filter((p) => p.boardId === id);
   const right = mine.length ? Math.max(...mine.map((p) => p.x + p.w)) + 120 : 0;
   itemIds.forEach((itemId, i) => {
+    if (!byId(itemId)) return;
     db.placements.push({ id: newId(), boardId: id, itemId, x: right + 336 * (i % 4), y: 360 * Math.floor(i / 4), w: 300, z: 100 + i, r: 0 });
   });
 }

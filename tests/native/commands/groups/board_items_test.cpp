@@ -103,6 +103,18 @@ TEST_F(Placement, AMissingSaveKeepsItsColumnAndTrashedPicturesStillCount) {
   EXPECT_EQ(scalar("SELECT count(*) FROM board_items WHERE item_id = '" + a + "'"), 2);
 }
 
+TEST_F(Placement, ASaveInTheTrashIsRefusedAndNothingOfTheCallIsPlaced) {
+  auto a = item(300, 300), trashed = item(300, 300);
+  exec("UPDATE items SET deleted_at = 1 WHERE id = '" + trashed + "'");
+  EXPECT_EQ(fails("add_to_board", {{"id", board}, {"itemIds", {a, trashed}}}), "the save is in the trash");
+  EXPECT_EQ(scalar("SELECT count(*) FROM board_items"), 0);
+
+  // Back from the Trash, it is placed as any other.
+  exec("UPDATE items SET deleted_at = NULL WHERE id = '" + trashed + "'");
+  EXPECT_TRUE(ok("add_to_board", {{"id", board}, {"itemIds", {a, trashed}}}).is_null());
+  EXPECT_EQ(ok("board_items", {{"id", board}}).size(), 2u);
+}
+
 TEST_F(Placement, AnUnknownBoardFailsAtItsFirstInsert) {
   auto s = item();
   EXPECT_EQ(fails("add_to_board", {{"id", 999}, {"itemIds", {s, s}}}), "FOREIGN KEY constraint failed");
