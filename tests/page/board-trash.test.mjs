@@ -254,7 +254,7 @@ describe('the library panel and saves that go while it is open', () => {
       await until(() => { const x = Palette.items[Palette.sel]; return x && x.cmd && x.cmd.id === 'empty'; });
       await page.keyboard.press('Enter');
       await until(() => document.querySelector('#modal:not([hidden]) .dialog-btn.confirm'));
-      await clickCentre(page, '#modal .dialog-btn.confirm');
+      await clickAtRest(page, '#modal .dialog-btn.confirm');
       await until(carded, 'Emptied Trash');
     },
   };
@@ -288,7 +288,7 @@ describe('the library panel and saves that go while it is open', () => {
       assert.match(sub, /in the Trash/);
       await page.evaluate(() => JorvaMock.release('list_items'));
       await until((sel) => !document.querySelector(sel), tile(p.save));
-      await clickCentre(page, '#toasts .note:has-text("Moved 1 save to Trash") .note-btn');
+      await clickAtRest(page, '#toasts .note:has-text("Moved 1 save to Trash") .note-btn');
       await until((k) => !!Board.item(k) && Board.els.has(k), p.k);
       await page.clock.runFor(1000);
       // A hidden placement made by the click would show now.
