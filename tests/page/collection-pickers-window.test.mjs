@@ -91,4 +91,40 @@ describe('collection picker in the window', { skip: missing }, () => {
     await keys(s, press('\uE00C'));
     await until(s, "document.querySelector('#modal').hidden");
   });
+
+  // The name typed in full is the one meant, though another holding it was
+  // used later: "Logo" files into Logo, not "Logo ideas"; "art" tags #art,
+  // not #artwork.
+  test('a name typed in full is marked first and Return takes it, in the collection and the tag picker', async () => {
+    const { s } = app;
+    const made = await run(s, `const logo = await api.call('create_collection', { name: 'Logo' });
+      const ideas = await api.call('create_collection', { name: 'Logo ideas' });
+      ColHistory.push(logo);
+      ColHistory.push(ideas);
+      await api.call('add_tag', { itemIds: [${JSON.stringify(saves[1])}], name: 'art' });
+      await new Promise((r) => setTimeout(r, 20));
+      await api.call('add_tag', { itemIds: [${JSON.stringify(saves[1])}], name: 'artwork' });
+      await refreshAll();
+      return { logo, ideas };`);
+    await openPicker(s);
+    await keys(s, typed('logo'));
+    await until(s, "document.querySelectorAll('#modal .pick-row').length === 2");
+    assert.deepEqual([await rowTexts(s), await marked(s)], [['Logo', 'Logo ideas'], 'Logo']);
+    await keys(s, press(ENTER));
+    await until(s, "document.querySelector('#modal').hidden");
+    await pause(300);
+    assert.deepEqual((await holders(saves[0])).map((r) => r.name), ['2024', '2024', 'Logo']);
+    assert.deepEqual(await rows(s, `SELECT count(*) AS n FROM collection_items WHERE collection_id = ${made.ideas}`), [{ n: 0 }]);
+
+    await pressOn(s, "document.querySelector('#view .tile')", 2);
+    await pressOn(s, "[...document.querySelectorAll('#menu:not([hidden]) .menu-item')].find((b) => b.textContent.startsWith('Add tag'))");
+    await until(s, "document.activeElement && document.activeElement.matches('#modal .dialog:not(.out) .dialog-field')");
+    await keys(s, typed('art'));
+    await until(s, "document.querySelectorAll('#modal .pick-row').length === 2");
+    assert.deepEqual([await rowTexts(s), await marked(s)], [['#art', '#artwork'], '#art']);
+    await keys(s, press(ENTER));
+    await until(s, "document.querySelector('#modal').hidden");
+    await pause(300);
+    assert.deepEqual(await rows(s, `SELECT t.name FROM item_tags it JOIN tags t ON t.id = it.tag_id WHERE it.item_id = '${saves[0]}'`), [{ name: 'art' }]);
+  });
 });

@@ -1,9 +1,9 @@
 // The rediscover deck in the real window: a save trashed with ← and brought
 // back with Ctrl+Z, checked in the library's database at each step; the
-// page's shortcuts over the summary.
+// page's shortcuts over the summary, and no key of the gallery under it.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import { drawn, importSamples, missing, pause, rows, run, screenshot, until, windowForSuite, xdo } from './lib/window-app.mjs';
+import { drawn, importSamples, missing, pause, rows, run, screenCentre, screenshot, until, windowForSuite, xdo } from './lib/window-app.mjs';
 
 describe('rediscover deck in the real window', { skip: missing }, () => {
   const app = windowForSuite();
@@ -46,6 +46,30 @@ describe('rediscover deck in the real window', { skip: missing }, () => {
     xdo('key', 'Escape');
     await until(s, '!Palette.isOpen');
     assert.equal(await s.eval('Rediscover.isOpen'), true);
+    xdo('key', 'Return');
+    await until(s, '!Rediscover.isOpen');
+  });
+
+  // Delete, Ctrl+A, Ctrl+Backspace or Space on an end screen do nothing to
+  // the save ticked in the gallery under it, by the database.
+  test('keys on the summary never act on a save ticked in the gallery under it', async () => {
+    const { s } = app;
+    const id = await s.eval("document.querySelector('#view .tile').dataset.id");
+    const [x, y] = await screenCentre(s, "document.querySelector('#view .tile')");
+    xdo('mousemove', x, y, 'sleep', 0.15, 'keydown', 'ctrl', 'click', 1, 'keyup', 'ctrl');
+    await until(s, 'S.selected.size === 1');
+    xdo('key', 'ctrl+shift+r');
+    await until(s, "document.querySelector('.rd-card.top, .rd-end')", 20_000);
+    if (await s.eval("!!document.querySelector('.rd-card.top')")) {
+      xdo('key', 'Right');
+      await until(s, '!Rediscover.busy && Rediscover.log.length === 1', 10_000);
+      xdo('key', 'Escape');
+    }
+    await until(s, "!!document.querySelector('.rd-end')");
+    for (const k of ['Delete', 'BackSpace', 'ctrl+a', 'Delete', 'ctrl+BackSpace', 'space']) xdo('key', k);
+    await pause(600);
+    assert.deepEqual(await rows(s, 'SELECT count(*) AS n FROM items WHERE deleted_at IS NOT NULL'), [{ n: 0 }]);
+    assert.deepEqual(await s.eval('[Rediscover.isOpen, [...S.selected]]'), [true, [id]]);
     xdo('key', 'Return');
     await until(s, '!Rediscover.isOpen');
   });
