@@ -106,25 +106,24 @@ describe('collection picker in the window', { skip: missing }, () => {
       await api.call('add_tag', { itemIds: [${JSON.stringify(saves[1])}], name: 'artwork' });
       await refreshAll();
       return { logo, ideas };`);
+    // The text typed, the two rows and the marked one read, and Return.
+    const take = async (text, want) => {
+      await keys(s, typed(text));
+      await until(s, "document.querySelectorAll('#modal .pick-row').length === 2");
+      assert.deepEqual([await rowTexts(s), await marked(s)], [want, want[0]]);
+      await keys(s, press(ENTER));
+      await until(s, "document.querySelector('#modal').hidden");
+      await pause(300);
+    };
     await openPicker(s);
-    await keys(s, typed('logo'));
-    await until(s, "document.querySelectorAll('#modal .pick-row').length === 2");
-    assert.deepEqual([await rowTexts(s), await marked(s)], [['Logo', 'Logo ideas'], 'Logo']);
-    await keys(s, press(ENTER));
-    await until(s, "document.querySelector('#modal').hidden");
-    await pause(300);
+    await take('logo', ['Logo', 'Logo ideas']);
     assert.deepEqual((await holders(saves[0])).map((r) => r.name), ['2024', '2024', 'Logo']);
     assert.deepEqual(await rows(s, `SELECT count(*) AS n FROM collection_items WHERE collection_id = ${made.ideas}`), [{ n: 0 }]);
 
     await pressOn(s, "document.querySelector('#view .tile')", 2);
     await pressOn(s, "[...document.querySelectorAll('#menu:not([hidden]) .menu-item')].find((b) => b.textContent.startsWith('Add tag'))");
     await until(s, "document.activeElement && document.activeElement.matches('#modal .dialog:not(.out) .dialog-field')");
-    await keys(s, typed('art'));
-    await until(s, "document.querySelectorAll('#modal .pick-row').length === 2");
-    assert.deepEqual([await rowTexts(s), await marked(s)], [['#art', '#artwork'], '#art']);
-    await keys(s, press(ENTER));
-    await until(s, "document.querySelector('#modal').hidden");
-    await pause(300);
+    await take('art', ['#art', '#artwork']);
     assert.deepEqual(await rows(s, `SELECT t.name FROM item_tags it JOIN tags t ON t.id = it.tag_id WHERE it.item_id = '${saves[0]}'`), [{ name: 'art' }]);
   });
 });

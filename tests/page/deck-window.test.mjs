@@ -1,9 +1,10 @@
 // The rediscover deck in the real window: a save trashed with ← and brought
 // back with Ctrl+Z, checked in the library's database at each step; the
-// page's shortcuts over the summary, and no key of the gallery under it.
+// page's shortcuts over the summary, and no key of the gallery under it;
+// back in the gallery, Ctrl+A moves no tool of the selection bar.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import { drawn, importSamples, missing, pause, rows, run, screenCentre, screenshot, until, windowForSuite, xdo } from './lib/window-app.mjs';
+import { drawn, importSamples, missing, pause, rows, run, screenCentre, screenPoint, screenshot, until, windowForSuite, xdo } from './lib/window-app.mjs';
 
 describe('rediscover deck in the real window', { skip: missing }, () => {
   const app = windowForSuite();
@@ -72,5 +73,27 @@ describe('rediscover deck in the real window', { skip: missing }, () => {
     assert.deepEqual(await s.eval('[Rediscover.isOpen, [...S.selected]]'), [true, [id]]);
     xdo('key', 'Return');
     await until(s, '!Rediscover.isOpen');
+  });
+
+  // Back in the gallery with that save ticked and the pointer resting on
+  // Export: Ctrl+A hides "Select all", and a click there still opens the
+  // export menu; nothing goes to the Trash.
+  test('Ctrl+A moves no tool of the selection bar: a click where Export was exports', async () => {
+    const { s } = app;
+    await until(s, "S.selected.size === 1 && !!document.querySelector('#selbar.on [data-sa=\"all\"]')");
+    await drawn(s, "document.querySelector('#selbar')");
+    let at = await screenPoint(s, '#selbar [data-sa="export"]');
+    xdo('mousemove', at[0], at[1]);
+    await drawn(s, "document.querySelector('#selbar')");
+    at = await screenPoint(s, '#selbar [data-sa="export"]');
+    xdo('key', 'ctrl+a');
+    await until(s, 'S.selected.size === 4');
+    await drawn(s, "document.querySelector('#selbar')");
+    assert.deepEqual(await screenPoint(s, '#selbar [data-sa="export"]'), at);
+    xdo('click', 1);
+    await until(s, "!document.querySelector('#menu').hidden");
+    assert.deepEqual(await s.eval("[...document.querySelectorAll('#menu .menu-label')].map((x) => x.textContent)"), ['Export 4 saves to folder…']);
+    assert.deepEqual(await rows(s, 'SELECT count(*) AS n FROM items WHERE deleted_at IS NOT NULL'), [{ n: 0 }]);
+    xdo('key', 'Escape');
   });
 });
