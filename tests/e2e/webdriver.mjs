@@ -58,9 +58,11 @@ export function tempHome({ shaderCache = false } = {}) {
 }
 
 export class Driver {
-  static async start(env) {
+  // With `target`, the driver serves a program already running with
+  // automation at that inspector address (its WEBKIT_INSPECTOR_SERVER).
+  static async start(env, { target } = {}) {
     const port = await freePort();
-    const child = spawn(DRIVER, [`--port=${port}`], {
+    const child = spawn(DRIVER, [`--port=${port}`, ...(target ? [`--target=${target}`] : [])], {
       env: { ...process.env, ...env, NO_AT_BRIDGE: '1' },
       stdio: ['ignore', 'ignore', 'pipe'],
     });
@@ -104,11 +106,12 @@ export class Driver {
     return json.value;
   }
 
+  // Starts `binary`; a driver with a target attaches to its program instead.
   async newSession(binary) {
     const caps = {
-      capabilities: {
+      capabilities: binary ? {
         alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation'] } },
-      },
+      } : {},
     };
     const value = await this.request('POST', '/session', caps, SESSION_TIMEOUT_MS);
     return new Session(this, value.sessionId, value.capabilities);
@@ -129,7 +132,7 @@ export class Driver {
 }
 
 // The processes whose parent is `pid`, read from /proc.
-function childrenOf(pid) {
+export function childrenOf(pid) {
   const out = [];
   for (const name of fs.readdirSync('/proc')) {
     if (!/^\d+$/.test(name)) continue;

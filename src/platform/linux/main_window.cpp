@@ -15,6 +15,13 @@ constexpr int BUTTON_GAP = 8;
 // calls is running: a page that hangs must not keep the process. Time the page
 // spends waiting for its own calls does not count.
 constexpr guint FLUSH_WAIT_MS = 2000;
+// A page whose web process ends (a crash, the kernel's out-of-memory killer)
+// is loaded again: the library lives here and is intact. A page that ends
+// again each time it loads must not loop: the fourth end within a minute gives
+// up. Three allows a few unrelated ends in a long session, and a page that
+// ends as it loads (a few seconds a round) gives up within about ten seconds.
+constexpr std::size_t PAGE_RELOADS_MAX = 3;
+constexpr gint64 PAGE_RELOADS_SPAN_US = 60 * G_USEC_PER_SEC;
 constexpr const char* FLUSH_SCRIPT =
     "if (typeof window.__zelvoBeforeClose === 'function') await window.__zelvoBeforeClose();";
 
@@ -29,6 +36,9 @@ window.zelvo-main, window.zelvo-main decoration { background-color: %s; }
 .zelvo-window-button.minimize { background-color: #febc2e; }
 .zelvo-window-button.zoom { background-color: #28c840; }
 .zelvo-window-button:hover { opacity: 0.8; }
+.zelvo-page-lost { color: #ececef; }
+.zelvo-page-lost .title { font-weight: bold; font-size: 15px; }
+.zelvo-page-lost .detail { color: #a0a0a8; font-size: 13px; }
 )css";
 
 void install_css(const Rgba& background) {
@@ -89,6 +99,8 @@ MainWindow::MainWindow(GtkApplication* app, const WindowConfig& config, const Wi
   GtkWidget* overlay = gtk_overlay_new();
   gtk_widget_set_size_request(overlay, config.min_width, config.min_height);
   gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(view));
+  m_lost_message = make_lost_message(config.title);
+  gtk_overlay_add_overlay(GTK_OVERLAY(overlay), m_lost_message);
   if (config.title_bar == TitleBarStyle::Overlay) gtk_overlay_add_overlay(GTK_OVERLAY(overlay), make_buttons(config));
   gtk_container_add(GTK_CONTAINER(m_window), overlay);
 
@@ -96,6 +108,7 @@ MainWindow::MainWindow(GtkApplication* app, const WindowConfig& config, const Wi
   g_signal_connect(view, "button-release-event", G_CALLBACK(on_release), this);
   g_signal_connect(manager, "script-message-received::__zelvo_window", G_CALLBACK(on_window_message), this);
   g_signal_connect(m_window, "delete-event", G_CALLBACK(on_delete), this);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   // Drags from other applications are taken from the view by the shell's
   // window-drag layer; the page script also keeps a stray drop from navigating.
   gtk_widget_show_all(overlay);
@@ -133,6 +146,7 @@ bool MainWindow::present() {
     m_close = Close::Open;
     ++m_close_round;
     stop_flush_limit();
+    if (m_page_gone) page_lost();
   }
   gtk_window_present(m_window);
   return true;
@@ -185,6 +199,49 @@ void MainWindow::go_when_calls_end() {
     stop_flush_limit();
     gtk_window_close(m_window);
   });
+}
+
+void MainWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+  auto* self = static_cast<MainWindow*>(data);
+  if (self->m_close == Close::Going) return;
+  self->m_page_gone = true;
+  // A close that waits goes on without the page: its flush fails and ends the
+  // wait. The page comes back only if the close is called off.
+  if (self->m_close == Close::Waiting) return;
+  self->page_lost();
+}
+
+void MainWindow::page_lost() {
+  m_page_gone = false;
+  const gint64 now = g_get_monotonic_time();
+  m_page_losses.push_back(now);
+  while (now - m_page_losses.front() > PAGE_RELOADS_SPAN_US) m_page_losses.pop_front();
+  if (m_page_losses.size() <= PAGE_RELOADS_MAX) {
+    webkit_web_view_reload(m_view);
+    return;
+  }
+  // Given up: the message takes the page's place; the window buttons stay.
+  gtk_widget_hide(GTK_WIDGET(m_view));
+  gtk_widget_show(m_lost_message);
+}
+
+GtkWidget* MainWindow::make_lost_message(const std::string& product) {
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
+  gtk_style_context_add_class(gtk_widget_get_style_context(box), "zelvo-page-lost");
+  gtk_widget_set_halign(box, GTK_ALIGN_CENTER);
+  gtk_widget_set_valign(box, GTK_ALIGN_CENTER);
+  GtkWidget* title = gtk_label_new("The page cannot be shown");
+  gtk_style_context_add_class(gtk_widget_get_style_context(title), "title");
+  const std::string text =
+      "It stopped several times in a row. Your library is safe: close " + product + " and open it again.";
+  GtkWidget* detail = gtk_label_new(text.c_str());
+  gtk_style_context_add_class(gtk_widget_get_style_context(detail), "detail");
+  gtk_container_add(GTK_CONTAINER(box), title);
+  gtk_container_add(GTK_CONTAINER(box), detail);
+  gtk_widget_show_all(box);
+  gtk_widget_set_no_show_all(box, TRUE);  // shown only when the page is given up
+  gtk_widget_hide(box);
+  return box;
 }
 
 GtkWidget* MainWindow::make_buttons(const WindowConfig& config) {

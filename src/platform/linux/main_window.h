@@ -3,9 +3,14 @@
 // view filling it inside an overlay, three small window buttons over the page,
 // window moves started from the page's drag regions, and a close that first
 // lets the page flush its pending saves (window.__zelvoBeforeClose) and waits,
-// the window hidden, for every call the page sent to end.
+// the window hidden, for every call the page sent to end. A page whose web
+// process ends is loaded again, a few times at most, then a native message
+// says that it cannot be shown.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
+
+#include <deque>
+#include <string>
 
 #include "platform/linux/bridge.h"
 #include "platform/shell_config.h"
@@ -32,6 +37,12 @@ class MainWindow {
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static void on_page_flushed(GObject* view, GAsyncResult* result, gpointer self);
   static gboolean on_flush_timeout(gpointer self);
+  static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                        gpointer self);
+  // Loads the page again after its web process ended, or, when that has
+  // happened too often, shows the message instead.
+  void page_lost();
+  GtkWidget* make_lost_message(const std::string& product);
   bool closing(unsigned round) const;
   void start_flush_limit();
   void stop_flush_limit();
@@ -57,6 +68,12 @@ class MainWindow {
     unsigned round;
   };
   guint m_flush_timer = 0;  // the time limit of the page's flush, while it runs
+  // When the page's web process ended lately (monotonic µs), and whether the
+  // page is gone with nothing shown in its place yet (it ended while a close
+  // waited: the window comes back with the page loaded again).
+  std::deque<gint64> m_page_losses;
+  bool m_page_gone = false;
+  GtkWidget* m_lost_message = nullptr;  // shown once the page is given up
 };
 
 }  // namespace zelvo::platform
