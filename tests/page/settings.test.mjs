@@ -653,6 +653,55 @@ describe('tags page', () => {
   });
 });
 
+describe('deleting a tag with saves in the Trash', () => {
+  // On the mock's own tags: "keepsake" on two saves in the gallery and three
+  // in the Trash, "binned" only on one in the Trash.
+  const seed = (page) => page.evaluate(async () => {
+    await JorvaMock.call('add_tag', { itemIds: ['mock-1', 'mock-2', 'mock-3', 'mock-4', 'mock-5'], name: 'keepsake' });
+    await JorvaMock.call('add_tag', { itemIds: ['mock-6'], name: 'binned' });
+    await JorvaMock.call('trash_items', { ids: ['mock-3', 'mock-4', 'mock-5', 'mock-6'] });
+    await refreshMeta();
+  });
+  const tagsOf = (page, id) => page.evaluate(async (id) => (await JorvaMock.call('get_item', { id })).tags, id);
+  const asked = (page) => page.evaluate(() => [...document.querySelectorAll('#modal .dialog-title, #modal .dialog-msg')].map((e) => e.textContent));
+
+  test('the question counts every save that loses the tag and says how many are in the Trash', async () => {
+    const { page, errors } = await openGallery(h);
+    await seed(page);
+    await showPage(page, 'tags');
+    const row = (name) => page.locator('.set-tag', { has: page.locator('.set-tag-label', { hasText: new RegExp(`^${name}$`) }) });
+    // The list still counts the saves in the gallery.
+    assert.equal(await row('keepsake').locator('.set-sub').textContent(), '2 saves');
+    assert.equal(await row('binned').locator('.set-sub').textContent(), '0 saves');
+
+    await row('binned').locator('[data-act="delete"]').click();
+    assert.deepEqual(await asked(page), ['Delete #binned?', 'It’ll be removed from 1 save in the Trash. The saves themselves stay.']);
+    await page.click('#modal .dialog-btn.confirm');
+    await row('binned').waitFor({ state: 'detached' });
+    assert.equal((await tagsOf(page, 'mock-6')).includes('binned'), false);
+    // Ticked alone, the bar's delete asks the same.
+    await row('keepsake').locator('.set-tag-name').click();
+    await page.click('.set-page [data-act="bulk"]');
+    assert.deepEqual(await asked(page),
+      ['Delete #keepsake?', 'It’ll be removed from 5 saves, 3 of them in the Trash. The saves themselves stay.']);
+    await page.click('#modal .dialog-btn.cancel');
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => !Settings.el);
+
+    // The tag's own view asks with the same count, and the deletion strips all five.
+    await page.evaluate(() => setView({ kind: 'tag', name: 'keepsake' }));
+    await page.click('#tabs .crumb-btn[data-crumb="more"]');
+    await page.click('#menu .menu-item:has-text("Delete tag…")');
+    assert.deepEqual(await asked(page),
+      ['Delete #keepsake?', 'It’ll be removed from 5 saves, 3 of them in the Trash. The saves themselves stay.']);
+    await page.click('#modal .dialog-btn.confirm');
+    await page.waitForFunction(() => S.view.kind === 'tags');
+    for (const id of ['mock-1', 'mock-2', 'mock-3', 'mock-4', 'mock-5']) assert.equal((await tagsOf(page, id)).includes('keepsake'), false, id);
+    assert.deepEqual(errors, []);
+    await page.context().close();
+  });
+});
+
 describe('a long tag list', () => {
   // 5,000 tags whose counts fall with their ids, so "Most used" shows them by id.
   const seedMany = (m) => {

@@ -37,7 +37,7 @@ void append_string_array(JsonText& out, const std::vector<std::string>& list) {
   out.push_back(']');
 }
 
-// Every tag as {"id","name","count","usedAt","covers","palettes"}, written
+// Every tag as {"id","name","count","usedAt","covers","palettes","trashed"}, written
 // straight as JSON text: the tree of a long list cost more than its queries.
 Result<JsonText> write_tag_list(db::Connection& conn) {
   auto tags = ZELVO_TRY(conn.prepare(LIST_TAGS_SQL));
@@ -68,7 +68,9 @@ Result<JsonText> write_tag_list(db::Connection& conn) {
       if (k) out.push_back(',');
       append_string_array(out, media::parse_palette(rows[k].second));
     }
-    append_raw(out, "]}");
+    append_raw(out, "],\"trashed\":");
+    append_json_int(out, tags.get_int(4));
+    out.push_back('}');
   }
   out.push_back(']');
   return out;

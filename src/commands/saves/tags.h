@@ -11,9 +11,10 @@ namespace zelvo {
 
 class CommandTable;
 
-// Every tag with its count of live saves, and the covers of one tag.
+// Every tag with its count of live saves and of those in the Trash (a
+// deletion takes it off both), and the covers of one tag.
 inline constexpr const char* LIST_TAGS_SQL =
-    "SELECT t.id, t.name, count(i.id), t.used_at FROM tags t\n"
+    "SELECT t.id, t.name, count(i.id), t.used_at, count(it.item_id) - count(i.id) FROM tags t\n"
     "         LEFT JOIN item_tags it ON it.tag_id = t.id\n"
     "         LEFT JOIN items i ON i.id = it.item_id AND i.deleted_at IS NULL\n"
     "         GROUP BY t.id ORDER BY t.name COLLATE NOCASE";

@@ -316,12 +316,23 @@ function deleteTag(t) {
   return deletingTag(t, () => deleteTagNow(t));
 }
 
-async function deleteTagNow(t) {
-  const ok = await askConfirm({
+// The question before a tag's deletion. The tag goes from saves in the Trash
+// too, which its listed count leaves out: they are counted and said apart.
+function deleteTagQuestion(t) {
+  const trashed = Number(t.trashed) || 0;
+  const all = (Number(t.count) || 0) + trashed;
+  let where = '';
+  if (trashed === all && all) where = ' in the Trash';
+  else if (trashed) where = `, ${trashed} of them in the Trash`;
+  return {
     title: `Delete #${t.name}?`,
-    message: `It’ll be removed from ${plural(t.count, 'save')}. The saves themselves stay.`,
+    message: `It’ll be removed from ${plural(all, 'save')}${where}. The saves themselves stay.`,
     confirm: 'Delete tag',
-  });
+  };
+}
+
+async function deleteTagNow(t) {
+  const ok = await askConfirm(deleteTagQuestion(t));
   if (ok !== true) return;
   await guard(api.call('delete_tag', { id: t.id }), 'Couldn’t delete the tag');
   Sound.play('delete');

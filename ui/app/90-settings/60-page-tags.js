@@ -309,11 +309,7 @@ Settings.pages.tags = {
       if (!tags.length) return;
       const one = tags.length === 1;
       const ok = await askConfirm(one
-        ? {
-          title: `Delete #${tags[0].name}?`,
-          message: `It’ll be removed from ${plural(tags[0].count, 'save')}. The saves themselves stay.`,
-          confirm: 'Delete tag',
-        }
+        ? deleteTagQuestion(tags[0])
         : {
           title: `Delete ${tags.length} tags?`,
           message: 'They’ll be removed from every save that has them. The saves themselves stay.',
@@ -337,11 +333,7 @@ Settings.pages.tags = {
     }
 
     async function deleteOne(t) {
-      const ok = await askConfirm({
-        title: `Delete #${t.name}?`,
-        message: `It’ll be removed from ${plural(t.count, 'save')}. The saves themselves stay.`,
-        confirm: 'Delete tag',
-      });
+      const ok = await askConfirm(deleteTagQuestion(t));
       if (ok !== true) return;
       await guard(api.call('delete_tag', { id: t.id }), 'Couldn’t delete the tag');
       Sound.play('delete');

@@ -69,6 +69,7 @@ function tagList() {
       usedAt: db.tagUsed.has(name) ? db.tagUsed.get(name) : null,
       covers: tagged.slice(0, 4).map(coverName),
       palettes: tagged.slice(0, 4).map((it) => it.palette),
+      trashed: db.items.filter((it) => !live(it) && it.tags.includes(name)).length,
     };
   });
 }

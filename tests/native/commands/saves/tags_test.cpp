@@ -48,7 +48,8 @@ TEST_F(TagsTest, EmptyItemListCreatesAnUnstampedTag) {
   ok("add_tag", {{"itemIds", Json::array()}, {"name", "lonely"}});
   Json t = tag_named("lonely");
   ASSERT_FALSE(t.is_null());
-  EXPECT_EQ(t.dump(), R"({"id":)" + t["id"].dump() + R"(,"name":"lonely","count":0,"usedAt":null,"covers":[],"palettes":[]})");
+  EXPECT_EQ(t.dump(), R"({"id":)" + t["id"].dump() +
+                          R"(,"name":"lonely","count":0,"usedAt":null,"covers":[],"palettes":[],"trashed":0})");
 }
 
 TEST_F(TagsTest, AddTagToAnUnknownSaveFailsWithTheForeignKeyError) {
@@ -131,8 +132,9 @@ TEST_F(TagsTest, TagListIsWrittenAsJsonText) {
   const std::string text = written_text("list_tags");
   // UTF-8 is kept as it is; bytes that are not UTF-8 read as U+FFFD.
   EXPECT_EQ(text, R"([{"id":1,"name":"Quote \" \\ )" "\xc3\xa9" R"(\n","count":2,"usedAt":null,"covers":[")" + b +
-                      R"(.jpg",")" + a + R"(.png"],"palettes":[[],["#102030","#405060"]]},)"
-                      R"({"id":2,"name":")" "\xef\xbf\xbd" R"(A","count":0,"usedAt":7,"covers":[],"palettes":[]}])")
+                      R"(.jpg",")" + a + R"(.png"],"palettes":[[],["#102030","#405060"]],"trashed":1},)"
+                      R"({"id":2,"name":")" "\xef\xbf\xbd"
+                      R"(A","count":0,"usedAt":7,"covers":[],"palettes":[],"trashed":0}])")
       << text;
   EXPECT_EQ(ok("list_tags"), Json::parse(text));
 }
@@ -151,6 +153,45 @@ TEST_F(TagsTest, RenameAndDelete) {
   EXPECT_EQ(ok("get_item", {{"id", a}})["tags"], Json({"Travel"}));
   EXPECT_TRUE(ok("delete_tag", {{"id", 999}}).is_null());
   EXPECT_NE(failure("rename_tag", {{"id", "1"}, {"name", "x"}}).find("`id`"), std::string::npos);
+}
+
+// A deletion takes the tag off saves in the Trash too: the list tells them
+// apart from the live ones, so the question before it can count every save
+// that loses the tag.
+TEST_F(TagsTest, TheListCountsTheSavesInTheTrashThatADeletionTakesTheTagOff) {
+  ItemRow live;
+  ItemRow trashed;
+  trashed.deleted_at = 1;
+  std::vector<std::string> mixed;
+  for (int k = 0; k < 5; ++k) mixed.push_back(save(k < 2 ? live : trashed));
+  for (const auto& id : mixed) tag(id, "mixed");
+  const std::string only = save(trashed);
+  tag(only, "binned");
+  tag(mixed[0], "kept");
+
+  const struct {
+    const char* name;
+    int count, trashed;
+  } listed[] = {{"binned", 0, 1}, {"kept", 1, 0}, {"mixed", 2, 3}};
+  for (const auto& c : listed) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(tag_named(c.name)["count"], c.count);
+    EXPECT_EQ(tag_named(c.name)["trashed"], c.trashed);
+  }
+
+  // Each deletion strips exactly the saves counted for it.
+  for (const char* name : {"mixed", "binned"}) {
+    const auto before = scalar("SELECT count(*) FROM item_tags");
+    const Json t = tag_named(name);
+    ASSERT_TRUE(t["trashed"].is_number_integer()) << name;
+    ok("delete_tag", {{"id", t["id"]}});
+    EXPECT_EQ(before - scalar("SELECT count(*) FROM item_tags"), t["count"].get<int>() + t["trashed"].get<int>())
+        << name;
+  }
+  EXPECT_EQ(ok("list_tags").size(), 1u);
+  exec("UPDATE items SET deleted_at = NULL");
+  EXPECT_EQ(ok("get_item", {{"id", mixed[4]}})["tags"], Json::array());
+  EXPECT_EQ(ok("get_item", {{"id", mixed[0]}})["tags"], Json({"kept"}));
 }
 
 // With every tag on tens of thousands of saves, a query that reads all of
