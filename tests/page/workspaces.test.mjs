@@ -1,8 +1,9 @@
-// The workspace menu in Chromium, on the mock: listing, switching, creating
-// and a failed switch.
+// The workspace menu in Chromium, on the mock: listing, switching, creating,
+// a failed switch, and names another workspace has.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { openGallery, shot, startPage } from './lib/browser.mjs';
+import { noteCards, openGallery, shot, startPage } from './lib/browser.mjs';
+import { showPage } from './lib/settings-page.mjs';
 
 let h;
 before(async () => { h = await startPage(); });
@@ -83,6 +84,68 @@ describe('workspaces', () => {
       rows: [...document.querySelectorAll('#menu .ws-name')].map((n) => n.textContent),
       markup: document.querySelectorAll('#menu .ws-name *, #menu .ws-head b *').length,
     })), { head: 'Moodboards <b>&</b>', rows: ['Library', 'Photo gallery', 'Moodboards <b>&</b>'], markup: 0 });
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('a name another workspace has is refused on creating and renaming; alike names already listed read apart', async () => {
+    const { page, context, errors } = await openGallery(h);
+    const listed = () => page.evaluate(async () => (await JorvaMock.call('list_libraries')).map((l) => l.name));
+    const lastCard = async () => (await noteCards(page))[0];
+    const openMenu = async () => {
+      await page.click('#btn-settings');
+      await page.waitForSelector('#menu.ws-menu:not([hidden])');
+    };
+
+    // From the switcher: no new workspace, no switch.
+    await openMenu();
+    await page.click('#menu .menu-item:has-text("Create workspace")');
+    await page.waitForSelector('#modal .dialog-field');
+    await page.keyboard.type('photo GALLERY');
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('.note.error');
+    assert.deepEqual(await lastCard(), {
+      title: 'Couldn’t create the workspace',
+      sub: 'A workspace called “photo GALLERY” already exists. Choose a different name.',
+      error: true, bar: false, actions: [], thumbs: 0,
+    });
+    assert.deepEqual(await listed(), ['Library', 'Photo gallery']);
+    assert.equal(await page.evaluate(() => S.libraries.find((l) => l.current).id), 'default');
+
+    // Renaming in the settings: the row keeps its name; its own name in
+    // another case is taken.
+    await showPage(page, 'general');
+    const rename = async (text) => {
+      await page.click('.set-lib.current [data-act="rename"]');
+      await page.fill('.set-rename', text);
+      await page.keyboard.press('Enter');
+    };
+    await rename(' PHOTO gallery ');
+    await page.waitForFunction(() => [...document.querySelectorAll('.note.error .note-title')].some((t) => t.textContent.includes('rename')));
+    assert.deepEqual([(await lastCard()).title, (await lastCard()).sub],
+      ['Couldn’t rename the workspace', 'A workspace called “PHOTO gallery” already exists. Choose a different name.']);
+    assert.equal(await page.textContent('.set-lib.current .set-lib-label'), 'Library');
+    assert.deepEqual(await listed(), ['Library', 'Photo gallery']);
+    await rename('LIBRARY');
+    await page.waitForFunction(() => document.querySelector('.set-lib.current .set-lib-label')?.textContent === 'LIBRARY');
+    assert.deepEqual(await listed(), ['LIBRARY', 'Photo gallery']);
+
+    // A list that already holds alike names numbers them in its order, in
+    // the settings and in the switcher.
+    await page.evaluate(() => {
+      const lib = (id, name, current = false) => ({ id, name, count: 0, covers: [], current });
+      JorvaMock.override('list_libraries', () => [lib('default', 'LIBRARY', true), lib('photos', 'Photo gallery'),
+        lib('old1', 'photo gallery'), lib('old2', 'Trips')]);
+      return Settings.refreshLibs();
+    });
+    assert.deepEqual(await page.$$eval('.set-lib-label', (ls) => ls.map((l) => l.textContent)),
+      ['LIBRARY', 'Photo gallery (1)', 'photo gallery (2)', 'Trips']);
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => !Settings.el);
+    await openMenu();
+    assert.deepEqual(await page.$$eval('#menu .ws-name', (ns) => ns.map((n) => n.textContent)),
+      ['LIBRARY', 'Photo gallery (1)', 'photo gallery (2)', 'Trips']);
+    await shot(page, 'gallery-workspace-menu-alike');
     assert.deepEqual(errors, []);
     await context.close();
   });

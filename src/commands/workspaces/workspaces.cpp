@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -31,6 +32,16 @@ constexpr const char* CURRENT_NOT_DELETABLE = "switch to another library before 
 constexpr const char* COUNT_SQL = "SELECT count(*) FROM items WHERE deleted_at IS NULL";
 constexpr const char* COVERS_SQL =
     "SELECT id || '.' || thumb_ext FROM items WHERE deleted_at IS NULL ORDER BY created_at DESC LIMIT 3";
+
+// Two workspaces of one name would read alike in every list that offers them.
+// Letter case aside, as the page compares.
+Status name_free(const Registry& registry, const std::string& name) {
+  const std::string low = unicode_lower(name);
+  const bool taken =
+      std::ranges::any_of(registry.libraries, [&](const LibEntry& e) { return unicode_lower(e.name) == low; });
+  if (taken) return err("a library called \u201c" + name + "\u201d already exists");
+  return ok_status();
+}
 
 Status save(const Registry& registry, const AppState& state) { return save_registry(registry, state.data_dir); }
 
@@ -77,6 +88,7 @@ Answer create_library(CommandContext& c) {
   // folder that no list names, which nothing would show or remove.
   {
     auto registry = ZELVO_TRY(lock_registry(*c.state));
+    ZELVO_TRY(name_free(*registry, name));
     Registry changed = *registry;
     changed.libraries.push_back(std::move(entry));
     ZELVO_TRY(save_changed(registry, *c.state, std::move(changed)));
@@ -198,6 +210,9 @@ Answer rename_library(CommandContext& c) {
   Registry changed = *registry;
   LibEntry* entry = changed.find(id);
   if (!entry) return err(LIBRARY_NOT_FOUND);
+  // Its own name in another case makes no new pair of alike names, even in a
+  // list that already held one.
+  if (unicode_lower(entry->name) != unicode_lower(name)) ZELVO_TRY(name_free(changed, name));
   entry->name = name;
   ZELVO_TRY(save_changed(registry, *c.state, std::move(changed)));
   return Json(nullptr);

@@ -21,6 +21,8 @@ const LINK_CASES = {
 
 // Tried in order; the first kind whose test matches the lower-cased text wins.
 const ERR_KINDS = [
+  // First: the name inside may hold any of the words below.
+  ['taken', (t) => /^a library called “.*” already exists$/s.test(t)],
   ['switched', (t) => t.includes('the workspace was switched')],
   ['trashed', (t) => t.includes('in the trash')],
   ['space', (t) => /no space left|os error 28|disk full|database or disk is full/.test(t)],

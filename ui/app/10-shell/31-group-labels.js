@@ -1,7 +1,7 @@
 /* ==========================================================================
    Group labels: how a list to pick from names a collection (or whiteboard):
-   groupLabels, groupLabelHtml, groupLabelText, labelMatches, labelNamed,
-   newTopName
+   groupLabels, nameLabels, groupLabelHtml, groupLabelText, labelMatches,
+   labelNamed, newTopName
    ========================================================================== */
 
 const PATH_SEP = ' › ';
@@ -13,7 +13,6 @@ const PATH_SEP = ' › ';
 function groupLabels(list) {
   const byId = new Map(list.map((g) => [g.id, g]));
   const out = new Map();
-  const alike = new Map();
   for (const g of list) {
     const path = [];
     const seen = new Set([g.id]);
@@ -24,15 +23,28 @@ function groupLabels(list) {
     const label = { path, name: String(g.name), nth: 0 };
     label.text = [...path, label.name].join(PATH_SEP);
     out.set(g.id, label);
-    const key = label.text.toLowerCase();
-    if (!alike.has(key)) alike.set(key, []);
-    alike.get(key).push(g.id);
   }
-  for (const ids of alike.values()) {
-    if (ids.length < 2) continue;
-    ids.sort((a, b) => Number(a) - Number(b)).forEach((id, i) => { out.get(id).nth = i + 1; });
-  }
+  numberAlike(out, list.map((g) => g.id).sort((a, b) => Number(a) - Number(b)));
   return out;
+}
+
+// The same for a flat list (the workspaces), numbered in the list's order.
+function nameLabels(list) {
+  const out = new Map(list.map((x) => [x.id, { path: [], name: String(x.name), text: String(x.name), nth: 0 }]));
+  numberAlike(out, list.map((x) => x.id));
+  return out;
+}
+
+// Numbers the labels that read alike, letter case aside, 1, 2, … in the
+// order of `ids` (every id of `labels`).
+function numberAlike(labels, ids) {
+  const alike = new Map();
+  for (const id of ids) {
+    const key = labels.get(id).text.toLowerCase();
+    if (!alike.has(key)) alike.set(key, []);
+    alike.get(key).push(id);
+  }
+  for (const same of alike.values()) if (same.length > 1) same.forEach((id, i) => { labels.get(id).nth = i + 1; });
 }
 
 // A label as markup, every name escaped: the path quieter than the name. A

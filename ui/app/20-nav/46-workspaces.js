@@ -28,6 +28,7 @@ async function openWorkspaceMenu() {
     return;
   }
   const libs = S.libraries;
+  const labels = nameLabels(libs);
   const cur = libs.find((l) => l.current) || libs[0];
   const entries = [
     cur && {
@@ -41,7 +42,7 @@ async function openWorkspaceMenu() {
     '-',
     { heading: 'Workspaces' },
     ...libs.map((l) => ({
-      raw: libStack(l, true) + `<span class="ws-name">${esc(l.name)}</span>` + (l.current ? icon('check') : ''),
+      raw: libStack(l, true) + `<span class="ws-name">${groupLabelHtml(labels.get(l.id))}</span>` + (l.current ? icon('check') : ''),
       cls: 'ws-row' + (l.current ? ' current' : ''),
       action: () => settle(switchLibrary(l)),
     })),
@@ -116,6 +117,11 @@ async function switchLibraryNow(lib) {
   await fillView().catch(() => {});
 }
 
+// The card for a name the native side refused as another workspace's.
+const nameTakenCase = (title, name) => ({
+  taken: { title, line: `A workspace called “${name}” already exists. Choose a different name.` },
+});
+
 async function createLibrary() {
   const name = await askText({
     title: 'Create workspace',
@@ -125,7 +131,8 @@ async function createLibrary() {
     note: `Up to ${NAME_MAX} characters. Each workspace keeps its own saves, collections, and whiteboards.`,
   });
   if (name == null) return;
-  const id = await guard(api.call('create_library', { name }), 'Couldn’t create the workspace', { sub: SAVE_FAIL });
+  const title = 'Couldn’t create the workspace';
+  const id = await guard(api.call('create_library', { name }), title, { sub: SAVE_FAIL, cases: nameTakenCase(title, name) });
   await switchLibrary({ id, name, current: false });
   toast(`Created workspace “${name}”`, { art: 'none' });
 }

@@ -4,11 +4,12 @@
 
 Settings.pages.general = {
   build() {
+    const labels = nameLabels(S.libraries);
     const rows = S.libraries.map((l) => {
       const cur = !!l.current;
       return `<div class="set-lib${cur ? ' current' : ''}" data-id="${esc(l.id)}">${libStack(l)}`
         + '<div class="set-lib-text"><div class="set-lib-name">'
-        + `<span class="set-lib-label">${esc(l.name)}</span>${cur ? '<span class="set-badge">Current</span>' : ''}</div>`
+        + `<span class="set-lib-label">${groupLabelHtml(labels.get(l.id))}</span>${cur ? '<span class="set-badge">Current</span>' : ''}</div>`
         + `<div class="set-sub">${esc(plural(l.count || 0, 'save'))}</div></div>`
         + `<div class="set-row-end"><button type="button" class="set-icon-btn" data-act="rename" title="Rename">${icon('edit')}</button>`
         + (cur ? '' : `<button type="button" class="set-icon-btn" data-act="delete" title="Delete workspace">${icon('trash')}</button>`
@@ -83,10 +84,7 @@ Object.assign(Settings, {
     field.select();
     let done = false;
     const restore = () => {
-      const back = document.createElement('span');
-      back.className = 'set-lib-label';
-      back.textContent = lib.name;
-      if (field.isConnected) field.replaceWith(back);
+      if (field.isConnected) field.replaceWith(label);
     };
     const finish = (commit) => {
       if (done) return null;
@@ -100,7 +98,8 @@ Object.assign(Settings, {
       }
       // The refresh is part of the change, so a redraw held back for a field
       // typed in meanwhile waits for it and shows the new name.
-      return this.track(guard(api.call('rename_library', { id: lib.id, name: v }), 'Couldn’t rename the workspace')
+      const title = 'Couldn’t rename the workspace';
+      return this.track(guard(api.call('rename_library', { id: lib.id, name: v }), title, { cases: nameTakenCase(title, v) })
         .then(() => this.refreshLibs(), (err) => { restore(); throw err; }));
     };
     field.addEventListener('keydown', (e) => {

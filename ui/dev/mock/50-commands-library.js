@@ -2,6 +2,12 @@
    Commands: imports, the files outside, review marks and workspaces
    ========================================================================== */
 
+// As the native side: no two workspaces of one name, letter case aside.
+function libraryNameFree(name) {
+  const low = String(name).trim().toLowerCase();
+  if (db.libraries.some((l) => l.name.toLowerCase() === low)) throw new Error(`a library called “${String(name).trim()}” already exists`);
+}
+
 Object.assign(COMMANDS, {
   pick_and_import: importThree,
   import_paths: importThree,
@@ -29,12 +35,18 @@ Object.assign(COMMANDS, {
     current: l.current,
   })),
   create_library: ({ name }) => {
+    libraryNameFree(name);
     const id = 'lib' + newId();
     db.libraries.push({ id, name, current: false });
     return id;
   },
   switch_library: ({ id }) => { db.libraries.forEach((l) => { l.current = l.id === id; }); },
-  rename_library: ({ id, name }) => { const l = db.libraries.find((x) => x.id === id); if (l) l.name = name; },
+  rename_library: ({ id, name }) => {
+    const l = db.libraries.find((x) => x.id === id);
+    if (!l) return;
+    if (l.name.toLowerCase() !== name.trim().toLowerCase()) libraryNameFree(name);
+    l.name = name;
+  },
   delete_library: ({ id }) => { db.libraries = db.libraries.filter((l) => l.id !== id); },
   unopened_library: () => null,
   export_items: ({ ids }) => (ids || []).length,

@@ -54,11 +54,13 @@ class WorkspacesTest : public ::testing::Test {
     ::setenv("XDG_DATA_HOME", xdg.c_str(), 1);
   }
 
-  Answer run(const std::string& cmd, Json args = Json::object()) {
+  Answer run(const std::string& cmd, Json args = Json::object()) { return run_on(lib.state, cmd, std::move(args)); }
+  // On the state of another start in the same folder.
+  Answer run_on(const std::shared_ptr<AppState>& state, const std::string& cmd, Json args = Json::object()) {
     Call call{cmd, std::move(args)};
     const CommandSpec* spec = table.find(cmd);
     EXPECT_NE(spec, nullptr) << cmd;
-    CommandContext ctx{call, Args(cmd, call.args, false), lib.state, lib.services};
+    CommandContext ctx{call, Args(cmd, call.args, false), state, lib.services};
     return spec->handler(ctx);
   }
   Json ok(const std::string& cmd, Json args = Json::object()) {
@@ -361,20 +363,90 @@ TEST_F(WorkspacesTest, RenameTrimsAndSaves) {
   EXPECT_EQ(ok("list_libraries")[0]["name"], "Home");
 }
 
+// Two workspaces of one name read alike wherever one is picked: a new one or
+// a rename may not take a name another has, letter case aside.
+TEST_F(WorkspacesTest, ANameAnotherWorkspaceHasIsRefused) {
+  const std::string thousand = ok("create_library", {{"name", "Thousand"}}).get<std::string>();
+  const std::string elan = ok("create_library", {{"name", "\u00c9lan"}}).get<std::string>();
+  const Registry before = file_registry();
+  const struct {
+    const char* cmd;
+    std::string id;
+    const char* name;
+    const char* refusal;
+  } refused[] = {
+      {"create_library", "", "Thousand", "a library called \u201cThousand\u201d already exists"},
+      {"create_library", "", "  thousand ", "a library called \u201cthousand\u201d already exists"},
+      {"create_library", "", "LIBRARY", "a library called \u201cLIBRARY\u201d already exists"},
+      {"create_library", "", "\u00e9LAN", "a library called \u201c\u00e9LAN\u201d already exists"},
+      {"rename_library", "default", "THOUSAND", "a library called \u201cTHOUSAND\u201d already exists"},
+      {"rename_library", thousand, " \u00e9lan", "a library called \u201c\u00e9lan\u201d already exists"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(std::string(c.cmd) + " " + c.name);
+    Json args = {{"name", c.name}};
+    if (!c.id.empty()) args["id"] = c.id;
+    EXPECT_EQ(fails(c.cmd, args), c.refusal);
+    EXPECT_EQ(file_registry(), before);
+    EXPECT_EQ(state_registry(), before);
+  }
+  EXPECT_EQ(ok("list_libraries").size(), 3u);
+  // No folder is made for a refused one.
+  EXPECT_EQ(std::distance(fs::directory_iterator(lib.data_dir() / "Libraries"), fs::directory_iterator()), 2);
+
+  // Its own name, or the same in another case, is no other workspace's.
+  EXPECT_EQ(ok("rename_library", {{"id", thousand}, {"name", "Thousand"}}), Json(nullptr));
+  EXPECT_EQ(ok("rename_library", {{"id", elan}, {"name", "\u00c9LAN"}}), Json(nullptr));
+  EXPECT_EQ(ok("rename_library", {{"id", "default"}, {"name", "library"}}), Json(nullptr));
+  EXPECT_EQ(file_registry().find(elan)->name, "\u00c9LAN");
+  EXPECT_EQ(file_registry().find("default")->name, "library");
+  // A name given up is free again.
+  EXPECT_EQ(ok("rename_library", {{"id", thousand}, {"name", "Hundred"}}), Json(nullptr));
+  EXPECT_TRUE(ok("create_library", {{"name", "thousand"}}).is_string());
+}
+
+// A list written before names were kept apart may hold two alike: it loads
+// whole, and each of the pair can still be renamed, also to its own name.
+TEST_F(WorkspacesTest, AListThatAlreadyHoldsAlikeNamesStillLoads) {
+  const std::string a = ok("create_library", {{"name", "Thousand"}}).get<std::string>();
+  const std::string b = ok("create_library", {{"name", "Spare"}}).get<std::string>();
+  {
+    auto registry = lock_registry(*lib.state);
+    ASSERT_TRUE(registry.ok());
+    (*registry)->find(b)->name = "thousand";
+    ASSERT_TRUE(save_registry(**registry, lib.data_dir()).ok());
+  }
+  auto started = setup_app_in(lib.data_dir());
+  ASSERT_TRUE(started.ok()) << started.error().text;
+  Answer listed = run_on(*started, "list_libraries");
+  ASSERT_TRUE(listed.ok()) << listed.error().text;
+  std::vector<std::string> names;
+  for (const auto& l : *listed) names.push_back(l["name"]);
+  EXPECT_EQ(names, (std::vector<std::string>{"Library", "Thousand", "thousand"}));
+  EXPECT_TRUE(run_on(*started, "rename_library", {{"id", a}, {"name", "THOUSAND"}}).ok());
+  const Answer again = run_on(*started, "create_library", {{"name", "Thousand"}});
+  ASSERT_FALSE(again.ok());
+  EXPECT_EQ(again.error().text, "a library called \u201cThousand\u201d already exists");
+  EXPECT_TRUE(run_on(*started, "rename_library", {{"id", b}, {"name", "Other"}}).ok());
+  EXPECT_EQ((**lock_registry(**started)).find(b)->name, "Other");
+}
+
 TEST_F(WorkspacesTest, DeleteMovesTheFolderIntoTheTrashWithItsInfo) {
   EXPECT_EQ(fails("delete_library", {{"id", "default"}}), "switch to another library before deleting this one");
   EXPECT_EQ(fails("delete_library", {{"id", "nope"}}), "library not found");
   EXPECT_EQ(file_registry().libraries.size(), 1u);
 
+  // A second workspace of the name is made once the first has gone.
   std::string a = ok("create_library", {{"name", "Trips/2024"}}).get<std::string>();
-  std::string b = ok("create_library", {{"name", "Trips/2024"}}).get<std::string>();
   std::string dots = ok("create_library", {{"name", "..."}}).get<std::string>();
   std::ofstream(lib.data_dir() / "Libraries" / a / "originals" / "x.jpg") << "kept";
 
   const fs::path files = xdg / "Trash" / "files";
   const fs::path info = xdg / "Trash" / "info";
   EXPECT_FALSE(fs::exists(xdg / "Trash"));
-  for (const auto& id : {a, b, dots}) EXPECT_EQ(ok("delete_library", {{"id", id}}), Json(nullptr));
+  EXPECT_EQ(ok("delete_library", {{"id", a}}), Json(nullptr));
+  std::string b = ok("create_library", {{"name", "Trips/2024"}}).get<std::string>();
+  for (const auto& id : {b, dots}) EXPECT_EQ(ok("delete_library", {{"id", id}}), Json(nullptr));
 
   const std::string first = "zelvo workspace \u2013 Trips-2024";
   EXPECT_EQ(read_text(files / first / "originals" / "x.jpg"), "kept");
@@ -551,11 +623,6 @@ TEST_F(WorkspacesTest, AWorkspacePutBackFromTheTrashIsListedAgainAtTheNextStart)
     SCOPED_TRACE("start " + std::to_string(start));
     auto started = setup_app_in(lib.data_dir());
     ASSERT_TRUE(started.ok()) << started.error().text;
-    auto run_on = [&](const std::string& cmd, Json args = Json::object()) {
-      Call call{cmd, std::move(args)};
-      CommandContext ctx{call, Args(cmd, call.args, false), *started, lib.services};
-      return table.find(cmd)->handler(ctx);
-    };
     const Registry reg = **lock_registry(**started);
     EXPECT_EQ(read_text(lib.data_dir() / "libraries.json"), registry_json_text(reg));
     ASSERT_EQ(reg.libraries.size(), 3u);
@@ -563,12 +630,12 @@ TEST_F(WorkspacesTest, AWorkspacePutBackFromTheTrashIsListedAgainAtTheNextStart)
     EXPECT_NE(std::ranges::find(reg.libraries, LibEntry{trip, "Trip", "Libraries/" + trip}), reg.libraries.end());
     EXPECT_NE(std::ranges::find(reg.libraries, LibEntry{"default", "Home", "Library"}), reg.libraries.end());
 
-    Answer listed = run_on("list_libraries");
+    Answer listed = run_on(*started, "list_libraries");
     ASSERT_TRUE(listed.ok()) << listed.error().text;
     const auto trip_item = std::ranges::find_if(*listed, [&](const Json& item) { return item["id"] == trip; });
     ASSERT_NE(trip_item, listed->end());
     EXPECT_EQ((*trip_item)["count"], 1);
-    Answer switched = run_on("switch_library", {{"id", trip}});
+    Answer switched = run_on(*started, "switch_library", {{"id", trip}});
     ASSERT_TRUE(switched.ok()) << switched.error().text;
     {
       auto db = lock_db(**started);
@@ -577,13 +644,13 @@ TEST_F(WorkspacesTest, AWorkspacePutBackFromTheTrashIsListedAgainAtTheNextStart)
       EXPECT_EQ(q->get_text(0), "beach");
     }
     // The name the folder carried is not counted as the workspace's own bytes.
-    Answer stats = run_on("library_stats");
+    Answer stats = run_on(*started, "library_stats");
     ASSERT_TRUE(stats.ok()) << stats.error().text;
     std::int64_t own = 0;
     for (const auto& e : fs::recursive_directory_iterator(lib.data_dir() / "Libraries" / trip))
       if (e.is_regular_file() && e.path().filename() != "workspace-name.json") own += e.file_size();
     EXPECT_EQ((*stats)["total"], own);
-    Answer back = run_on("switch_library", {{"id", work}});
+    Answer back = run_on(*started, "switch_library", {{"id", work}});
     ASSERT_TRUE(back.ok()) << back.error().text;
   }
 }
@@ -592,8 +659,8 @@ TEST_F(WorkspacesTest, LongWideNamesStillFitTheTrash) {
   std::string name;
   for (int i = 0; i < 100; ++i) name += "\xe6\xbc\xa2";
   std::string a = ok("create_library", {{"name", name}}).get<std::string>();
-  std::string b = ok("create_library", {{"name", name}}).get<std::string>();
   EXPECT_EQ(ok("delete_library", {{"id", a}}), Json(nullptr));
+  std::string b = ok("create_library", {{"name", name}}).get<std::string>();
   EXPECT_EQ(ok("delete_library", {{"id", b}}), Json(nullptr));
   int moved = 0;
   for (const auto& e : fs::directory_iterator(xdg / "Trash" / "files")) {
