@@ -6,12 +6,18 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <memory>
 #include <set>
 #include <utility>
 
+#include "core/error_text.h"
+#include "core/unicode.h"
+
 namespace zelvo {
 namespace {
+
+static_assert(MAX_WALK_DEPTH == 8, "TOO_DEEP_TEXT gives the depth");
 
 constexpr std::array<std::string_view, 11> IMPORTABLE_EXTS = {"jpg",  "png",  "gif",  "bmp",  "tif", "jpeg",
                                                                "webp", "tiff", "heic", "heif", "avif"};
@@ -30,21 +36,32 @@ struct DirCloser {
 // The (device, inode) of every folder a walk has entered.
 using EnteredFolders = std::set<std::pair<dev_t, ino_t>>;
 
-void walk(const std::string& path, int depth, std::vector<std::string>& files, EnteredFolders& entered) {
+struct Walk {
+  std::vector<std::string>& files;
+  std::vector<std::string>& not_entered;
+  EnteredFolders entered;
+};
+
+// `shown`: the path from the given folder's own name on, for the user.
+void walk(const std::string& path, const std::string& shown, int depth, Walk& w) {
   if (is_hidden_path(path)) return;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return;
   if (!S_ISDIR(st.st_mode)) {
-    if (is_importable_ext(path)) files.push_back(path);
+    if (is_importable_ext(path)) w.files.push_back(path);
     return;
   }
-  if (depth > MAX_WALK_DEPTH) return;
+  const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
   // A link back to a folder already entered (its own, an ancestor, "/") is not
   // followed: a "current -> ." link would otherwise list every picture again
-  // at each level, and two such links hundreds of times.
-  if (!entered.emplace(st.st_dev, st.st_ino).second) return;
+  // at each level, and two such links hundreds of times. Its pictures are in.
+  if (w.entered.contains(id)) return;
+  // The pictures a folder not entered holds are not in: the user is told.
+  auto not_entered = [&](const std::string& why) { w.not_entered.push_back(utf8_lossy(shown) + ": " + why); };
+  if (depth > MAX_WALK_DEPTH) return not_entered(TOO_DEEP_TEXT);
+  w.entered.insert(id);
   std::unique_ptr<DIR, DirCloser> dir(::opendir(path.c_str()));
-  if (!dir) return;
+  if (!dir) return not_entered(io_error_text(errno));
   std::vector<std::string> names;
   while (const dirent* e = ::readdir(dir.get())) {
     const std::string_view name = e->d_name;
@@ -54,7 +71,7 @@ void walk(const std::string& path, int depth, std::vector<std::string>& files, E
   dir.reset();
   // Byte order of the names: upper case before lower case.
   std::stable_sort(names.begin(), names.end());
-  for (const std::string& name : names) walk(join(path, name), depth + 1, files, entered);
+  for (const std::string& name : names) walk(join(path, name), join(shown, name), depth + 1, w);
 }
 
 }  // namespace
@@ -97,9 +114,10 @@ bool is_hidden_path(std::string_view path) {
   return name && is_utf8(*name) && name->front() == '.';
 }
 
-void collect_image_files(const std::string& path, int depth, std::vector<std::string>& files) {
-  EnteredFolders entered;
-  walk(path, depth, files, entered);
+void collect_image_files(const std::string& path, int depth, std::vector<std::string>& files,
+                         std::vector<std::string>& not_entered) {
+  Walk w{files, not_entered, {}};
+  walk(path, path_file_name(path).value_or(path), depth, w);
 }
 
 }  // namespace zelvo

@@ -10,6 +10,7 @@ namespace zelvo {
 
 // Folders are entered up to this depth below a given one (which has depth 0).
 inline constexpr int MAX_WALK_DEPTH = 8;
+inline constexpr const char* TOO_DEEP_TEXT = "more than 8 folders deep";
 
 // The last part of a path ("a/b.png" → "b.png"); none for "/", "." or "..".
 std::optional<std::string> path_file_name(std::string_view path);
@@ -28,7 +29,11 @@ bool is_hidden_path(std::string_view path);
 // every level, symbolic links followed, each folder's entries in byte order
 // of their names, nothing deeper than MAX_WALK_DEPTH, and no folder entered
 // twice (known by its device and inode), so a link back to a folder adds
-// nothing. Unreadable entries and missing paths add nothing.
-void collect_image_files(const std::string& path, int depth, std::vector<std::string>& files);
+// nothing. Unreadable entries and missing paths add nothing. Each folder not
+// entered, too deep or not listable, is appended to `not_entered` as an
+// import failure: its path from the given folder's own name on ("drop/a/b"),
+// ": " and why (TOO_DEEP_TEXT, or the system's error text).
+void collect_image_files(const std::string& path, int depth, std::vector<std::string>& files,
+                         std::vector<std::string>& not_entered);
 
 }  // namespace zelvo

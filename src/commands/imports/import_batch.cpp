@@ -71,8 +71,8 @@ ImportResult import_files(AppState& state, EventSink* events, const std::vector<
   // library (whose collection ids and Trash are unrelated).
   if (!generation) generation = library_generation(state);
 
-  std::vector<std::string> files;
-  for (const auto& path : paths) collect_image_files(path, 0, files);
+  std::vector<std::string> files, not_entered;
+  for (const auto& path : paths) collect_image_files(path, 0, files, not_entered);
 
   ImportResult result;
   for (const auto& path : paths) {
@@ -80,6 +80,8 @@ ImportResult import_files(AppState& state, EventSink* events, const std::vector<
     std::string shown = name && is_utf8(*name) ? *name : std::string();
     if (is_unsupported_direct_file(path, shown)) result.failed.push_back(shown + ": " + UNSUPPORTED_TYPE_TEXT);
   }
+  // The user may delete a source believing all of it is in.
+  result.failed.insert(result.failed.end(), not_entered.begin(), not_entered.end());
 
   // A poisoned lock is no switch: its imports fail with their own text.
   auto switched = [&] {

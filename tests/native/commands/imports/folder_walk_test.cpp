@@ -18,9 +18,18 @@ namespace zelvo::testing {
 namespace {
 namespace fs = std::filesystem;
 
-std::vector<std::string> walk(const std::vector<std::string>& paths) {
+// The files found; the folders not entered, as the batch reports them, go to `not_entered`.
+std::vector<std::string> walk(const std::vector<std::string>& paths, std::vector<std::string>& not_entered) {
   std::vector<std::string> files;
-  for (const auto& p : paths) collect_image_files(p, 0, files);
+  for (const auto& p : paths) collect_image_files(p, 0, files, not_entered);
+  return files;
+}
+
+// The files found, where every folder is entered.
+std::vector<std::string> walk(const std::vector<std::string>& paths) {
+  std::vector<std::string> not_entered;
+  auto files = walk(paths, not_entered);
+  EXPECT_EQ(not_entered, std::vector<std::string>{});
   return files;
 }
 
@@ -43,14 +52,22 @@ TEST(FolderWalk, FindsPicturesInByteOrderAndSkipsHiddenEntries) {
   EXPECT_EQ(walk({drop + "/sub/"}).size(), 2u);
 }
 
-TEST(FolderWalk, EntersEightNestedFoldersButNotNine) {
+TEST(FolderWalk, EntersEightNestedFoldersButNotNineAndNamesTheOneNotEntered) {
   TempDir dir;
   std::string eight = dir / "top", nine;
   for (int i = 1; i <= 8; ++i) eight += "/d" + std::to_string(i);
   nine = eight + "/d9";
   write_file(eight + "/deep8.png", {1});
   write_file(nine + "/deep9.png", {1});
-  EXPECT_EQ(walk({dir / "top"}), std::vector<std::string>{eight + "/deep8.png"});
+  write_file(nine + "/d10/deep10.png", {1});
+  std::vector<std::string> not_entered;
+  EXPECT_EQ(walk({dir / "top"}, not_entered), std::vector<std::string>{eight + "/deep8.png"});
+  EXPECT_EQ(not_entered, std::vector<std::string>{"top/d1/d2/d3/d4/d5/d6/d7/d8/d9: more than 8 folders deep"});
+  // Dropped deeper down, the same folders are within reach.
+  not_entered.clear();
+  EXPECT_EQ(walk({eight}, not_entered),
+            (std::vector<std::string>{eight + "/d9/d10/deep10.png", eight + "/d9/deep9.png", eight + "/deep8.png"}));
+  EXPECT_EQ(not_entered, std::vector<std::string>{});
 }
 
 TEST(FolderWalk, FollowsLinksButEntersEachFolderOnce) {
@@ -89,7 +106,7 @@ int as_nobody(F fn) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
 }
 
-TEST(FolderWalk, UnreadableFoldersAreSkippedAndUnreadableFilesFailToRead) {
+TEST(FolderWalk, UnreadableFoldersAreNamedAndUnreadableFilesFailToRead) {
   TempDir dir;
   write_file(dir / "top/ok.png", {1});
   write_file(dir / "top/locked/inside.png", {1});
@@ -102,8 +119,14 @@ TEST(FolderWalk, UnreadableFoldersAreSkippedAndUnreadableFilesFailToRead) {
   const std::string top = dir / "top";
 
   const int status = as_nobody([&] {
-    const auto files = walk({top});
+    std::vector<std::string> not_entered;
+    const auto files = walk({top}, not_entered);
     if (files != std::vector<std::string>{top + "/ok.png", top + "/secret.png"}) return 1;
+    if (not_entered != std::vector<std::string>{"top/locked: Permission denied (os error 13)"}) return 4;
+    // Dropped itself, it is named by its own name.
+    not_entered.clear();
+    if (!walk({top + "/locked"}, not_entered).empty()) return 5;
+    if (not_entered != std::vector<std::string>{"locked: Permission denied (os error 13)"}) return 6;
     auto secret = read_image_file(top + "/secret.png", ReadPurpose::Import);
     if (secret.ok() || secret.error().text != "Permission denied (os error 13)") return 2;
     if (!read_image_file(top + "/ok.png", ReadPurpose::Import).ok()) return 3;

@@ -90,6 +90,37 @@ TEST_P(ImportBatchTest, ABatchThatFindsNothingStillReportsOnce) {
   EXPECT_EQ(progress(), std::vector<Json>{step(0, 0)});
 }
 
+// The pictures of a folder the walk does not enter are not in: the answer
+// names it among the failures, after the files of other types named directly,
+// so the user does not delete a source believing all of it is in.
+TEST_P(ImportBatchTest, AFolderTooDeepIsNamedAmongTheFailures) {
+  std::string deep = "D";
+  for (int i = 0; i <= 9; ++i) {
+    deep += "/L" + std::to_string(i);
+    if (i == 7) file(deep + "/deep8.jpg", jpeg_picture(20, 20, 1));
+  }
+  file(deep + "/deep10.jpg", jpeg_picture(20, 20, 2));
+  const auto notes = file("notes.txt", {'h', 'i'});
+  const auto r = run({(lib.root() / "drop/D").string(), notes});
+  EXPECT_EQ(titles(r), std::vector<std::string>{"deep8"});
+  EXPECT_EQ(r.failed, (std::vector<std::string>{"notes.txt: unsupported type",
+                                                "D/L0/L1/L2/L3/L4/L5/L6/L7/L8: more than 8 folders deep"}));
+  EXPECT_EQ(stored_rows(*lib.state).size(), 1u);
+}
+
+TEST_P(ImportBatchTest, AFolderThatCannotBeListedIsNamedWithTheSystemsReason) {
+  // Permissions do not stop root; the walk's own test covers root by dropping to another user.
+  if (::geteuid() == 0) GTEST_SKIP() << "running as root, who lists any folder";
+  file("E/ok.jpg", jpeg_picture(20, 20, 3));
+  file("E/locked/in.jpg", jpeg_picture(20, 20, 4));
+  const auto locked = lib.root() / "drop/E/locked";
+  std::filesystem::permissions(locked, std::filesystem::perms::none);
+  const auto r = run({(lib.root() / "drop/E").string()});
+  std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+  EXPECT_EQ(titles(r), std::vector<std::string>{"ok"});
+  EXPECT_EQ(r.failed, std::vector<std::string>{"E/locked: Permission denied (os error 13)"});
+}
+
 TEST_P(ImportBatchTest, HeifPicturesAreConvertedAndStoredAsJpeg) {
   const auto heic = file("IMG_0001.HEIC", heif_picture(64, 48));
   const auto avif = file("sky.avif", heif_picture(40, 30, /*avif=*/true));
