@@ -154,11 +154,14 @@ constexpr std::string_view ROWID_KEY = "INTEGER PRIMARY KEY";
 constexpr const char* PALETTE_ROWS_SQL = "SELECT id, id || '.' || thumb_ext FROM items";
 constexpr const char* PALETTE_UPDATE_SQL = "UPDATE items SET palette = ?1 WHERE id = ?2";
 
-// One upgrade step as one transaction, its guard read inside it: a step that
-// fails or is killed part way leaves the file as it was, and the next open
-// runs all of it again.
+// One upgrade step as one transaction: a step that fails or is killed part
+// way leaves the file as it was, and the next open runs all of it again. Its
+// guard is read first without the write lock, so an open with nothing to
+// upgrade neither waits for nor fails on another program's open write; a step
+// to run reads it again under the lock, as another open may have run it since.
 template <class Done, class Apply>
 Status upgrade_step(db::Connection& conn, Done done_already, Apply apply) {
+  if (ZELVO_TRY(done_already())) return ok_status();
   ZELVO_TRY(conn.exec("BEGIN IMMEDIATE"));
   Status done = [&]() -> Status {
     if (ZELVO_TRY(done_already())) return ok_status();

@@ -80,14 +80,19 @@ std::optional<Opened> open_another_library(const std::filesystem::path& data_dir
   if (const LibEntry* first = registry.find(DEFAULT_LIBRARY_ID)) order.push_back(first);
   for (const auto& e : registry.libraries)
     if (e.id != DEFAULT_LIBRARY_ID) order.push_back(&e);
+  bool busy = false;
   for (const LibEntry* e : order) {
     if (e->id == failed_id) continue;
     const auto dir = library_folder(data_dir, *e);
-    if (auto conn = open_library_at(dir)) {
+    auto conn = open_library_at(dir);
+    if (conn) {
       registry.current = e->id;
       return Opened{std::move(conn).value(), dir};
     }
+    busy = busy || db::is_busy(conn.error());
   }
+  // One that another program holds is there to open later: no new one.
+  if (busy) return std::nullopt;
   LibEntry fresh = new_library_entry(free_library_name(registry, default_registry().libraries[0].name));
   const auto dir = library_folder(data_dir, fresh);
   Registry listed = registry;
@@ -132,6 +137,14 @@ Result<std::shared_ptr<AppState>> setup_app_in(const std::filesystem::path& data
   }
   const std::string failed_id = registry.current;
   UnopenedLibrary unopened{current ? current->name : default_registry().libraries[0].name, conn.error().text};
+  // Held by another program (a database browser with edits not yet saved),
+  // not damaged: nothing else is opened or made, the current one stays, and
+  // the start ends saying why. Only an upgrade still to run needs that lock.
+  if (db::is_busy(conn.error())) {
+    if (loaded.save) (void)save_registry(registry, data_dir);
+    return err("another program is using the workspace \"" + unopened.name + "\" (" + unopened.error +
+               "): close it, then start zelvo again");
+  }
   auto other = open_another_library(data_dir, registry, failed_id, loaded.save);
   if (!other) return conn.take_error();
   std::fprintf(stderr, "could not open the workspace \"%s\" (%s); another one was opened\n", unopened.name.c_str(),

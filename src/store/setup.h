@@ -30,7 +30,9 @@ Result<std::shared_ptr<AppState>> setup_app();
 // others in turn, else a new empty library added to the registry; the one
 // opened becomes current, and the state's unopened_at_start names the one
 // that failed and why. Only when none opens does the step fail, with the
-// current library's error.
+// current library's error. A library another program holds locked is not one
+// that cannot be opened: the step then fails saying so, and nothing else is
+// opened or made in its place.
 Result<std::shared_ptr<AppState>> setup_app_in(const std::filesystem::path& data_dir);
 
 }  // namespace zelvo

@@ -28,6 +28,8 @@ Error db_error(sqlite3* db, int rc) {
   return err(db_error_text(DbError{rc, std::move(msg)}));
 }
 
+bool is_busy(const Error& e) { return e.text == sqlite3_errstr(SQLITE_BUSY); }
+
 Result<Connection> Connection::open(const std::filesystem::path& path, Mode mode) {
   // SQLite counts every allocation under one process-wide mutex unless told
   // not to; nothing here reads those counts, and long lists spent about a

@@ -93,6 +93,10 @@ class Statement {
 // The error of the last failed call on db with result code rc.
 Error db_error(sqlite3* db, int rc);
 
+// Whether a failure is SQLite's "database is locked": another connection held
+// the database past the busy timeout. The file may be perfectly sound.
+bool is_busy(const Error& e);
+
 // Runs a command's statements as one write: one flush to disk, and a run
 // killed midway leaves all of them or none. A failing statement still ends
 // the command with its error and keeps what ran before it, as without the

@@ -37,16 +37,23 @@ function centrePixel() {
   return out.match(/#[0-9A-F]{6}/i)[0].toUpperCase();
 }
 
+// Waits until the page is painted at the window's centre (the setup step has
+// run) or the program stops; answers the last pixel seen.
+async function pagePainted(app) {
+  let pixel = '';
+  for (let i = 0; i < 200 && app.exitCode === null; i++) {
+    await pause(100);
+    pixel = centrePixel();
+    if (pixel !== '#000000' && pixel !== '#0F0F11') break;
+  }
+  return pixel;
+}
+
 test('the page reaches the screen and command-line options are not read', { skip: !BINARY }, async () => {
   const home = tempHome();
   const app = start(home.env, ['--help', '--gapplication-service']);
   try {
-    let pixel = '';
-    for (let i = 0; i < 200 && app.exitCode === null; i++) {
-      await pause(100);
-      pixel = centrePixel();
-      if (pixel !== '#000000' && pixel !== '#0F0F11') break;
-    }
+    const pixel = await pagePainted(app);
     assert.equal(app.exitCode, null, `zelvo stopped: ${app.err}`);
     assert.notEqual(pixel, '#0F0F11', 'only the window background was ever shown');
     assert.notEqual(pixel, '#000000', 'no window appeared');
@@ -69,6 +76,36 @@ test('a failing setup step stops start-up with its text', { skip: !BINARY }, asy
     assert.match(app.err, /^Failed to setup app: error encountered during setup hook: .+/m);
   } finally {
     await stop(app);
+    home.cleanup();
+  }
+});
+
+test('a start while another program holds the database opens the same workspace', { skip: !BINARY }, async () => {
+  const home = tempHome();
+  const data = path.join(home.env.XDG_DATA_HOME, 'app.fyx.desktop');
+  const db = path.join(data, 'Library', 'fyx.sqlite');
+  let app = start(home.env);
+  let holder;
+  try {
+    await pagePainted(app);
+    await stop(app);
+    const listed = fs.readFileSync(path.join(data, 'libraries.json'), 'utf8');
+    // A write with an edit not yet saved, as a database browser keeps one open.
+    holder = spawn('sqlite3', [db], { stdio: ['pipe', 'pipe', 'ignore'] });
+    const held = new Promise((resolve) => holder.stdout.on('data', (d) => { if (String(d).includes('held')) resolve(); }));
+    holder.stdin.write("BEGIN IMMEDIATE; INSERT INTO tags (name) VALUES ('unsaved'); SELECT 'held';\n");
+    await held;
+
+    app = start(home.env);
+    const pixel = await pagePainted(app);
+    assert.equal(app.exitCode, null, `zelvo stopped: ${app.err}`);
+    assert.notEqual(pixel, '#0F0F11', 'only the window background was ever shown');
+    assert.doesNotMatch(app.err, /could not open the workspace/);
+    assert.equal(fs.readFileSync(path.join(data, 'libraries.json'), 'utf8'), listed);
+    assert.equal(fs.existsSync(path.join(data, 'Libraries')), false);
+  } finally {
+    await stop(app);
+    if (holder) holder.stdin.end();
     home.cleanup();
   }
 });

@@ -180,6 +180,102 @@ TEST_F(SetupTest, ACurrentLibraryThatCannotBeOpenedGivesWayToAnother) {
   }
 }
 
+std::vector<std::string> save_ids(db::Connection& conn) {
+  std::vector<std::string> ids;
+  auto q = conn.prepare("SELECT id FROM items ORDER BY id");
+  EXPECT_TRUE(q.ok());
+  while (q.ok() && *q->step()) ids.push_back(q->get_text(0));
+  return ids;
+}
+
+// A library as an older build left it: the first tables, none of the later columns.
+void make_old_library(const fs::path& folder) {
+  ASSERT_TRUE(create_library_dirs(folder).ok());
+  auto conn = db::Connection::open(folder / DB_FILE);
+  ASSERT_TRUE(conn.ok());
+  ASSERT_TRUE(conn->exec("PRAGMA journal_mode = WAL").ok());
+  ASSERT_TRUE(conn->exec(SCHEMA_SQL).ok());
+}
+
+// Another program holding the database's write lock (a database browser with
+// edits not yet saved) is no damage: the start never opens or makes another
+// library for it, nor changes the current one.
+TEST_F(SetupTest, ALibraryAnotherProgramHoldsIsNotTakenForADamagedOne) {
+  const fs::path db_file = data / "Library" / DB_FILE;
+  struct Case {
+    const char* what;
+    bool old_schema;
+    bool opens_while_held;
+  } cases[] = {
+      {"nothing to upgrade: it opens while held", false, true},
+      {"an upgrade to run: the start ends saying why", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(data);
+    if (c.old_schema) {
+      make_old_library(data / "Library");
+    } else {
+      ASSERT_TRUE(create_library_dirs(data / "Library").ok());
+      ASSERT_TRUE(open_library_db(db_file).ok());
+    }
+    ASSERT_TRUE(save_registry(default_registry(), data).ok());
+    const std::string listed = read_text(data / "libraries.json");
+    const char* insert = "INSERT INTO items (id, ext, width, height, size_bytes, hash, created_at) VALUES ";
+    {
+      auto other = db::Connection::open(db_file);
+      ASSERT_TRUE(other.ok());
+      ASSERT_TRUE(other->exec((std::string(insert) + "('kept', 'png', 1, 1, 1, 'h', 1)").c_str()).ok());
+      ASSERT_TRUE(other->exec("BEGIN IMMEDIATE").ok());
+      ASSERT_TRUE(other->exec((std::string(insert) + "('unsaved', 'png', 1, 1, 1, 'h', 2)").c_str()).ok());
+
+      auto state = setup_app_in(data);
+      if (c.opens_while_held) {
+        ASSERT_TRUE(state.ok()) << state.error().text;
+        EXPECT_EQ(current_library_dir(**state), data / "Library");
+        EXPECT_EQ(save_ids((*lock_db(**state)).conn()), std::vector<std::string>{"kept"});
+        EXPECT_FALSE((*state)->unopened_at_start.has_value());
+      } else {
+        ASSERT_FALSE(state.ok());
+        EXPECT_EQ(state.error().text,
+                  "another program is using the workspace \"Library\" (database is locked): close it, then start "
+                  "zelvo again");
+      }
+      EXPECT_EQ(read_text(data / "libraries.json"), listed);
+      EXPECT_FALSE(fs::exists(data / "Libraries"));
+    }
+    // Let go (its edit undone): the next start opens the same library, upgraded.
+    auto state = setup_app_in(data);
+    ASSERT_TRUE(state.ok()) << state.error().text;
+    EXPECT_EQ(current_library_dir(**state), data / "Library");
+    EXPECT_EQ(read_text(data / "libraries.json"), listed);
+    auto db = lock_db(**state);
+    ASSERT_TRUE(db.ok());
+    EXPECT_EQ(save_ids(db->conn()), std::vector<std::string>{"kept"});
+    EXPECT_TRUE(db->conn().prepare("SELECT view_count, reviewed_at FROM items").ok());
+  }
+}
+
+// The current library damaged and the only other one held: the start opens
+// none and makes none, rather than a new empty one the user would land in.
+TEST_F(SetupTest, WhenTheOnlyOtherLibraryIsHeldNoNewOneIsMade) {
+  const Registry two{"x", {{"default", "Library", "Library"}, {"x", "Trips", "Libraries/x"}}};
+  make_old_library(data / "Library");
+  fs::create_directories(data / "Libraries" / "x");
+  std::ofstream(data / "Libraries" / "x" / DB_FILE, std::ios::binary) << std::string(8192, '\x5a');
+  ASSERT_TRUE(save_registry(two, data).ok());
+  const std::string listed = read_text(data / "libraries.json");
+  auto other = db::Connection::open(data / "Library" / DB_FILE);
+  ASSERT_TRUE(other.ok());
+  ASSERT_TRUE(other->exec("BEGIN IMMEDIATE").ok());
+
+  auto state = setup_app_in(data);
+  ASSERT_FALSE(state.ok());
+  EXPECT_EQ(state.error().text, "file is not a database");
+  EXPECT_EQ(read_text(data / "libraries.json"), listed);
+  EXPECT_EQ(std::distance(fs::directory_iterator(data / "Libraries"), fs::directory_iterator()), 1);
+}
+
 // A start that makes a new library in place of one it cannot open, cut short
 // (a close, a crash) at any write, leaves no folder that the list does not
 // name: each such start would leave one more that nothing shows or removes.
