@@ -71,6 +71,8 @@ const Viewer = {
   // Drawn by the details panel; nothing until it is on the page.
   renderPanel() {},
   commitPanelEdits() {},
+  // Set when an edit in the panel may have changed what the gallery lists.
+  viewStale: false,
   // The colour picker belongs to the details panel; this stops it if running.
   stopPicker() {
     this.picker = null;
@@ -278,6 +280,13 @@ const Viewer = {
     this.stopPicker();
     this.isOpen = false;
     this.busy = false;
+    // The gallery shows what the panel's edits left in it from now on (edits
+    // still on their way read it again as they land). An instant close comes
+    // with a new view or workspace, which is read anyway.
+    if (this.viewStale) {
+      this.viewStale = false;
+      if (!instant && Grid.el) settle(loadView());
+    }
     this.detach();
     Menu.close();
     // Leaving, as leave() makes any overlay: the flight back and the fade take

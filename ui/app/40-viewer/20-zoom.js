@@ -79,7 +79,9 @@ Object.assign(Viewer, {
   },
 
   onWheel(e) {
-    if (!this.isOpen) return;
+    // Over the details panel the wheel scrolls it and its fields, as on any
+    // page; only the picture's area zooms, pans and pages.
+    if (!this.isOpen || this.panel.contains(e.target)) return;
     e.preventDefault();
     // Lines and pages are turned into pixels, the unit a trackpad sends.
     const unit = e.deltaMode === 1 ? 16 : e.deltaMode === 2 ? window.innerHeight : 1;

@@ -62,6 +62,18 @@ function vpTagChip(t, trash) {
     + '</span>';
 }
 
+// Escape gives the edit up: the field shows what is stored again and is left
+// without storing anything, and the key goes no further (the viewer stays).
+function vpEscapeRestores(field, putBack) {
+  field.addEventListener('keydown', (e) => {
+    if (e.key !== 'Escape' || e.isComposing) return;
+    e.preventDefault();
+    e.stopPropagation();
+    putBack();
+    field.blur();
+  });
+}
+
 function vpColChip(c) {
   return `<span class="vp-chip vp-col" data-chip="c:${esc(c.id)}"><span class="vp-chip-name">${esc(c.name)}</span>`
     + `<button type="button" class="vp-chip-x" data-uncol="${esc(c.id)}" title="Remove from collection" aria-label="Remove from collection">${icon('x')}</button></span>`;
@@ -92,7 +104,7 @@ Object.assign(Viewer, {
     const cur = this.item;
     if (cur && cur !== it && cur.id === it.id) Object.assign(cur, patch);
     const prev = this.saveChains.get(it.id) || Promise.resolve();
-    const p = prev.then(() => api.call('update_item', { id: it.id, patch })).then(() => {}, (err) => {
+    const p = prev.then(() => api.call('update_item', { id: it.id, patch })).then(() => this.viewEdited(), (err) => {
       console.error(err);
       showError(err, 'Couldn’t save this change');
       return this.syncItem(it);
@@ -121,6 +133,14 @@ Object.assign(Viewer, {
   async flushPanel() {
     this.commitPanelEdits();
     await Promise.allSettled([...this.saveChains.values()]);
+  },
+
+  // A stored edit may change which saves the gallery lists, or their order (a
+  // collection's, a tag's, Unsorted, a search, a sort by title): the view is
+  // read again as the viewer closes, or at once when it has closed already.
+  viewEdited() {
+    if (this.isOpen) this.viewStale = true;
+    else if (Grid.el) settle(loadView());
   },
 
   async syncItem(it) {
@@ -231,13 +251,9 @@ Object.assign(Viewer, {
       if (e.key === 'Enter') {
         e.preventDefault();
         el.blur();
-      } else if (e.key === 'Escape') {
-        e.preventDefault();
-        e.stopPropagation();
-        el.textContent = shownTitle(it);
-        el.blur();
       }
     });
+    vpEscapeRestores(el, () => { el.textContent = shownTitle(it); });
     el.addEventListener('blur', () => {
       commit();
       el.textContent = el.innerText.replace(/\s+/g, ' ').trim();
@@ -262,10 +278,11 @@ Object.assign(Viewer, {
       if (e.key === 'Enter') {
         e.preventDefault();
         field.blur();
-      } else if (e.key === 'Escape') {
-        e.stopPropagation();
-        field.blur();
       }
+    });
+    vpEscapeRestores(field, () => {
+      field.value = it.sourceUrl || '';
+      open.hidden = !field.value.trim();
     });
   },
 
@@ -310,7 +327,15 @@ Object.assign(Viewer, {
       if (this.notePending) clearTimeout(this.notePending.timer);
       this.notePending = { it, value: ta.value, timer: setTimeout(() => this.flushNote(), NOTE_WAIT) };
     });
-    ta.addEventListener('keydown', (e) => { if (e.key === 'Escape') { e.stopPropagation(); ta.blur(); } });
+    // What is stored is what the last pause sent; the typing since goes.
+    vpEscapeRestores(ta, () => {
+      const n = this.notePending;
+      if (n && n.it === it) {
+        clearTimeout(n.timer);
+        this.notePending = null;
+      }
+      ta.value = it.note || '';
+    });
     ta.addEventListener('blur', () => {
       if (ta.value === '' && !hadNote && !it.note && this.item === it) {
         this.flushNote();
@@ -338,13 +363,12 @@ Object.assign(Viewer, {
       if (e.key === 'Enter' || e.key === ',') {
         e.preventDefault();
         settle(this.addTags(it, field, true));
-      } else if (e.key === 'Escape') {
-        e.preventDefault();
-        e.stopPropagation();
-        field.value = '';
-        field.blur();
       }
     });
+    vpEscapeRestores(field, () => { field.value = ''; });
+    // A tag typed and not entered goes to this save when the panel moves on
+    // (a step, a removal, a close), as when the field is left.
+    this.panelCommits.push(() => { leaveField(field); });
     commitOnLeave(field, () => {
       // A field taken away by a redraw hands its text to the new one.
       if (!field.isConnected) return null;
@@ -378,6 +402,7 @@ Object.assign(Viewer, {
     this.tagRun = run;
     await run;
     if (this.tagRun === run) this.tagRun = null;
+    this.viewEdited();
     await this.syncItem(it);
     settle(refreshMeta());
     if (!(this.current() && this.current().id === it.id)) return;
@@ -397,6 +422,7 @@ Object.assign(Viewer, {
   async removeTag(it, name, chip) {
     await this.chipOut(chip);
     await guard(api.call('remove_tag', { itemId: it.id, name }), 'Couldn’t remove the tag').catch(() => {});
+    this.viewEdited();
     await this.syncItem(it);
     settle(refreshMeta());
     if (this.current() && this.current().id === it.id) await this.animateChips(() => this.renderChips(it));
@@ -505,6 +531,7 @@ Object.assign(Viewer, {
   },
 
   async refreshAfterCollections(it) {
+    this.viewEdited();
     await refreshMeta().catch((e) => console.error(e));
     if (this.current() && this.current().id === it.id) await this.animateChips(() => this.renderChips(it));
   },
