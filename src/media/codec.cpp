@@ -45,14 +45,6 @@ Status check_bmp_header(std::span<const std::uint8_t> bytes) {
   return ok_status();
 }
 
-struct Blob {
-  VipsBlob* blob;
-  explicit Blob(std::span<const std::uint8_t> bytes) : blob(vips_blob_new(nullptr, bytes.data(), bytes.size())) {}
-  ~Blob() { vips_area_unref(VIPS_AREA(blob)); }
-  Blob(const Blob&) = delete;
-  Blob& operator=(const Blob&) = delete;
-};
-
 // Lazy image straight from the loader.
 vips::VImage open_loader(const Blob& blob, ImageFormat format, int jpeg_shrink) {
   auto opts = [] {

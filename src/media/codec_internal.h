@@ -79,6 +79,15 @@ vips::VImage memory_image(const void* data, std::size_t size, std::uint32_t widt
 vips::VImage memory_view(const PixelBuffer& pixels);
 inline const vips::VImage& vimage(const Picture& p) { return p.impl().image; }
 
+// Bytes handed to a libvips loader without a copy: they must outlive the loaded image.
+struct Blob {
+  VipsBlob* blob;
+  explicit Blob(std::span<const std::uint8_t> bytes) : blob(vips_blob_new(nullptr, bytes.data(), bytes.size())) {}
+  ~Blob() { vips_area_unref(VIPS_AREA(blob)); }
+  Blob(const Blob&) = delete;
+  Blob& operator=(const Blob&) = delete;
+};
+
 // Convenience: the whole decode path used by decode_image and friends.
 Result<Picture> decode_with(std::span<const std::uint8_t> bytes, ImageFormat format, bool apply_orient);
 

@@ -1,6 +1,8 @@
 #pragma once
-// HEIC, HEIF and AVIF files become JPEG before import or preview.
-#include <filesystem>
+// HEIC, HEIF and AVIF pictures become JPEG, or PNG when they are see-through,
+// before import or preview.
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "core/result.h"
@@ -16,8 +18,15 @@ enum class ConvertSize {
   Preview,  // longer side at most 480 pixels
 };
 
-// JPEG at quality 92, upright, written without an orientation tag (so it is not
-// turned a second time on import). Any failure: "can't convert ." + ext.
-Result<Bytes> convert_heif_to_jpeg(const std::filesystem::path& source, std::string_view ext, ConvertSize size);
+struct Converted {
+  Bytes bytes;
+  std::string ext;  // "jpg" or "png"
+};
+
+// The file's bytes, upright, without an orientation tag (so it is not turned a
+// second time on import): JPEG at quality 92 when every pixel is opaque, PNG
+// (alpha kept, at the picture's own depth) when any is not. Any failure:
+// "can't convert ." + ext.
+Result<Converted> convert_heif(std::span<const std::uint8_t> bytes, std::string_view ext, ConvertSize size);
 
 }  // namespace zelvo::media

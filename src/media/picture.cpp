@@ -56,14 +56,14 @@ std::uint32_t Picture::height() const { return std::uint32_t(m_impl->image.heigh
 bool Picture::has_alpha() const { return m_impl->image.bands() == 2 || m_impl->image.bands() == 4; }
 int Picture::bit_depth() const { return m_impl->image.format() == VIPS_FORMAT_USHORT ? 16 : 8; }
 
-bool Picture::has_transparent_pixel() const {
+bool Picture::has_transparent_pixel(std::uint8_t at_most) const {
   if (!has_alpha()) return false;
   const vips::VImage& image = m_impl->image;
   const int bands = image.bands();
   const std::size_t n = std::size_t(image.width()) * std::size_t(image.height());
   auto scan = [&](auto* p) {
     for (std::size_t i = 0; i < n; ++i, p += bands)
-      if (as8(p + bands - 1) <= 249) return true;
+      if (as8(p + bands - 1) <= at_most) return true;
     return false;
   };
   const void* data = vips_image_get_data(image.get_image());

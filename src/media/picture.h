@@ -38,8 +38,8 @@ class Picture {
   bool has_alpha() const;
   // 8 or 16 (bits per channel of the stored colour type).
   int bit_depth() const;
-  // True when the picture has alpha and some pixel's alpha, as 8 bits, is 249 or less.
-  bool has_transparent_pixel() const;
+  // True when the picture has alpha and some pixel's alpha, as 8 bits, is at_most or less.
+  bool has_transparent_pixel(std::uint8_t at_most = 249) const;
 
   PixelBuffer to_rgba8() const;  // alpha added as 255 when absent
   PixelBuffer to_rgb8() const;   // alpha dropped, no blending

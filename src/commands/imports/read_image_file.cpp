@@ -48,14 +48,14 @@ Status read_whole_file(const std::string& path, FileBytes& bytes) {
 
 Status read_image_file_into(const std::string& path, ReadPurpose purpose, ImageFile& file) {
   file.ext = lower_ext(path);
-  if (media::is_converted_ext(file.ext)) {
-    const auto size = purpose == ReadPurpose::Preview ? media::ConvertSize::Preview : media::ConvertSize::Full;
-    auto jpeg = ZELVO_TRY(media::convert_heif_to_jpeg(path, file.ext, size));
-    file.bytes.assign(jpeg.begin(), jpeg.end());
-    file.ext = "jpg";
-    return ok_status();
-  }
-  return read_whole_file(path, file.bytes);
+  // Converted pictures too are read here first: opened by name, a pipe would stall the batch for good.
+  ZELVO_TRY(read_whole_file(path, file.bytes));
+  if (!media::is_converted_ext(file.ext)) return ok_status();
+  const auto size = purpose == ReadPurpose::Preview ? media::ConvertSize::Preview : media::ConvertSize::Full;
+  auto converted = ZELVO_TRY(media::convert_heif(file.bytes, file.ext, size));
+  file.bytes.assign(converted.bytes.begin(), converted.bytes.end());
+  file.ext = std::move(converted.ext);
+  return ok_status();
 }
 
 Result<ImageFile> read_image_file(const std::string& path, ReadPurpose purpose) {

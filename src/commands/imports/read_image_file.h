@@ -1,6 +1,7 @@
 #pragma once
 // Reading one picture file for an import or a preview. HEIC, HEIF and AVIF
-// files are converted to JPEG on the way, so they are stored as "jpg".
+// files are converted on the way, so they are stored as "jpg", or as "png"
+// when they are see-through.
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -37,7 +38,7 @@ using FileBytes = std::vector<std::uint8_t, UninitAllocator<std::uint8_t>>;
 
 struct ImageFile {
   FileBytes bytes;
-  std::string ext;  // lower case; "jpg" for a converted picture; may be empty
+  std::string ext;  // lower case; "jpg" or "png" for a converted picture; may be empty
 };
 
 // Failure texts: the file system's ("No such file or directory (os error 2)")

@@ -2,8 +2,6 @@
 
 #include <glib.h>
 
-#include <fstream>
-
 #include "fixtures.h"
 #include "media/decode.h"
 #include "media/heif_convert.h"
@@ -85,64 +83,71 @@ TEST(media_preview, FailuresGiveNothing) {
   EXPECT_FALSE(preview_data_url(ico));
 }
 
-std::string write_heif(const std::string& name, const vips::VImage& image, const std::string& options) {
-  std::string path = fx::temp_path(name);
-  image.write_to_file((path + options).c_str());
-  return path;
-}
-
 TEST(media_heif, OnlyThreeExtensionsTakeThisRoad) {
   for (auto e : {"heic", "heif", "avif"}) EXPECT_TRUE(is_converted_ext(e));
   for (auto e : {"HEIC", "jpg", "png", "", "heics"}) EXPECT_FALSE(is_converted_ext(e));
 }
 
-TEST(media_heif, ConvertsToJpegFullAndPreview) {
+TEST(media_heif, ConvertsToJpegOrSeeThroughToPngFullAndPreview) {
   // An EXIF orientation inside a HEIF container is not the container's rotation:
-  // libheif ignores it, and so must the JPEG we write.
-  auto img = fx::image(fx::gradient(1000, 600, 3), 1000, 600, 3).copy();
-  img.set(VIPS_META_ORIENTATION, 6);
+  // libheif ignores it, and so must the file we write.
+  auto opaque = fx::image(fx::gradient(1000, 600, 3), 1000, 600, 3).copy();
+  opaque.set(VIPS_META_ORIENTATION, 6);
+  // The left half see-through.
+  Bytes px = fx::gradient(1000, 600, 4);
+  for (std::size_t i = 0; i < px.size(); i += 4)
+    if ((i / 4) % 1000 < 500) px[i + 3] = 0;
+  const auto clear = fx::image(px, 1000, 600, 4);
   struct Case {
-    std::string file, ext, options;
+    std::string name, ext;
+    vips::VImage image;
+    std::string options, out;
   };
   const Case cases[] = {
-      {"p.heic", "heic", "[compression=hevc,Q=60]"},
-      {"p.avif", "avif", "[compression=av1,Q=60,effort=0]"},
+      {"opaque heic", "heic", opaque, ".heic[compression=hevc,Q=60]", "jpg"},
+      {"opaque avif", "avif", opaque, ".avif[compression=av1,Q=60,effort=0]", "jpg"},
+      {"see-through heic", "heic", clear, ".heic[compression=hevc,Q=60]", "png"},
+      {"see-through avif", "avif", clear, ".avif[compression=av1,Q=60,effort=0]", "png"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.file);
-    std::string path = write_heif(c.file, img, c.options);
-    auto full = convert_heif_to_jpeg(path, c.ext, ConvertSize::Full);
-    ASSERT_TRUE(full) << full.error().text;
-    auto p = decode_image(*full, Orientation::Apply);
-    ASSERT_TRUE(p);
-    EXPECT_EQ(p->size(), (Size{1000, 600}));
-    // No orientation tag survives: the coded and the oriented pictures agree.
-    auto coded = decode_image(*full, Orientation::Ignore);
-    EXPECT_EQ(coded->size(), p->size());
-
-    auto preview = convert_heif_to_jpeg(path, c.ext, ConvertSize::Preview);
-    ASSERT_TRUE(preview);
-    auto q = decode_image(*preview, Orientation::Apply);
-    ASSERT_TRUE(q);
-    EXPECT_EQ(q->size(), (Size{480, 288}));
+    SCOPED_TRACE(c.name);
+    const Bytes heif = fx::save(c.image, c.options);
+    for (auto [size, want] : {std::pair{ConvertSize::Full, Size{1000, 600}}, {ConvertSize::Preview, Size{480, 288}}}) {
+      auto converted = convert_heif(heif, c.ext, size);
+      ASSERT_TRUE(converted) << converted.error().text;
+      EXPECT_EQ(converted->ext, c.out);
+      EXPECT_EQ(sniff_format(converted->bytes), c.out == "png" ? ImageFormat::Png : ImageFormat::Jpeg);
+      auto p = decode_image(converted->bytes, Orientation::Apply);
+      ASSERT_TRUE(p);
+      EXPECT_EQ(p->size(), want);
+      // No orientation tag survives: the coded and the oriented pictures agree.
+      auto coded = decode_image(converted->bytes, Orientation::Ignore);
+      EXPECT_EQ(coded->size(), p->size());
+      if (c.out == "png") {
+        EXPECT_LE(fx::rgba_at(*p, want.width / 8, want.height / 2)[3], 8);
+        EXPECT_GE(fx::rgba_at(*p, want.width * 7 / 8, want.height / 2)[3], 247);
+      }
+    }
   }
 }
 
 TEST(media_heif, FailuresNameTheExtension) {
-  std::string png = fx::temp_path("fake.heic");
-  Bytes bytes = fx::save(fx::image(fx::gradient(10, 10, 3), 10, 10, 3), ".png");
-  std::ofstream(png, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  Bytes png = fx::save(fx::image(fx::gradient(10, 10, 3), 10, 10, 3), ".png");
+  Bytes cut = fx::save(fx::image(fx::gradient(64, 64, 3), 64, 64, 3), ".avif[compression=av1,Q=60,effort=0]");
+  cut.resize(cut.size() / 2);
   struct Case {
-    std::string path, ext, text;
+    Bytes bytes;
+    std::string ext, text;
   };
   const Case cases[] = {
       {png, "heic", "can't convert .heic"},
-      {fx::temp_path("missing.avif"), "avif", "can't convert .avif"},
+      {cut, "avif", "can't convert .avif"},
+      {{}, "heif", "can't convert .heif"},
       {png, "png", "can't convert .png"},
   };
   for (const auto& c : cases) {
-    auto r = convert_heif_to_jpeg(c.path, c.ext, ConvertSize::Full);
-    ASSERT_FALSE(r);
+    auto r = convert_heif(c.bytes, c.ext, ConvertSize::Full);
+    ASSERT_FALSE(r) << c.text;
     EXPECT_EQ(r.error().text, c.text);
   }
 }

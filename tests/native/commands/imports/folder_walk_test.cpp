@@ -200,6 +200,11 @@ TEST(ReadImageFile, ConvertsHeifPicturesToJpeg) {
   auto broken = read_image_file(dir / "broken.heic", ReadPurpose::Import);
   ASSERT_FALSE(broken.ok());
   EXPECT_EQ(broken.error().text, "can't convert .heic");
+
+  // A file gone before it is read fails like any other picture.
+  auto gone = read_image_file(dir / "gone.avif", ReadPurpose::Import);
+  ASSERT_FALSE(gone.ok());
+  EXPECT_EQ(gone.error().text, "No such file or directory (os error 2)");
 }
 
 }  // namespace

@@ -2,19 +2,27 @@
 // file, conversion, duplicates within a batch. Each case runs as import_paths
 // runs it (files read and hashed ahead on a pool) and without a pool.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
+#include <future>
 #include <set>
 #include <stdexcept>
 
 #include "commands/imports/content_hash.h"
 #include "commands/imports/import_batch.h"
 #include "commands/imports/import_image.h"
+#include "commands/imports/previews.h"
 #include "commands/imports/read_ahead.h"
+#include "commands/imports/read_image_file.h"
 #include "core/runtime.h"
 #include "import_fixtures.h"
 #include "library_checks.h"
@@ -139,6 +147,133 @@ TEST_P(ImportBatchTest, HeifPicturesAreConvertedAndStoredAsJpeg) {
   ASSERT_GE(stored.size(), 2u);
   EXPECT_EQ(stored[0], 0xFF);
   EXPECT_EQ(stored[1], 0xD8);
+}
+
+// 64 × 64, black in every pixel and opaque only inside the shape: two of them
+// differ in their alpha alone.
+vips::VImage black_on_transparent(bool (*inside)(double dx, double dy)) {
+  Bytes px(64u * 64u * 4u, 0);
+  for (std::uint32_t y = 0; y < 64; ++y)
+    for (std::uint32_t x = 0; x < 64; ++x) px[(y * 64 + x) * 4 + 3] = inside(x - 31.5, y - 31.5) ? 255 : 0;
+  return fixtures::image(px, 64, 64, 4);
+}
+bool disc(double dx, double dy) { return dx * dx + dy * dy <= 24 * 24; }
+bool square(double dx, double dy) { return std::abs(dx) <= 16 && std::abs(dy) <= 16; }
+
+TEST_P(ImportBatchTest, TransparentHeifPicturesKeepTheirTransparencyLikeAPng) {
+  const vips::VImage round = black_on_transparent(disc);
+  file("discs/disc.png", fixtures::save(round, ".png"));
+  file("discs/disc.heic", fixtures::save(round, ".heic[compression=hevc,Q=80]"));
+  file("discs/disc.avif", fixtures::save(round, ".avif[compression=av1,Q=80,effort=0]"));
+  // The same hidden colour as the disc, another shape: not the same picture.
+  file("discs/square.heic", fixtures::save(black_on_transparent(square), ".heic[compression=hevc,Q=80]"));
+  const auto r = run({(lib.root() / "drop/discs").string()});
+  EXPECT_EQ(titles(r), (std::vector<std::string>{"disc", "disc", "disc", "square"}));
+  EXPECT_TRUE(r.duplicates.empty()) << ::testing::PrintToString(r.duplicates);
+  EXPECT_TRUE(r.failed.empty()) << ::testing::PrintToString(r.failed);
+
+  const char* names[] = {"disc.avif", "disc.heic", "disc.png", "square.heic"};
+  for (std::size_t i = 0; i < r.added.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    const auto& item = r.added[i];
+    EXPECT_EQ(item.ext, "png");
+    EXPECT_EQ(item.thumb_ext, "png");
+    EXPECT_EQ(item.width, 64);
+    EXPECT_EQ(item.height, 64);
+    const std::pair<const char*, std::string> stored[] = {{"originals", item.ext}, {"thumbs", item.thumb_ext}};
+    for (const auto& [folder, ext] : stored) {
+      SCOPED_TRACE(folder);
+      auto p = media::open_image_file(lib.library_dir() / folder / (item.id + "." + ext));
+      ASSERT_TRUE(p) << p.error().text;
+      EXPECT_TRUE(p->has_alpha());
+      EXPECT_LE(fixtures::rgba_at(*p, 1, 1)[3], 8) << "a corner stays see-through";
+      EXPECT_LE(fixtures::rgba_at(*p, 31, 5)[3], 8) << "outside the disc and the square";
+      const auto centre = fixtures::rgba_at(*p, 32, 32);
+      EXPECT_GE(centre[3], 247);
+      EXPECT_LE(std::max({centre[0], centre[1], centre[2]}), 8) << "black";
+    }
+  }
+}
+
+// A picture of more than 8 bits a channel is brought to 8 bits by scale:
+// 50 % grey stays 50 % grey, and its alpha stays opaque.
+TEST_P(ImportBatchTest, DeepHeifPicturesKeepTheirGreyWhenBroughtToEightBits) {
+  const std::uint16_t grey = 0x8080;
+  // Grey everywhere; with alpha, opaque everywhere or only inside a disc. Each
+  // of another width, so that none is the duplicate of another.
+  std::uint32_t width = 64;
+  auto deep = [&](int bands, bool see_through_corners) {
+    const std::uint32_t w = width++;
+    std::vector<std::uint16_t> px(w * 64u * bands, grey);
+    if (bands == 4)
+      for (std::uint32_t i = 0; i < w * 64u; ++i)
+        px[i * 4 + 3] = !see_through_corners || disc(i % w - 31.5, i / w - 31.5) ? 0xFFFF : 0;
+    Bytes raw(px.size() * 2);
+    std::memcpy(raw.data(), px.data(), raw.size());
+    return fixtures::image(raw, w, 64, bands, VIPS_FORMAT_USHORT);
+  };
+  struct Case {
+    std::string name, ext;
+    vips::VImage picture;
+    std::string options;
+  };
+  const Case cases[] = {
+      {"ten.heic", "jpg", deep(3, false), ".heic[compression=hevc,bitdepth=10,Q=90]"},
+      {"twelve.heic", "jpg", deep(3, false), ".heic[compression=hevc,bitdepth=12,Q=90]"},
+      {"twelve.avif", "jpg", deep(3, false), ".avif[compression=av1,bitdepth=12,Q=90,effort=0]"},
+      {"opaque-alpha.heic", "jpg", deep(4, false), ".heic[compression=hevc,bitdepth=10,Q=90]"},
+      {"disc.avif", "png", deep(4, true), ".avif[compression=av1,bitdepth=12,Q=90,effort=0]"},
+  };
+  std::vector<std::string> paths;
+  for (const auto& c : cases) paths.push_back(file("deep/" + c.name, fixtures::save(c.picture, c.options)));
+  const auto r = run(paths);
+  ASSERT_EQ(r.added.size(), std::size(cases)) << ::testing::PrintToString(r.failed);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(r.added[i].ext, cases[i].ext);
+    auto p = media::open_image_file(lib.library_dir() / "originals" / (r.added[i].id + "." + r.added[i].ext));
+    ASSERT_TRUE(p) << p.error().text;
+    const auto centre = fixtures::rgba_at(*p, 32, 32);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(centre[c], 128, 3);
+    EXPECT_GE(centre[3], 250);
+  }
+}
+
+// Fails when the call has not ended within a limit far above its work; the
+// pipe is then opened for writing until the call ends, so that a read stuck on
+// it gets its end and the test can finish.
+template <class F>
+auto ends_in_time(const std::string& fifo, F call) {
+  auto done = std::async(std::launch::async, call);
+  const bool ended = done.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  EXPECT_TRUE(ended) << "still waiting for " << fifo;
+  while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+  }
+  return done.get();
+}
+
+TEST_P(ImportBatchTest, APipeOrDeviceNamedLikeAHeifPictureFailsAloneAndTheRestIsImported) {
+  file("pipe/a.jpg", jpeg_picture(20, 20, 1));
+  file("pipe/c.jpg", jpeg_picture(20, 20, 2));
+  const std::string fifo = (lib.root() / "drop/pipe/b.heic").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  std::filesystem::create_symlink("/dev/zero", lib.root() / "drop/pipe/d.avif");
+  const auto r = ends_in_time(fifo, [&] { return run({(lib.root() / "drop/pipe").string()}); });
+  EXPECT_EQ(titles(r), (std::vector<std::string>{"a", "c"}));
+  EXPECT_EQ(r.failed, (std::vector<std::string>{std::string("b.heic: ") + NOT_A_FILE_TEXT,
+                                                std::string("d.avif: ") + NOT_A_FILE_TEXT}));
+  EXPECT_EQ(stored_rows(*lib.state).size(), 2u);
+
+  // Dragged over the window, the same files give no preview, and the others theirs.
+  const auto peek = ends_in_time(fifo, [&] {
+    return peek_images({fifo, (lib.root() / "drop/pipe/d.avif").string(), (lib.root() / "drop/pipe/c.jpg").string()});
+  });
+  ASSERT_EQ(peek.size(), 3u);
+  EXPECT_TRUE(peek[0].is_null());
+  EXPECT_TRUE(peek[1].is_null());
+  EXPECT_TRUE(peek[2].is_string());
 }
 
 TEST_P(ImportBatchTest, TheSamePictureTwiceInOneBatchIsOneSaveAndOneDuplicate) {
