@@ -3,22 +3,10 @@
 // stamps are drawn without their blurred shadows (too small to see, and slow
 // to paint in software by the thousand); zoomed back in, they look as at 100 %.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { openGallery, startPage } from './lib/browser.mjs';
-import { dressPicture, openBoardDoc } from './lib/board-page.mjs';
+import { test } from 'node:test';
+import { dressPicture, galleryForFile, openBoardDoc } from './lib/board-page.mjs';
 
-let h;
-let page;
-let context;
-let errors;
-before(async () => {
-  h = await startPage();
-  ({ page, context, errors } = await openGallery(h));
-});
-after(async () => {
-  await context.close();
-  await h.close();
-});
+const g = galleryForFile();
 
 // 400 notes below the mock's pictures, a pad and an emoji stamp.
 const DOC = [
@@ -29,7 +17,7 @@ const DOC = [
 ];
 
 // What each kind of element draws around itself, and the zoom.
-const looks = () => page.evaluate(() => {
+const looks = () => g.page.evaluate(() => {
   const style = (sel) => getComputedStyle(document.querySelector(sel));
   return {
     zoom: Board.zoom,
@@ -51,6 +39,7 @@ const PLAIN = {
 };
 
 test('fitted far out, a big board draws its elements without blurred shadows; zoomed back in, they look as at 100 %', async () => {
+  const { page, errors } = g;
   await openBoardDoc(page, DOC, { name: 'Many notes', pan: { x: 40, y: 40 }, zoom: 1 });
   await dressPicture(page, await page.evaluate(() => picKey(Board.items[1])));
   await page.evaluate(() => Board.renderAll());
