@@ -346,8 +346,10 @@ describe('deleting', () => {
     await page.waitForFunction(() => S.view.kind === 'collections' && document.querySelector('.cf-page'));
     assert.deepEqual(await page.evaluate(() => window.__drawn[0]), ['Web']);
     assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('.cf-card .cf-name')].map((n) => n.textContent)), ['Web']);
-    await page.waitForFunction(() => [...document.querySelectorAll('.note-title')].some((t) => t.textContent === 'Deleted “Concepts”'));
-    assert.equal(await page.textContent('.note-sub'), 'Your saves stay in your gallery.');
+    // The card's title and line are read together: a card read in two steps may have gone in between.
+    const sub = await page.waitForFunction(() => [...document.querySelectorAll('.note')]
+      .find((n) => n.querySelector('.note-title')?.textContent === 'Deleted “Concepts”')?.querySelector('.note-sub').textContent);
+    assert.equal(await sub.jsonValue(), 'Your saves stay in your gallery.');
     assert.deepEqual(errors, []);
     await context.close();
   });
