@@ -84,3 +84,72 @@ test('fitted far out, a big board draws its elements without blurred shadows; zo
   assert.deepEqual({ ...opened, zoom: 0 }, { ...PLAIN, zoom: 0 });
   assert.deepEqual(errors, []);
 });
+
+// What the canvas draws on layers of its own: the canvas, its connectors, the
+// element being dragged and a dragged picture's lean.
+const layers = () => g.page.evaluate(() => {
+  const style = (el) => getComputedStyle(el);
+  const dragged = document.querySelector('.bcanvas .dragged');
+  const lifted = document.querySelector('.bitem.lifted img');
+  return {
+    canvas: style(Board.canvas).willChange,
+    lines: style(document.querySelector('.bl-layer')).willChange,
+    dragged: dragged ? style(dragged).willChange : null,
+    lean3d: lifted ? /matrix3d|perspective/.test(style(lifted).transform) || style(lifted).willChange !== 'auto' : null,
+  };
+});
+
+// A picture pressed and dragged part way: what is on layers meanwhile; then
+// released, and the selection dropped with Escape.
+async function midDrag(k) {
+  const { page } = g;
+  const c = await page.evaluate((key) => {
+    const r = Board.els.get(key).getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+  }, k);
+  await page.mouse.move(c.x, c.y);
+  await page.mouse.down();
+  await page.mouse.move(c.x + 40, c.y + 25, { steps: 4 });
+  await page.waitForFunction(() => document.querySelector('.bcanvas .dragged'));
+  const seen = await layers();
+  await page.mouse.up();
+  await page.keyboard.press('Escape');
+  return seen;
+}
+
+test('far out, nothing on the canvas is a layer of its own: no layered canvas or connectors, dragged element or 3D lean, animated zoom or pop-in; from half size up they come back', async () => {
+  const { page, errors } = g;
+  await openBoardDoc(page, DOC, { name: 'Many notes', pan: { x: 40, y: 40 }, zoom: 1 });
+  const pic = await page.evaluate(() => picKey(Board.items[0]));
+  assert.deepEqual(await layers(), { canvas: 'transform', lines: 'transform', dragged: null, lean3d: null });
+  assert.deepEqual(await midDrag(pic), { canvas: 'transform', lines: 'transform', dragged: 'transform', lean3d: true });
+
+  await page.click('.bzoom [data-act="fit"]');
+  assert.ok(await page.evaluate(() => Board.zoom < 0.2 && !Board.canvas.classList.contains('smooth')), 'the fit far out jumps');
+  assert.deepEqual(await layers(), { canvas: 'auto', lines: 'auto', dragged: null, lean3d: null });
+  assert.deepEqual(await midDrag(pic), { canvas: 'auto', lines: 'auto', dragged: 'auto', lean3d: false });
+  // The release laid the picture down flat at once, not by an animated settle.
+  assert.equal(await page.evaluate((key) => getComputedStyle(Board.els.get(key).querySelector('img')).transitionDuration, pic), '0s');
+
+  // A note made with the key and a click appears without its entrance.
+  const at = await page.evaluate(() => { const r = Board.rect(); return { x: r.left + r.width - 120, y: r.top + r.height / 2 }; });
+  await page.mouse.move(at.x, at.y);
+  await page.keyboard.press('s');
+  await page.mouse.click(at.x, at.y);
+  assert.deepEqual(await page.evaluate(() => [Board.nodes.length, document.querySelectorAll('.bcanvas .entering').length]), [403, 0]);
+  await page.keyboard.press('Escape');
+
+  // Zoomed in with the button: each step jumps while either end is below half size.
+  let z;
+  for (let i = 0; i < 20; i++) {
+    await page.click('.bzoom [data-act="zoom-in"]');
+    z = await page.evaluate(() => ({ zoom: Board.zoom, smooth: Board.canvas.classList.contains('smooth') }));
+    if (z.zoom >= 0.5) break;
+    assert.equal(z.smooth, false, `animated at ${z.zoom}`);
+  }
+  assert.ok(z.zoom >= 0.5 && z.zoom < 0.65, `zoomed to ${z.zoom}`);
+  assert.deepEqual(await layers(), { canvas: 'transform', lines: 'transform', dragged: null, lean3d: null });
+  await page.click('.bzoom [data-act="zoom-in"]');
+  assert.equal(await page.evaluate(() => Board.canvas.classList.contains('smooth')), true, 'animated above half size');
+  assert.deepEqual(errors, []);
+});

@@ -15,6 +15,8 @@ const Board = {
   els: new Map(),
   pan: { x: 80, y: 60 },
   zoom: 1,
+  // The canvas is a layer of its own at this zoom (see LAYER_ZOOM).
+  layered: false,
   selected: new Set(),
   saveQueue: new Map(),
   tool: 'select',

@@ -50,6 +50,7 @@ Object.assign(Board, {
     const view = $('#view');
     const root = document.createElement('div');
     root.className = 'board';
+    this.layered = false;
     root.dataset.tool = this.tool;
     root.innerHTML = boardSkeleton();
     view.textContent = '';

@@ -13,9 +13,11 @@ Object.assign(Board, {
   drawStill: false,
 
   // A new element on the canvas plays the entrance once (unless the board is
-  // being drawn afresh); the class goes when it ends, so nothing replays it.
+  // being drawn afresh, or seen too far out for its canvas to be a layer: an
+  // animation would make it one); the class goes when it ends, so nothing
+  // replays it.
   enter(el) {
-    if (this.drawStill) return;
+    if (this.drawStill || !this.layered) return;
     el.classList.add('entering');
     el.addEventListener('animationend', (e) => {
       if (e.target === el) el.classList.remove('entering');

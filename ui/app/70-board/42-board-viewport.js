@@ -5,6 +5,13 @@
 
 // Below this zoom the elements' shadows are too small to see and are not drawn.
 const FAR_ZOOM = 0.25;
+// From this zoom up, the canvas is a layer of its own (class layered): a pan
+// or a zoom then moves it without painting it. WebKit paints such a layer at
+// the board's own scale, whatever the zoom, so below this one a board seen
+// whole would be painted at many times the window's size: seconds a frame in
+// software. There it is drawn with the page, at the size it shows, and nothing
+// on it may become a layer either (no animated zoom, pop-in or 3D lean).
+const LAYER_ZOOM = 0.5;
 
 Object.assign(Board, {
   viewTimer: 0,
@@ -20,6 +27,8 @@ Object.assign(Board, {
     this.drawGrid();
     this.root.style.setProperty('--z', String(this.zoom));
     this.root.classList.toggle('far', this.zoom < FAR_ZOOM);
+    this.layered = this.zoom >= LAYER_ZOOM;
+    this.root.classList.toggle('layered', this.layered);
     const label = Math.round(this.zoom * 100) + '%';
     if (this.zoomLabel.textContent !== label) this.zoomLabel.textContent = label;
     if (this.root.querySelector('.bl-handles')) this.drawLineHandles();
@@ -66,10 +75,12 @@ Object.assign(Board, {
     this.zoomAt(r.left + r.width / 2, r.top + r.height / 2, this.zoom * f, true);
   },
 
+  // Animates the next change of view; only between two zooms where the canvas
+  // is a layer, since an animated transform makes it one.
   smooth(on) {
     if (!this.canvas) return;
     clearTimeout(this.smoothTimer);
-    if (!on) {
+    if (!on || !this.layered || this.zoom < LAYER_ZOOM) {
       this.canvas.classList.remove('smooth');
       return;
     }

@@ -400,9 +400,10 @@ Object.assign(Board, {
 
   /* ---- a stamp lands ---- */
 
+  // Not far out, where the canvas is no layer and the animations would make it one.
   landStamp(n) {
     const el = this.els.get(n.id);
-    if (!el || !el.animate) return;
+    if (!el || !el.animate || !this.layered) return;
     const art = el.firstElementChild || el;
     art.animate([
       { transform: 'perspective(320px) rotateX(16deg) rotateY(-24deg) scale(1.22)' },

@@ -326,7 +326,9 @@ Object.assign(Board, {
       const lean = clamp(0.012 * t.sx, -9, 9);
       const rx = clamp(-0.014 * t.sy, -14, 14);
       const ry = clamp(0.014 * t.sx, -14, 14);
-      const tf = `perspective(900px) rotateX(${rx.toFixed(2)}deg) rotateY(${ry.toFixed(2)}deg) rotate(${lean.toFixed(2)}deg) scale(${t.s.toFixed(3)})`;
+      // Far out, where the canvas is no layer, the lean stays flat: a 3D turn would make one.
+      const turn = this.layered ? `perspective(900px) rotateX(${rx.toFixed(2)}deg) rotateY(${ry.toFixed(2)}deg) ` : '';
+      const tf = `${turn}rotate(${lean.toFixed(2)}deg) scale(${t.s.toFixed(3)})`;
       if (tf !== t.tf) {
         t.tf = tf;
         for (const img of imgs) img.style.transform = tf;
@@ -357,7 +359,7 @@ Object.assign(Board, {
       el.classList.remove('lifted');
       const img = el.querySelector('img');
       if (!img) continue;
-      img.style.transition = 'transform 0.55s cubic-bezier(.3,1.4,.5,1)';
+      img.style.transition = this.layered ? 'transform 0.55s cubic-bezier(.3,1.4,.5,1)' : 'none';
       img.style.transform = '';
     }
   },
