@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { openGallery, shot, startPage } from './lib/browser.mjs';
-import { waitSteady } from './lib/steady.mjs';
+import { restOn, waitSteady } from './lib/steady.mjs';
 
 let h;
 before(async () => { h = await startPage(); });
@@ -144,7 +144,7 @@ describe('selection', () => {
     await page.keyboard.press('Backspace');
     // The pointer rests on the card, which holds it open: a busy machine
     // could otherwise outlast its 6 s before Undo is pressed.
-    await page.hover('#toasts .note');
+    await restOn(page, '#toasts .note');
     await page.waitForFunction(() => S.items.length === 34);
     assert.ok((await notes(page)).includes('Moved 2 saves to Trash'));
     assert.equal(await page.evaluate(() => document.querySelector('#toasts .note img.art-bin-full') !== null), true);

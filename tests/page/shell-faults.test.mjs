@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { openGallery, startPage } from './lib/browser.mjs';
 import { until } from './lib/clock.mjs';
-import { centreSteady, clickSteady } from './lib/steady.mjs';
+import { centreSteady, clickSteady, restOn } from './lib/steady.mjs';
 
 let h;
 before(async () => { h = await startPage(); });
@@ -62,7 +62,7 @@ describe('shell', () => {
     await btn.waitFor();
     // The card slides in; measure it where it comes to rest. The pointer on
     // it keeps it up however slowly the machine runs.
-    await btn.hover();
+    await restOn(page, btn);
     const p = await centreSteady(page, btn);
     await page.mouse.move(p.x, p.y);
     const top = await page.evaluate(([x, y]) => {

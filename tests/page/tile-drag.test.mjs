@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { openGallery, shot, startPage } from './lib/browser.mjs';
 import { loadSections } from './lib/sections.mjs';
+import { restOn } from './lib/steady.mjs';
 
 let h;
 before(async () => { h = await startPage(); });
@@ -68,7 +69,7 @@ describe('tile drag', () => {
     await page.waitForFunction(() => window.__notes.length);
     const [note] = await notes(page);
     // The pointer rests on the note, as a user's does on the way to its button.
-    await page.hover('#toasts .note:not(.out)');
+    await restOn(page, '#toasts .note:not(.out)');
     assert.match(note, /Added 3 saves to “Concepts”/);
     assert.match(note, /Open collection/);
     assert.equal(await page.evaluate(() => Viewer.isOpen), false);

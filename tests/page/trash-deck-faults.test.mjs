@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { noteCards, openGallery, startPage } from './lib/browser.mjs';
 import { clickAtRest, until } from './lib/clock.mjs';
+import { restOn } from './lib/steady.mjs';
 
 // Installs in the page a gate for a mock command: its next answers wait until
 // window.__open(cmd) lets them through (the command then answers as before).
@@ -155,7 +156,7 @@ describe('Trash, collections, deck and settings under slow answers', () => {
     await page.keyboard.press('Enter');
     await page.waitForSelector('.note-btn:has-text("Undo")');
     // The pointer on the card holds it open.
-    await page.hover('.note:has(.note-btn)');
+    await restOn(page, '.note:has(.note-btn)');
     assert.deepEqual(await collectionsOf(page, inBoth), [2]);
     await page.click('.note-btn:has-text("Undo")');
     await page.waitForFunction(() => window.__count('remove_from_collection') === 2);

@@ -54,3 +54,14 @@ export async function clickSteady(page, target, { clock = false, ...click } = {}
   const p = await centreSteady(page, target, { clock });
   await page.mouse.click(p.x, p.y, click);
 }
+
+// Rests the pointer on the element's middle where it is now, without waiting
+// for it to stand still: for a card sliding in, whose time may run out while
+// a wait for stillness lasts on a loaded machine. Its middle stays under the
+// pointer through a short slide, so the card counts as hovered from then on.
+export async function restOn(page, target) {
+  const el = typeof target === 'string' ? page.locator(target).first() : target.first();
+  await el.waitFor();
+  const box = await el.boundingBox();
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+}
