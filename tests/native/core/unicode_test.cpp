@@ -135,33 +135,30 @@ TEST(Unicode, EveryScalarValueRoundTripsAndOnlyTheListedOnesAreWhite) {
 }
 
 TEST(Unicode, ComposedFormCaseByCase) {
-  struct Case {
-    const char* what;
-    std::string text;
-    std::string composed;
-  } cases[] = {
-      {"ascii", "Cafe au lait", "Cafe au lait"},
-      {"already composed", "Caf\u00E9 \u041C\u043E\u0441\u043A\u0432\u0430 \u6F22\uAC00", "Caf\u00E9 \u041C\u043E\u0441\u043A\u0432\u0430 \u6F22\uAC00"},
-      {"a letter and its accent", "Cafe\u0301", "Caf\u00E9"},
-      {"two accents on one letter", "e\u0302\u0301 o\u0308\u0304", "\u1EBF \u022B"},
-      {"marks put in canonical order first", "q\u0307\u0323 a\u0323\u0302", "q\u0323\u0307 \u1EAD"},
-      {"a mark with nothing to join stays", "\u0301a x\u0301", "\u0301a x\u0301"},
-      {"Hangul jamo become a syllable", "\u1100\u1161\u11A8", "\uAC01"},
-      {"a singleton takes its one replacement", "\u212B \u2126", "\u00C5 \u03A9"},
-      {"an excluded composite stays decomposed", "\u0958", "\u0915\u093C"},
-      {"a joining vowel sign that is no mark", "\u0B47\u0B3E", "\u0B4B"},
-      {"NUL is kept between pieces", std::string("e\u0301\0e\u0301", 7), std::string("\u00E9\0\u00E9", 5)},
-      {"bytes that are no UTF-8 are kept", "a\xFF" "e\u0301\xC3", "a\xFF\u00E9\xC3"},
+  // Each text composes to the form given, composing that again changes
+  // nothing, and the quick check answers "maybe", never "no", for a text
+  // that changes.
+  auto composes = [](const char* what, const std::string& text, const std::string& composed) {
+    SCOPED_TRACE(what);
+    EXPECT_EQ(unicode_nfc(text), composed);
+    EXPECT_EQ(unicode_nfc(composed), composed) << "composing is done once";
+    if (text != composed) EXPECT_TRUE(may_change_in_nfc(text));
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    EXPECT_EQ(unicode_nfc(c.text), c.composed);
-    EXPECT_EQ(unicode_nfc(c.composed), c.composed) << "composing is done once";
-    // The quick check may answer "maybe", never "no" for a text that changes.
-    if (c.text != c.composed) EXPECT_TRUE(may_change_in_nfc(c.text));
-  }
+  const std::string mixed_scripts = "Caf\u00E9 \u041C\u043E\u0441\u043A\u0432\u0430 \u6F22\uAC00";
+  composes("ascii", "Cafe au lait", "Cafe au lait");
+  composes("already composed", mixed_scripts, mixed_scripts);
+  composes("a letter and its accent", "Cafe\u0301", "Caf\u00E9");
+  composes("two accents on one letter", "e\u0302\u0301 o\u0308\u0304", "\u1EBF \u022B");
+  composes("marks put in canonical order first", "q\u0307\u0323 a\u0323\u0302", "q\u0323\u0307 \u1EAD");
+  composes("a mark with nothing to join stays", "\u0301a x\u0301", "\u0301a x\u0301");
+  composes("Hangul jamo become a syllable", "\u1100\u1161\u11A8", "\uAC01");
+  composes("a singleton takes its one replacement", "\u212B \u2126", "\u00C5 \u03A9");
+  composes("an excluded composite stays decomposed", "\u0958", "\u0915\u093C");
+  composes("a joining vowel sign that is no mark", "\u0B47\u0B3E", "\u0B4B");
+  composes("NUL is kept between pieces", std::string("e\u0301\0e\u0301", 7), std::string("\u00E9\0\u00E9", 5));
+  composes("bytes that are no UTF-8 are kept", "a\xFF" "e\u0301\xC3", "a\xFF\u00E9\xC3");
   // Text with nothing to compose passes the quick check, in any script.
-  for (const std::string& text : {std::string("Cafe au lait"), cases[1].text, std::string("\u00C5 \u03A9 \uAC01")})
+  for (const std::string& text : {std::string("Cafe au lait"), mixed_scripts, std::string("\u00C5 \u03A9 \uAC01")})
     EXPECT_FALSE(may_change_in_nfc(text)) << text;
 }
 
