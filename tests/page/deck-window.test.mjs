@@ -1,10 +1,11 @@
 // The rediscover deck in the real window: a save trashed with ← and brought
 // back with Ctrl+Z, checked in the library's database at each step; the
 // page's shortcuts over the summary, and no key of the gallery under it;
-// back in the gallery, Ctrl+A moves no tool of the selection bar.
+// back in the gallery, Ctrl+A moves no tool of the selection bar; text typed
+// over the deck lands in no field of the viewer under it.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import { drawn, importSamples, missing, pause, rows, run, screenCentre, screenPoint, screenshot, until, windowForSuite, xdo } from './lib/window-app.mjs';
+import { clickElement, drawn, importSamples, missing, pause, rows, run, screenCentre, screenPoint, screenshot, until, windowForSuite, xdo } from './lib/window-app.mjs';
 
 describe('rediscover deck in the real window', { skip: missing }, () => {
   const app = windowForSuite();
@@ -95,5 +96,28 @@ describe('rediscover deck in the real window', { skip: missing }, () => {
     assert.deepEqual(await s.eval("[...document.querySelectorAll('#menu .menu-label')].map((x) => x.textContent)"), ['Export 4 saves to folder…']);
     assert.deepEqual(await rows(s, 'SELECT count(*) AS n FROM items WHERE deleted_at IS NOT NULL'), [{ n: 0 }]);
     xdo('key', 'Escape');
+  });
+
+  // The viewer's link field had the focus when the shortcut opened the deck
+  // over it: what is typed while the deck is up goes nowhere, by the database.
+  test('text typed over the deck goes into no field of the viewer under it', async () => {
+    const { s } = app;
+    xdo('key', 'Escape');
+    await until(s, "S.selected.size === 0 && document.querySelector('#menu').hidden");
+    const id = await s.eval("document.querySelector('#view .tile').dataset.id");
+    await clickElement(s, "document.querySelector('#view .tile')");
+    await until(s, `Viewer.isOpen && !Viewer.busy && Viewer.item.id === '${id}'`, 10_000);
+    await drawn(s, "document.querySelector('.vp-url')");
+    await clickElement(s, "document.querySelector('.vp-url')");
+    await until(s, "document.activeElement === document.querySelector('.vp-url')");
+    xdo('key', 'ctrl+shift+r');
+    await until(s, "document.querySelector('.rd-card.top, .rd-end')", 20_000);
+    xdo('type', '--delay', 40, 'sunset');
+    await pause(600);
+    assert.deepEqual(await s.eval("[document.querySelector('.vp-url').value, Rediscover.isOpen]"), ['', true]);
+    xdo('key', await s.eval("document.querySelector('.rd-end') ? 'Return' : 'Escape'"));
+    await until(s, '!Rediscover.isOpen');
+    await pause(400);
+    assert.deepEqual(await rows(s, `SELECT source_url FROM items WHERE id = '${id}'`), [{ source_url: '' }]);
   });
 });

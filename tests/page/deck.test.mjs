@@ -406,6 +406,30 @@ describe('the deck', () => {
     }
   });
 
+  test('text typed while the deck is up goes into no field under it, on the cards or an end screen', async () => {
+    for (const end of [false, true]) {
+      const { page, context, errors } = await deck(null, false);
+      // The viewer's link field has the focus when the shortcut opens the deck over it.
+      await page.click('#view .tile >> nth=1');
+      await page.waitForFunction(() => Viewer.isOpen && !Viewer.busy);
+      await page.click('.vp-url');
+      const link = await page.inputValue('.vp-url');
+      await page.keyboard.press('Control+Shift+r');
+      await page.waitForSelector('.rd-card');
+      if (end) {
+        await page.keyboard.press('ArrowRight');
+        await idle(page);
+        await page.keyboard.press('Escape');
+        await page.waitForSelector('.rd-end');
+      }
+      await page.keyboard.type('sunset');
+      await page.waitForTimeout(300);
+      assert.deepEqual(await page.evaluate(() => [$('.vp-url').value, Rediscover.isOpen]), [link, true], end ? 'end screen' : 'cards');
+      assert.deepEqual(errors, []);
+      await context.close();
+    }
+  });
+
   test('a pass to its end: complete summary; a drag of 130 px keeps, 60 px settles back', async () => {
     const { page, context } = await deck(async () => {
       const two = (await JorvaMock.call('list_items', { query: { view: 'all' } })).filter((it) => !it.sorted).slice(0, 2);

@@ -149,6 +149,11 @@ const Rediscover = {
     el.innerHTML = '<div class="rd-count"></div>'
       + `<button type="button" class="rd-x" title="Close" aria-label="Close">${icon('x')}</button>`;
     document.body.append(el);
+    // The deck takes the focus: a field under it that kept it (the viewer's
+    // link or note, a name being edited) would take what is typed meanwhile.
+    // Leaving the field ends its edit as a click elsewhere would.
+    el.tabIndex = -1;
+    el.focus({ preventScroll: true });
     this.el = el;
     this.busy = false;
     this.drag = null;
