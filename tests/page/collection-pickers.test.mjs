@@ -54,21 +54,23 @@ const fromTileMenu = (entry) => async (page) => {
   await page.waitForSelector('#modal .dialog:not(.out) .pick-row');
 };
 
-// How each picker is opened by the user, and where its rows are.
+// How each picker is opened by the user, and where its rows are. A picker
+// that closes fades out beside the next one opened (for longer on a busy
+// machine): rows are read from the open one only.
 const PICKERS = [
   {
     name: '"Add to collection…" in a tile\'s menu',
-    rows: '#modal .pick-row:not(.create) .pick-name',
+    rows: '#modal .dialog:not(.out) .pick-row:not(.create) .pick-name',
     open: fromTileMenu('Add to collection…'),
   },
   {
     name: 'the rediscover deck\'s picker',
-    rows: '.rd-picker .rd-row:not(.rd-create) .rd-name',
+    rows: '.rd-picker:not(.out) .rd-row:not(.rd-create) .rd-name',
     open: async (page) => {
       await clickOn(page, '#btn-explore');
       await page.waitForSelector('.rd-card');
       await page.keyboard.press('ArrowUp');
-      await page.waitForSelector('.rd-picker .rd-row');
+      await page.waitForSelector('.rd-picker:not(.out) .rd-row');
     },
   },
   {
@@ -142,8 +144,8 @@ describe('collection pickers', () => {
       name: 'the "Add to collection" dialog',
       open: PICKERS[0].open,
       reopen: PICKERS[0].open,
-      rows: '#modal .pick-row .pick-name',
-      marked: '#modal .pick-row.marked .pick-name',
+      rows: '#modal .dialog:not(.out) .pick-row .pick-name',
+      marked: '#modal .dialog:not(.out) .pick-row.marked .pick-name',
       saveOf: (page) => page.evaluate(() => document.querySelector('#view .tile').dataset.id),
       filed: (page) => page.waitForFunction(() => [...document.querySelectorAll('#toasts .note-title')].some((n) => n.textContent.startsWith('Added 1 save'))),
     },
@@ -152,10 +154,10 @@ describe('collection pickers', () => {
       open: PICKERS[1].open,
       reopen: async (page) => {
         await page.keyboard.press('ArrowUp');
-        await page.waitForSelector('.rd-picker .rd-row');
+        await page.waitForSelector('.rd-picker:not(.out) .rd-row');
       },
-      rows: '.rd-picker .rd-row .rd-name',
-      marked: '.rd-picker .rd-row.hi .rd-name',
+      rows: '.rd-picker:not(.out) .rd-row .rd-name',
+      marked: '.rd-picker:not(.out) .rd-row.hi .rd-name',
       saveOf: (page) => page.evaluate(() => Rediscover.picker.it.id),
       filed: (page) => page.waitForFunction(() => !Rediscover.picker && !Rediscover.busy),
     },
@@ -226,8 +228,8 @@ describe('collection pickers', () => {
     {
       name: 'the "Add tag" dialog',
       open: fromTileMenu('Add tag'),
-      rows: '#modal .pick-row .pick-name',
-      marked: '#modal .pick-row.marked .pick-name',
+      rows: '#modal .dialog:not(.out) .pick-row .pick-name',
+      marked: '#modal .dialog:not(.out) .pick-row.marked .pick-name',
       saveOf: (page) => page.evaluate(() => document.querySelector('#view .tile').dataset.id),
       filed: (page) => page.waitForFunction(() => [...document.querySelectorAll('#toasts .note-title')].some((n) => n.textContent.startsWith('Tagged 1 save'))),
       cases: [['art', '#art'], ['#ART', '#art'], ['artw', '#artwork'], ['ar', '#artwork']],
