@@ -4,7 +4,7 @@
 // to paint in software by the thousand); zoomed back in, they look as at 100 %.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { dressPicture, galleryForFile, openBoardDoc } from './lib/board-page.mjs';
+import { centreOf, dressPicture, galleryForFile, openBoardDoc } from './lib/board-page.mjs';
 
 const g = galleryForFile();
 
@@ -103,10 +103,7 @@ const layers = () => g.page.evaluate(() => {
 // released, and the selection dropped with Escape.
 async function midDrag(k) {
   const { page } = g;
-  const c = await page.evaluate((key) => {
-    const r = Board.els.get(key).getBoundingClientRect();
-    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
-  }, k);
+  const c = await centreOf(page, k);
   await page.mouse.move(c.x, c.y);
   await page.mouse.down();
   await page.mouse.move(c.x + 40, c.y + 25, { steps: 4 });
