@@ -90,7 +90,9 @@ describe('rediscover deck in the real window', { skip: missing }, () => {
     xdo('key', 'ctrl+a');
     await until(s, 'S.selected.size === 4');
     await drawn(s, "document.querySelector('#selbar')");
-    assert.deepEqual(await screenPoint(s, '#selbar [data-sa="export"]'), at);
+    // The middle is rounded to whole pixels: one that lies on a half rounds either way.
+    const now = await screenPoint(s, '#selbar [data-sa="export"]');
+    assert.ok(Math.abs(now[0] - at[0]) <= 1 && Math.abs(now[1] - at[1]) <= 1, `Export moved from ${at} to ${now}`);
     xdo('click', 1);
     await until(s, "!document.querySelector('#menu').hidden");
     assert.deepEqual(await s.eval("[...document.querySelectorAll('#menu .menu-label')].map((x) => x.textContent)"), ['Export 4 saves to folder…']);
