@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { openGallery, shot, startPage } from './lib/browser.mjs';
+import { centreSteady, clickSteady, waitSteady } from './lib/steady.mjs';
 
 let h;
 before(async () => { h = await startPage(); });
@@ -237,6 +238,35 @@ describe('view', () => {
     await page.waitForFunction((p) => Board.pan.x !== p.x || Board.pan.y !== p.y, r.pan);
     const pan = await page.evaluate(() => Board.pan);
     assert.deepEqual([Math.round(pan.x - r.pan.x), Math.round(pan.y - r.pan.y)], [-30, -40]);
+    await context.close();
+  });
+});
+
+describe('a whiteboard card\'s menu', () => {
+  test('"Fit to screen" opens that board fitted to the window, every element in view', async () => {
+    const { page, context, errors } = await openBoard();
+    // Stored far off, at the largest zoom: as opened, nothing would show.
+    await page.evaluate(async () => {
+      await setView({ kind: 'boards' });
+      localStorage.setItem('board:default:1', JSON.stringify({ pan: { x: 9000, y: 9000 }, zoom: 4 }));
+    });
+    const card = await centreSteady(page, '#view [data-board="1"]');
+    await page.mouse.click(card.x, card.y, { button: 'right' });
+    await clickSteady(page, '#menu:not([hidden]) .menu-item:has-text("Fit to screen")');
+    await page.waitForFunction(() => S.view.kind === 'board' && S.view.id === 1 && Board.root && Board.loadedId === 1
+      && document.querySelectorAll('.board .bitem').length === Board.items.length);
+    await waitSteady(page, '.board');
+    await page.waitForFunction(() => !Board.canvas.getAnimations().some((a) => a.playState === 'running'));
+    const out = await page.evaluate(() => {
+      const view = Board.root.getBoundingClientRect();
+      const inView = (r) => r.left >= view.left - 1 && r.top >= view.top - 1 && r.right <= view.right + 1 && r.bottom <= view.bottom + 1;
+      const els = [...document.querySelectorAll('.board .bitem'), ...Board.els.values()];
+      return { n: els.length, out: els.filter((el) => !inView(el.getBoundingClientRect())).map((el) => el.dataset.k || el.className) };
+    });
+    assert.ok(out.n > 5, `${out.n} elements drawn`);
+    assert.deepEqual(out.out, []);
+    assert.ok(await page.evaluate(() => Board.zoom < 4));
+    assert.deepEqual(errors, []);
     await context.close();
   });
 });

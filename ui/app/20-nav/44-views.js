@@ -341,6 +341,15 @@ async function deleteTagNow(t) {
   await setView({ kind: 'tags' });
 }
 
+// Only an open board can be fitted: from its card it opens first, and shows
+// fitted at once.
+async function fitBoard(g) {
+  const open = () => S.view.kind === 'board' && S.view.id === g.id && Board.loadedId === g.id && !!Board.root;
+  const was = open();
+  if (!was) await setView({ kind: 'board', id: g.id, name: g.name });
+  if (open()) Board.fit(was);
+}
+
 function groupMenu(kind, id) {
   const isCol = kind === 'collection';
   const find = () => (isCol ? S.collections : S.boards).find((g) => g.id === id);
@@ -351,7 +360,7 @@ function groupMenu(kind, id) {
     isCol && { label: 'Change cover…', icon: 'image', action: act((g) => chooseCover(g)) },
     isCol && { label: 'Create subcollection…', icon: 'folderPlus', action: act((g) => createSubCollection(g)) },
     !isCol && { label: 'Stickers…', icon: 'smile', action: act((g) => chooseStickers(g)) },
-    !isCol && { label: 'Fit to screen', icon: 'fit', action: act(() => Board.fit(true)) },
+    !isCol && { label: 'Fit to screen', icon: 'fit', action: act((g) => fitBoard(g)) },
     '-',
     {
       label: isCol ? 'Delete collection' : 'Delete whiteboard',
