@@ -102,6 +102,11 @@ describe('undo on a whiteboard in the real window', { skip: missing }, () => {
     const made = await BACK[how](p, files);
     const before = await placements(p.board);
     assert.ok(before.includes(p.id), 'its placement is stored');
+    // A placing is a step of its own, taken back before the move.
+    if (made.length) {
+      xdo('key', 'ctrl+z');
+      await until(`!Board.items.some((b) => ${JSON.stringify(made)}.includes(b.id))`);
+    }
     xdo('key', 'ctrl+z');
     await until(`Board.node("nNote").x === ${NOTE.x}`);
     // A removal sent by the step taken back has time to land.

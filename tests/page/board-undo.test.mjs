@@ -111,6 +111,8 @@ describe('the board\'s newest picture back from the Trash after a step', () => {
       const moved = await dragNote(page, 80);
       assert.ok(moved > NOTE.x + 100, 'the note moved');
       const made = await BACK[how](p);
+      // A placing is a step of its own, taken back before the move.
+      if (made.length) await page.keyboard.press('Control+z');
       await page.keyboard.press('Control+z');
       await until((x) => Board.node('nNote').x === x, NOTE.x);
       // The removal a step taken back would send has time to land.
@@ -177,6 +179,64 @@ describe('pictures the page placed after a step', () => {
       await page.keyboard.press('Control+Shift+z');
       await page.clock.runFor(500);
       assert.deepEqual([(await removals()).sort((a, b) => a - b), await stored()], [made, had]);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+// A placing after an undo is a change of its own: it ends the redo steps,
+// so no redo, however asked for, takes off what it placed.
+describe('pictures placed after an undo', () => {
+  const PLACE = {
+    'a click in the library panel': async () => {
+      await page.keyboard.press('i');
+      await until(() => Board.lib && document.querySelector('.blib-tile:not(.on)'));
+      const id = await page.evaluate(() => document.querySelector('.blib-tile:not(.on)').dataset.id);
+      await clickAtRest(page, `.blib-tile[data-id="${id}"]`);
+    },
+    'Ctrl+V': async () => {
+      await page.keyboard.press('Control+v');
+      await until(carded, 'Added 3 saves');
+    },
+  };
+  const REDO = {
+    'the Redo button': () => clickAtRest(page, '[data-act="redo"]'),
+    'Ctrl+Y': () => page.keyboard.press('Control+y'),
+    'Ctrl+Shift+Z': () => page.keyboard.press('Control+Shift+z'),
+  };
+  // Picture `k`'s place on the board and in the store.
+  const placeOf = async (k) => {
+    const row = (await ask(page, 'board_items', { id: 1 })).find((b) => 'i' + b.id === k);
+    return page.evaluate(([key, r]) => ({ shown: [Board.item(key).x, Board.item(key).y], stored: [r.x, r.y] }), [k, row]);
+  };
+
+  for (const how of Object.keys(PLACE)) test(`placed by ${how} after a move taken back: Redo, Ctrl+Y and Ctrl+Shift+Z keep them on the board and stored; Ctrl+Z takes off that placing alone`, async () => {
+    try {
+      await boardWithNote();
+      const a = await page.evaluate(() => 'i' + Board.items[0].id);
+      const at = await placeOf(a);
+      await dragBy(page, await centreOf(page, a), 80, 40);
+      await until(([k, x]) => Board.item(k).x !== x, [a, at.shown[0]]);
+      await clickAtRest(page, '[data-act="undo"]');
+      await until(([k, x]) => Board.item(k).x === x, [a, at.shown[0]]);
+      const had = await stored();
+      await PLACE[how]();
+      await until((n) => Board.items.length > n && !Board.placing.size, had.length);
+      await page.clock.runFor(500);
+      const made = (await stored()).filter((id) => !had.includes(id));
+      assert.ok(made.length > 0, 'pictures placed');
+      for (const [name, redo] of Object.entries(REDO)) {
+        await redo();
+        await page.clock.runFor(500);
+        const on = await page.evaluate((ids) => ids.filter((id) => Board.item('i' + id)), made);
+        assert.deepEqual([await removals(), on, (await stored()).filter((id) => made.includes(id)), await placeOf(a)], [[], made, made, at], `after ${name}`);
+      }
+      assert.equal(await page.evaluate(() => document.querySelector('[data-act="redo"]').disabled), true, 'nothing to redo');
+      await page.keyboard.press('Control+z');
+      await until((ids) => !Board.items.some((b) => ids.includes(b.id)), made);
+      await page.clock.runFor(500);
+      assert.deepEqual([(await removals()).sort((x, y) => x - y), await stored(), await placeOf(a)], [made, had, at], 'Ctrl+Z takes off the placing, and only it');
     } finally {
       await context.close();
     }

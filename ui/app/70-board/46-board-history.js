@@ -18,8 +18,8 @@ Object.assign(Board, {
   made: new Map(),
   histTick: 0,
 
-  noteMade(list) {
-    for (const b of list) if (!this.made.has(picIdentity(b))) this.made.set(picIdentity(b), this.histTick);
+  noteMade(list, tick = this.histTick) {
+    for (const b of list) if (!this.made.has(picIdentity(b))) this.made.set(picIdentity(b), tick);
   },
 
   forgetMade() {

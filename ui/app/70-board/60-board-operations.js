@@ -128,13 +128,14 @@ Object.assign(Board, {
     return a ? { x: a.x, y: a.y } : null;
   },
 
-  // Copies of pictures: entries {b, x, y, z?} → Map old key → new key.
+  // Copies of pictures: entries {b, x, y, z?} → Map old key → new key; a
+  // part of the step its caller remembered.
   async cloneImages(list) {
     const map = new Map();
     if (!list.length || this.id == null) return map;
     const id = this.id;
     const before = new Set(this.items.map((b) => b.id));
-    const fresh = await this.placeSaves(id, list.map((e) => e.b.item.id));
+    const fresh = await this.placeSaves(id, list.map((e) => e.b.item.id), false);
     if (!fresh) return null;
     const added = this.newPlacements(fresh, before);
     for (const e of list) {

@@ -422,12 +422,23 @@ Object.assign(Board, {
 
   // Puts saves on board `id`; every placing of saves goes through here, and
   // fails as add_to_board does. On the board open then, the next read of its
-  // pictures notes those the placing made as this page's own.
-  async placeOn(id, saveIds) {
+  // pictures notes those the placing made as this page's own, at the tick of
+  // the placing. A placing there is a step (`step` false: within one the
+  // caller remembered), so it ends the redo steps, which would take its
+  // pictures for made since and off the board.
+  async placeOn(id, saveIds, step = true) {
     const [lib, open] = [this.workspace, this.id === id];
     const before = new Set(this.items.map((b) => b.id));
-    await api.call('add_to_board', { id, itemIds: saveIds });
-    if (open && this.id === id && this.workspace === lib) this.unread.push({ before, saveIds });
+    if (open && step) this.remember();
+    const [tick, snap] = [this.histTick, this.undoStack.at(-1)];
+    try {
+      await api.call('add_to_board', { id, itemIds: saveIds });
+    } catch (e) {
+      // Nothing placed: the step goes and the redo steps come back.
+      if (open && step && this.undoStack.at(-1) === snap) this.forget();
+      throw e;
+    }
+    if (open && this.id === id && this.workspace === lib) this.unread.push({ before, saveIds, tick });
   },
 
   // Placings answered that no read of the open board has followed yet.
@@ -443,7 +454,7 @@ Object.assign(Board, {
       throw e;
     });
     if (this.id === id && this.workspace === lib && Array.isArray(fresh)) {
-      for (const p of placings) this.noteMade(this.placedBy(fresh, p.before, p.saveIds));
+      for (const p of placings) this.noteMade(this.placedBy(fresh, p.before, p.saveIds), p.tick);
     }
     return fresh;
   },
@@ -468,11 +479,11 @@ Object.assign(Board, {
   // when that failed or the board open is no longer that one: left, or one
   // with the same id in the workspace switched to meanwhile, whose pictures
   // have the same ids as others of the board placed on.
-  async placeSaves(id, saveIds) {
+  async placeSaves(id, saveIds, step = true) {
     const lib = this.workspace;
     let fresh;
     try {
-      await guard(this.placeOn(id, saveIds), addFail('board', id));
+      await guard(this.placeOn(id, saveIds, step), addFail('board', id));
       // The saves are on the board now: a list that cannot be read says so.
       fresh = await guard(this.readPlaced(id), 'Couldn’t show the added saves', { sub: 'They are on the whiteboard. Close it and open it again.' });
     } catch (e) {
