@@ -4,7 +4,7 @@
 // library's database is read after.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import { holdKeys, importSamples, keyRepeat, missing, pause, rows, run, screenshot, until, windowForSuite, xdo } from './lib/window-app.mjs';
+import { clickElement, drawn, holdKeys, importSamples, keyRepeat, missing, pause, rows, run, screenshot, until, windowForSuite, xdo } from './lib/window-app.mjs';
 
 const trashed = async (s) => (await rows(s, 'SELECT count(*) AS n FROM items WHERE deleted_at IS NOT NULL'))[0].n;
 const dialogTitle = "(() => { const m = document.querySelector('#modal'); return !m.hidden && !m.classList.contains('closing') && m.querySelector('.dialog-title').textContent; })()";
@@ -60,5 +60,31 @@ describe('held keys in the real window', { skip: missing }, () => {
     assert.equal(await trashed(s), before + 1, 'one save more in the Trash');
     assert.deepEqual(await s.eval('window.__cards'), ['Moved 1 save to Trash']);
     assert.equal(await s.eval('Viewer.isOpen && S.items.length'), 3);
+  });
+
+  test('Space held 1.6 s on "Play sounds", reached with Tab: the switch flips once and stays so', async () => {
+    const { s } = app;
+    keyRepeat(500, 30);
+    const stored = () => s.eval("localStorage.getItem('sound-fx')");
+    const on = await s.eval('Sound.on');
+    xdo('key', 'ctrl+comma');
+    await until(s, '!!Settings.body', 10_000);
+    await drawn(s, 'Settings.el');
+    await clickElement(s, "document.querySelector('.set-nav-row[data-page=\"sounds\"]')");
+    await until(s, "Settings.body.dataset.page === 'sounds' && document.activeElement.matches('.set-nav-row')", 10_000);
+    for (let i = 0; i < 30 && !await s.eval("document.activeElement.matches('.set-switch')"); i++) xdo('key', 'Tab');
+    assert.ok(await s.eval("document.activeElement.matches('.set-switch')"), 'Tab reaches the switch');
+    await run(s, `window.__flips = 0;
+      new MutationObserver(() => { window.__flips += 1; }).observe(document.activeElement, { attributeFilter: ['aria-checked'] });
+      return true;`);
+    await holdKeys('space', 1600);
+    await pause(500);
+    await screenshot(s, 'window-held-space-sounds');
+    assert.equal(await s.eval('window.__flips'), 1);
+    assert.equal(await stored(), on ? '0' : '1');
+    xdo('key', 'space');
+    await until(s, `localStorage.getItem('sound-fx') === '${on ? '1' : '0'}'`, 10_000);
+    xdo('key', 'Escape');
+    await until(s, '!Settings.el', 10_000);
   });
 });

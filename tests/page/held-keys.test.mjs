@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { openGallery, startPage } from './lib/browser.mjs';
 import { showPage } from './lib/settings-page.mjs';
+import { clickSteady } from './lib/steady.mjs';
 
 let h;
 before(async () => { h = await startPage(); });
@@ -198,6 +199,43 @@ describe('a held key that steps, zooms or types goes on', () => {
       await c.setup(page);
       await hold(page, c.key, null);
       assert.equal(await page.evaluate(c.read), c.want);
+      assert.deepEqual(errors, []);
+      await context.close();
+    });
+  }
+});
+
+describe('a held Space or Enter on a control acts once', () => {
+  // Controls that act on a key of their own: reached with Tab, the key held,
+  // and how many times the control then changed (it must be once).
+  const CASES = [
+    { name: 'Settings › Sounds, Space held on "Play sounds": one flip, stored', key: 'Space' },
+    { name: 'Settings › Sounds, Enter held on "Play sounds": one flip, stored', key: 'Enter' },
+  ];
+  for (const c of CASES) {
+    test(c.name, async () => {
+      const { page, context, errors } = await open();
+      await showPage(page, 'sounds');
+      // From the sheet's own list, as a person would get there.
+      await clickSteady(page, '.set-nav-row[data-page="sounds"]');
+      await page.evaluate(() => {
+        window.__flips = 0;
+        new MutationObserver(() => { window.__flips += 1; })
+          .observe(document.querySelector('.set-switch'), { attributeFilter: ['aria-checked'] });
+      });
+      assert.equal(await page.evaluate(() => Sound.on), true);
+      for (let i = 0; i < 30 && !await page.evaluate(() => document.activeElement?.matches('.set-switch')); i++) {
+        await page.keyboard.press('Tab');
+      }
+      assert.ok(await page.evaluate(() => document.activeElement.matches('.set-switch')), 'Tab reaches the switch');
+      await hold(page, c.key, null, 5);
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      assert.equal(await page.evaluate(() => window.__flips), 1);
+      assert.deepEqual(await page.evaluate(() => [Sound.on, localStorage.getItem('sound-fx')]), [false, '0']);
+      assert.equal(await page.getAttribute('.set-switch', 'aria-checked'), 'false');
+      // A new press flips it back.
+      await page.keyboard.press(c.key);
+      assert.equal(await page.evaluate(() => localStorage.getItem('sound-fx')), '1');
       assert.deepEqual(errors, []);
       await context.close();
     });

@@ -7,7 +7,9 @@
    nothing until it comes up, nor the browser's own click of a focused
    button (Enter clicks on its keypress, Space on its keyup). Enter commits
    a field or presses a button, so its repeats go nowhere but into text of
-   several lines. Which other keys repeat is the key router's choice.
+   several lines; Space on a button, switch or option presses it, so its
+   repeats go nowhere there either (in a field it types). Which other keys
+   repeat is the key router's choice.
    ========================================================================== */
 
 // The keys down, by their place on the keyboard: true for a key that was
@@ -22,8 +24,15 @@ function keysHeldAtOpen() {
 
 const takesLines = (t) => !!t && (t.tagName === 'TEXTAREA' || !!t.isContentEditable);
 
+// What Space presses, as a click would.
+const PRESSED_BY_SPACE = 'button, a[href], summary, input[type=checkbox], input[type=radio], input[type=button], '
+  + 'input[type=submit], input[type=reset], [role=button], [role=switch], [role=checkbox], [role=radio], '
+  + '[role=menuitem], [role=menuitemcheckbox], [role=menuitemradio], [role=option], [role=tab]';
+const presses = (e) => (e.key === 'Enter' && !takesLines(e.target))
+  || (e.key === ' ' && !!e.target.matches && e.target.matches(PRESSED_BY_SPACE));
+
 // True for a key event no listener and no default action may have.
-const heldOver = (e) => !!keysDown.get(keyPlace(e)) || (e.repeat && e.key === 'Enter' && !takesLines(e.target));
+const heldOver = (e) => !!keysDown.get(keyPlace(e)) || (e.repeat && presses(e));
 
 // Ahead of every other listener: the window's capture phase.
 window.addEventListener('keydown', (e) => {
