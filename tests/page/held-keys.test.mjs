@@ -192,6 +192,17 @@ describe('a held key that steps, zooms or types goes on', () => {
       read: () => document.querySelector('#modal .dialog-field').value,
       want: 'ab',
     },
+    {
+      name: 'Space held in a dialog’s field: one space for the press and each repeat',
+      setup: async (page) => {
+        await page.keyboard.press('Control+n');
+        await page.waitForSelector('#modal .dialog-field:focus');
+        await page.keyboard.type('a');
+      },
+      key: 'Space',
+      read: () => document.querySelector('#modal .dialog-field').value,
+      want: 'a    ',
+    },
   ];
   for (const c of CASES) {
     test(c.name, async () => {
