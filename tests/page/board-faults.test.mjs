@@ -409,6 +409,11 @@ describe('settings kept on this machine', () => {
     await showPic(a, 1);
     await dressPicture(page, a.k);
     await page.evaluate((k) => Board.setSel([k]), a.k);
+    // Locked, it stays; unlocked, it goes with its frame and corners.
+    await page.keyboard.press('Backspace');
+    await page.locator('.note-title', { hasText: '1 locked item was kept' }).waitFor();
+    assert.ok(await page.evaluate((k) => !!Board.item(k) && Board.selected.has(k), a.k));
+    await page.evaluate(() => Board.toggleLock());
     await page.keyboard.press('Backspace');
     await page.locator('.note-title', { hasText: 'Removed 1 save from whiteboard' }).waitFor();
     await page.waitForFunction((id) => !Board.items.some((b) => b.id === id), a.id);

@@ -23,14 +23,19 @@ Object.assign(Board, {
 
   async removeSelected() {
     if (!this.selected.size) return;
+    // Locked elements stay, selected: a picture taken off is not given back
+    // by undo, so its lock is all that guards it from a sweeping Delete.
+    const kept = [...this.selected].filter((k) => this.isLocked(k));
+    if (kept.length) toast(`${plural(kept.length, 'locked item was', 'locked items were')} kept`, { sub: kept.length === 1 ? 'Unlock it to delete it.' : 'Unlock them to delete them.' });
+    const gone = new Set([...this.selected].filter((k) => !this.isLocked(k)));
+    if (!gone.size) return;
     this.remember();
     const id = this.id;
-    const gone = new Set(this.selected);
     const placements = [...gone].filter(isPicKey).map((k) => this.item(k)).filter(Boolean);
     const nodes = new Set([...gone].filter((k) => this.node(k)));
     this.freeEnds(nodes);
     this.nodes = this.nodes.filter((n) => !gone.has(n.id));
-    this.selected = new Set();
+    this.selected = new Set(kept);
     this.renderAll();
     this.saveDoc();
     if (!placements.length) return;
