@@ -6,11 +6,10 @@
 // gets it.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import http from 'node:http';
 import path from 'node:path';
 import { describe, test } from 'node:test';
 import { png } from '../e2e/png.mjs';
-import { missing, run, until, windowForSuite, writeFolder } from './lib/window-app.mjs';
+import { missing, run, slowPictureServer, until, windowForSuite, writeFolder } from './lib/window-app.mjs';
 
 const PICTURES = 150;
 
@@ -56,17 +55,7 @@ describe('an import across a workspace switch in the real window', { skip: missi
 
   test('a link downloading when the workspace is switched is stored in neither', async () => {
     const { s } = app;
-    const body = png(300, 200, [20, 160, 90]);
-    let sendRest = null;
-    const rest = new Promise((r) => { sendRest = r; });
-    const server = http.createServer(async (req, res) => {
-      res.writeHead(200, { 'content-type': 'image/png', 'content-length': body.length });
-      res.write(body.subarray(0, 64));
-      await rest;
-      res.end(body.subarray(64));
-    });
-    await new Promise((r) => server.listen(0, '127.0.0.1', r));
-    const url = `http://127.0.0.1:${server.address().port}/held/green.png`;
+    const { url, sendRest, close } = await slowPictureServer(png(300, 200, [20, 160, 90]), '/held/green.png');
     try {
       await run(s, `
         const call = (cmd, a) => window.__ZELVO__.invoke(cmd, a);
@@ -97,8 +86,7 @@ describe('an import across a workspace switch in the real window', { skip: missi
         assert.equal(saved.toString().trim(), '0', dir);
       }
     } finally {
-      sendRest();
-      server.close();
+      close();
     }
   });
 });

@@ -40,7 +40,7 @@ Result<media::Bytes> pasted_picture_png(const media::PixelBuffer& pixels) {
 }
 
 Result<ImportResult> paste_clipboard_task(Services& services, std::optional<std::int64_t> collection_id,
-                                          std::uint64_t seq) {
+                                          std::uint64_t seq, std::optional<std::string> token) {
   platform::Clipboard* clipboard = services.clipboard;
   if (!clipboard) return err(clipboard_error_text({ClipboardErrorKind::ClipboardNotSupported, {}}));
   // The paste belongs to the library current as it begins: the clipboard's
@@ -76,8 +76,12 @@ Result<ImportResult> paste_clipboard_task(Services& services, std::optional<std:
 
   auto text = clipboard->read_text();
   if (text.ok() && web::is_web_link(text.value())) {
+    // Told at once, before the server answers: the page shows the link's
+    // download from this first event on.
+    auto progress = emit_link_progress(services.events, std::move(token), std::string(trim_white_space(text.value())));
+    progress(0, false, 0);
     ImportResult result;
-    import_from_link(*state, text.value(), collection_id, result, ignore_progress, {}, generation);
+    import_from_link(*state, text.value(), collection_id, result, progress, {}, generation);
     return result;
   }
   return err(NO_IMAGE_ON_CLIPBOARD_TEXT);

@@ -4,6 +4,7 @@
 // web link that no save outside the Trash comes from yet.
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "commands/imports/import_result.h"
 #include "core/result.h"
@@ -21,10 +22,11 @@ inline constexpr const char* CLIPBOARD_LINK_SQL =
 
 // Files first (imported as a batch, with import-progress), then a picture
 // (decoded by our own codec, saved as PNG titled "Pasted image"), then a web
-// link (no link-progress), into the workspace the call (`seq`, 0: none) was
-// asked in. Runs on a blocking-pool thread.
+// link (its "link-progress" events carry `token` and the link, the first one
+// {done 0, total null} before the download starts), into the workspace the
+// call (`seq`, 0: none) was asked in. Runs on a blocking-pool thread.
 Result<ImportResult> paste_clipboard_task(Services& services, std::optional<std::int64_t> collection_id,
-                                          std::uint64_t seq = 0);
+                                          std::uint64_t seq = 0, std::optional<std::string> token = std::nullopt);
 
 // A decoded clipboard picture's 8-bit RGBA pixels as PNG bytes; "the clipboard
 // image is damaged" when they hold fewer than width × height × 4 bytes.

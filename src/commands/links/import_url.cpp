@@ -76,13 +76,14 @@ void import_from_link(AppState& state, std::string_view text, std::optional<std:
   import_picture(state, *second, *format, title ? *title : title_from_url(link), link, collection_id, generation, result);
 }
 
-web::ProgressFn emit_link_progress(EventSink* events, std::optional<std::string> token) {
-  return [events, token = std::move(token)](std::uint64_t done, bool known, std::uint64_t total) {
+web::ProgressFn emit_link_progress(EventSink* events, std::optional<std::string> token, std::optional<std::string> url) {
+  return [events, token = std::move(token), url = std::move(url)](std::uint64_t done, bool known, std::uint64_t total) {
     if (!events) return;
     Json payload = Json::object();
     payload["done"] = done;
     payload["total"] = known ? Json(total) : Json(nullptr);
     payload["token"] = token ? Json(*token) : Json(nullptr);
+    if (url) payload["url"] = Json(*url);
     events->emit(LINK_PROGRESS_EVENT, payload);
   };
 }

@@ -35,10 +35,12 @@ void import_from_link(AppState& state, std::string_view link, std::optional<std:
 // The progress callback of import_url: one "link-progress" {done, total, token}
 // per report, total null while no length is known. The token is the one the
 // page gave with the call (null without one): each download card of the page
-// takes only its own download's events.
-web::ProgressFn emit_link_progress(EventSink* events, std::optional<std::string> token = std::nullopt);
+// takes only its own download's events. With `url` (a pasted link, which the
+// page did not know) each event also carries "url".
+web::ProgressFn emit_link_progress(EventSink* events, std::optional<std::string> token = std::nullopt,
+                                   std::optional<std::string> url = std::nullopt);
 
-// A pasted link sends no events.
+// For a download nobody watches.
 void ignore_progress(std::uint64_t done, bool known, std::uint64_t total);
 
 }  // namespace zelvo

@@ -33,7 +33,8 @@ Answer import_url_command(CommandContext& ctx) {
 
 Answer paste_clipboard_command(CommandContext& ctx) {
   std::optional<std::int64_t> collection_id = ZELVO_TRY(ctx.args.opt_integer("collectionId"));
-  ImportResult result = ZELVO_TRY(paste_clipboard_task(ctx.services, collection_id, ctx.call.seq));
+  std::optional<std::string> token = ZELVO_TRY(ctx.args.opt_string("token"));
+  ImportResult result = ZELVO_TRY(paste_clipboard_task(ctx.services, collection_id, ctx.call.seq, std::move(token)));
   return serialize_import_result(result);
 }
 

@@ -3,6 +3,7 @@
 // sqlite3, and screenshots of the page.
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
+import http from 'node:http';
 import path from 'node:path';
 import { after, before } from 'node:test';
 import { ended } from '../../e2e/webdriver.mjs';
@@ -121,6 +122,23 @@ export async function importSamples(app, name, names) {
   for (const f of names) fs.copyFileSync(path.join(ROOT, 'ui', 'assets', f), path.join(dir, f));
   await run(app.s, 'await importPaths([args[0]]); return true;', dir);
   return dir;
+}
+
+// A local web server at `at` (a path) that sends a picture's headers and its
+// first `first` bytes at once and the rest only once sendRest() is called, as
+// a slow server would. close() lets the rest go and stops the server.
+export async function slowPictureServer(body, at, first = 64) {
+  let sendRest = null;
+  const rest = new Promise((r) => { sendRest = r; });
+  const server = http.createServer(async (req, res) => {
+    res.writeHead(200, { 'content-type': 'image/png', 'content-length': body.length });
+    res.write(body.subarray(0, first));
+    await rest;
+    res.end(body.subarray(first));
+  });
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  const url = `http://127.0.0.1:${server.address().port}${at}`;
+  return { url, sendRest, close: () => { sendRest(); server.close(); } };
 }
 
 export async function until(s, expr, ms = 60_000) {

@@ -74,15 +74,21 @@ async function importCall(promise, title, cases) {
   }
 }
 
-// Through once: a held Ctrl+O or a double click opens one file dialog.
+// A held Ctrl+O opens one file dialog. Every new request opens its dialog at
+// once, also while an earlier import runs; the native side opens no second
+// dialog while one is open and answers that request as cancelled.
 function importFromDialog(e) {
-  return once('import-dialog', importChosen, e);
+  if (e && e.repeat) return Promise.resolve();
+  return importChosen();
 }
 
 async function importChosen() {
   const at = importOrigin();
   const res = await importCall(api.call('pick_and_import', { collectionId: importTarget() }),
     'Couldn’t add these saves', IMPORT_CASES);
+  // A dialog cancelled (or refused beside an open one) leaves alone the card
+  // of any import still running.
+  if (res && !(res.added || []).length && !(res.duplicates || []).length && !(res.failed || []).length) return;
   await afterImport(res, at);
 }
 
@@ -162,27 +168,49 @@ function linkProgress(done, total) {
 // downloads at once each move only their own card.
 let linkDownloads = 0;
 
-async function downloadLink(link) {
-  const at = importOrigin();
-  let cancelled = false;
-  const token = 'link-' + ++linkDownloads;
-  const card = notify({
+// The card of one link's download, moved by its progress events; Undo marks
+// the download cancelled.
+function downloadCard(link) {
+  const d = { cancelled: false };
+  d.card = notify({
     title: 'Downloading from link…',
     sub: linkName(link),
     art: 'sheet:IMAGE',
     progress: 0,
     percent: true,
     timeout: 0,
-    actions: [{ label: 'Undo', fn: () => { cancelled = true; } }],
+    actions: [{ label: 'Undo', fn: () => { d.cancelled = true; } }],
   });
-  const onProgress = ({ payload }) => {
-    if (cancelled || !payload || payload.token !== token) return;
-    const { done = 0, total = null } = payload;
+  d.progress = ({ done = 0, total = null }) => {
+    if (d.cancelled) return;
     const known = typeof total === 'number' && total !== 0;
-    card.update({
+    d.card.update({
       progress: linkProgress(done, total),
       sub: known ? fmtBytes(done) + ' of ' + fmtBytes(total) : fmtBytes(done),
     });
+  };
+  return d;
+}
+
+// The download answered: its card closes. True when it was cancelled; what
+// it added then goes to the Trash and nothing else is shown.
+async function downloadEnded(d, res) {
+  d.card.dismiss();
+  if (!d.cancelled) return false;
+  const ids = ((res && res.added) || []).map((it) => it.id);
+  if (ids.length) {
+    await api.call('trash_items', { ids }).catch((e) => console.error(e));
+    await refreshAll().catch((e) => console.error(e));
+  }
+  return true;
+}
+
+async function downloadLink(link) {
+  const at = importOrigin();
+  const token = 'link-' + ++linkDownloads;
+  const d = downloadCard(link);
+  const onProgress = ({ payload }) => {
+    if (payload && payload.token === token) d.progress(payload);
   };
   let off = null;
   let res;
@@ -192,36 +220,42 @@ async function downloadLink(link) {
     res = await guard(ownedImport(api.call('import_url', { url: link, collectionId: importTarget(), token })),
       'Couldn’t download from this link', { cases: { ...IMPORT_CASES, ...LINK_CASES } });
   } catch (err) {
-    card.dismiss();
+    d.card.dismiss();
     return;
   } finally {
     if (typeof off === 'function') off();
   }
-  if (cancelled) {
-    const ids = ((res && res.added) || []).map((it) => it.id);
-    if (ids.length) {
-      await api.call('trash_items', { ids }).catch((e) => console.error(e));
-      await refreshAll().catch((e) => console.error(e));
-    }
-    return;
-  }
-  card.dismiss();
+  if (await downloadEnded(d, res)) return;
   await afterImport(res, at);
 }
 
 /* ---- the clipboard, through the native side ---- */
 
-// Through once: a held Ctrl+V pastes once.
+// A held Ctrl+V pastes once. Every new press pastes what is copied then,
+// beside any paste still running (a link still downloading).
 function pasteFromClipboard(e) {
-  return once('paste', pasteNow, e);
+  if (e && e.repeat) return Promise.resolve();
+  return pasteNow();
 }
 
 async function pasteNow() {
   const at = importOrigin();
+  const token = 'link-' + ++linkDownloads;
+  // A pasted link is named by its first progress event, sent before the
+  // download starts: from then on it shows as a link's download.
+  let d = null;
+  const onProgress = ({ payload }) => {
+    if (!payload || payload.token !== token) return;
+    if (d) d.progress(payload);
+    else if (payload.url) d = downloadCard(payload.url);
+  };
+  let off = null;
   let res;
   try {
-    res = await ownedImport(api.call('paste_clipboard', { collectionId: importTarget() }));
+    off = await api.on('link-progress', onProgress);
+    res = await ownedImport(api.call('paste_clipboard', { collectionId: importTarget(), token }));
   } catch (err) {
+    if (d) d.card.dismiss();
     console.warn(err);
     endBatch();
     if (errKind(err) === 'nopaste') {
@@ -230,7 +264,10 @@ async function pasteNow() {
       showError(err, 'Couldn’t paste', { cases: { ...IMPORT_CASES, ...LINK_CASES } });
     }
     return;
+  } finally {
+    if (typeof off === 'function') off();
   }
+  if (d && await downloadEnded(d, res)) return;
   await afterImport(res, at);
 }
 

@@ -8,15 +8,47 @@ function libraryNameFree(name) {
   if (db.libraries.some((l) => l.name.toLowerCase() === low)) throw new Error(`a library called “${String(name).trim()}” already exists`);
 }
 
+// What paste_clipboard finds on the clipboard (JorvaMock.setClipboard): a
+// copied web link (text), { image: true } for a copied picture, or null for
+// nothing to paste. Unset, a paste adds three saves, whatever was copied.
+let mockClipboard;
+// Link downloads held back (JorvaMock.holdLinks), as from a slow server.
+let heldLinks = null;
+const linksGo = () => (heldLinks ? new Promise((go) => heldLinks.push(go)) : null);
+
+// As the native side: a pasted link is read at once, its first progress event
+// names it, and its one save keeps the link.
+async function pasteLink(url, token) {
+  JorvaMock.emit('link-progress', { done: 0, total: null, token, url });
+  await linksGo();
+  JorvaMock.emit('link-progress', { done: 1, total: 1, token, url });
+  const it = makeItem();
+  Object.assign(it, { sourceUrl: url, createdAt: Date.now() });
+  db.items.push(it);
+  return { added: [withMeta(it)], duplicates: [], failed: [] };
+}
+
+function pasteMock({ token = null }) {
+  const clip = mockClipboard;
+  if (clip === undefined) return importThree();
+  if (typeof clip === 'string' && /^https?:\/\//i.test(clip.trim())) return pasteLink(clip.trim(), token);
+  if (!clip || !clip.image) throw new Error('there is no image on the clipboard');
+  const it = makeItem();
+  Object.assign(it, { title: 'Pasted image', ext: 'png', createdAt: Date.now() });
+  db.items.push(it);
+  return { added: [withMeta(it)], duplicates: [], failed: [] };
+}
+
 Object.assign(COMMANDS, {
   pick_and_import: importThree,
   import_paths: importThree,
   // As the native side: the download's progress, with the call's token, before the answer.
-  import_url: ({ token = null }) => {
+  import_url: async ({ token = null }) => {
+    await linksGo();
     JorvaMock.emit('link-progress', { done: 1, total: 1, token });
     return importThree();
   },
-  paste_clipboard: importThree,
+  paste_clipboard: pasteMock,
   reveal_library: () => {},
   reveal_item: () => {},
   open_item: () => {},

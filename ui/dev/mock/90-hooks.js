@@ -76,6 +76,20 @@ const JorvaMock = {
     for (const go of waiting) go();
   },
   waiting: (cmd) => (held.get(cmd) || []).length,
+  // What the next paste_clipboard finds: a text, { image: true }, or null.
+  setClipboard(v) {
+    mockClipboard = v;
+  },
+  // holdLinks() keeps every link download going until releaseLinks().
+  holdLinks() {
+    if (!heldLinks) heldLinks = [];
+  },
+  releaseLinks() {
+    const waiting = heldLinks || [];
+    heldLinks = null;
+    for (const go of waiting) go();
+  },
+  linksWaiting: () => (heldLinks || []).length,
   emit(event, payload) {
     for (const h of listeners.get(event) || []) h({ event, payload });
   },

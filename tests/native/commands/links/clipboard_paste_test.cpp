@@ -29,8 +29,8 @@ namespace {
 using namespace std::chrono_literals;
 
 // Runs the paste on a worker while this thread serves the clipboard.
-Result<ImportResult> paste(Services& services) {
-  auto done = std::async(std::launch::async, [&] { return paste_clipboard_task(services, std::nullopt); });
+Result<ImportResult> paste(Services& services, std::optional<std::string> token = std::nullopt) {
+  auto done = std::async(std::launch::async, [&] { return paste_clipboard_task(services, std::nullopt, 0, token); });
   while (done.wait_for(0ms) != std::future_status::ready) {
     while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
     std::this_thread::sleep_for(2ms);
@@ -144,10 +144,30 @@ TEST(ClipboardUnderX, PastesFilesPicturesAndLinksAndSaysWhenThereIsNothing) {
   png.body = test::make_png(5, 5, 9);
   server.route("/clip.png", png);
   gtk_clipboard_set_text(cb, ("  " + server.url("/clip.png") + " ").c_str(), -1);
-  auto link = paste(lib.services);
+  test::RecordingEvents events;
+  lib.services.events = &events;
+  auto link = paste(lib.services, "paste-7");
+  lib.services.events = nullptr;
   ASSERT_TRUE(link.ok()) << link.error().text;
   ASSERT_EQ(link->added.size(), 1u);
   EXPECT_EQ(link->added[0].source_url, server.url("/clip.png"));
+  // The page shows the download from the first event, which names the link
+  // before the server answers; every event carries the page's token.
+  const auto seen = events.events();
+  ASSERT_GE(seen.size(), 2u);
+  Json first = Json::object();
+  first["done"] = 0;
+  first["total"] = nullptr;
+  first["token"] = "paste-7";
+  first["url"] = server.url("/clip.png");
+  EXPECT_EQ(seen.front().first, "link-progress");
+  EXPECT_EQ(seen.front().second, first);
+  for (const auto& [name, payload] : seen) {
+    EXPECT_EQ(name, "link-progress");
+    EXPECT_EQ(payload["token"], Json("paste-7"));
+    EXPECT_EQ(payload["url"], Json(server.url("/clip.png")));
+  }
+  EXPECT_EQ(seen.back().second["done"], Json(png.body.size()));
 
   GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 7, 3);
   gdk_pixbuf_fill(pixbuf, 0x3366ccff);
