@@ -15,7 +15,7 @@ struct FormatInfo {
   std::string_view name;
 };
 
-constexpr std::array<FormatInfo, 14> FORMATS = {{
+constexpr std::array<FormatInfo, 15> FORMATS = {{
     {ImageFormat::Png, "png", "image/png", "PNG"},
     {ImageFormat::Jpeg, "jpg", "image/jpeg", "JPEG"},
     {ImageFormat::Gif, "gif", "image/gif", "GIF"},
@@ -30,7 +30,13 @@ constexpr std::array<FormatInfo, 14> FORMATS = {{
     {ImageFormat::Qoi, "qoi", "image/x-qoi", "QOI"},
     {ImageFormat::Pnm, "pbm", "image/x-portable-anymap", "PNM"},
     {ImageFormat::Farbfeld, "ff", "application/octet-stream", "farbfeld"},
+    {ImageFormat::Heif, "heic", "image/heic", "HEIC"},
 }};
+
+// The major brand of an ISO media file's "ftyp" box: still pictures of HEVC
+// (or, for "mif1" and "msf1", of any codec libheif reads) and of AV1.
+constexpr std::string_view HEIF_BRANDS[] = {"heic", "heix", "heim", "heis", "hevc", "hevx", "hevm", "hevs", "mif1", "msf1"};
+constexpr std::string_view AVIF_BRANDS[] = {"avif", "avis"};
 
 const FormatInfo& info(ImageFormat f) { return FORMATS[std::size_t(f)]; }
 
@@ -52,7 +58,12 @@ std::optional<ImageFormat> sniff_format(std::span<const std::uint8_t> bytes) {
   if (starts(b, "BM"sv)) return ImageFormat::Bmp;
   if (starts(b, "\x00\x00\x01\x00"sv)) return ImageFormat::Ico;
   if (starts(b, "#?RADIANCE"sv)) return ImageFormat::Hdr;
-  if (starts(b, "\x00\x00"sv) && starts(b, "ftypavif"sv, 4)) return ImageFormat::Avif;
+  if (starts(b, "\x00\x00"sv) && starts(b, "ftyp"sv, 4)) {
+    for (std::string_view brand : AVIF_BRANDS)
+      if (starts(b, brand, 8)) return ImageFormat::Avif;
+    for (std::string_view brand : HEIF_BRANDS)
+      if (starts(b, brand, 8)) return ImageFormat::Heif;
+  }
   if (starts(b, "\x76\x2f\x31\x01"sv)) return ImageFormat::OpenExr;
   if (starts(b, "qoif"sv)) return ImageFormat::Qoi;
   if (b.size() >= 2 && b[0] == 'P' && b[1] >= '1' && b[1] <= '7') return ImageFormat::Pnm;
@@ -84,8 +95,9 @@ std::optional<ImageFormat> format_from_extension(std::string_view ext) {
   if (e == "jpeg" || e == "jpe") return ImageFormat::Jpeg;
   if (e == "tif") return ImageFormat::Tiff;
   if (e == "pgm" || e == "ppm" || e == "pnm" || e == "pam") return ImageFormat::Pnm;
+  // HEIC is never stored: an import converts it.
   for (const auto& fi : FORMATS)
-    if (fi.ext == e) return fi.format;
+    if (fi.ext == e && fi.format != ImageFormat::Heif) return fi.format;
   return std::nullopt;
 }
 

@@ -7,7 +7,7 @@
 
 namespace zelvo::media {
 
-enum class ImageFormat { Png, Jpeg, Gif, WebP, Tiff, Dds, Bmp, Ico, Hdr, Avif, OpenExr, Qoi, Pnm, Farbfeld };
+enum class ImageFormat { Png, Jpeg, Gif, WebP, Tiff, Dds, Bmp, Ico, Hdr, Avif, OpenExr, Qoi, Pnm, Farbfeld, Heif };
 
 // The signature table, tried in order; no match gives nullopt.
 std::optional<ImageFormat> sniff_format(std::span<const std::uint8_t> bytes);

@@ -3,6 +3,7 @@
 #include "commands/imports/content_hash.h"
 #include "commands/imports/import_title.h"
 #include "commands/imports/pending_files.h"
+#include "commands/imports/read_image_file.h"
 #include "commands/saves/item_record.h"
 #include "media/import_media.h"
 #include "store/store_helpers.h"
@@ -70,9 +71,15 @@ std::optional<std::uint64_t> library_generation(AppState& state, std::uint64_t c
 
 Status import_image(AppState& state, std::span<const std::uint8_t> bytes, const ImportInfo& info,
                     ImportResult& result) {
+  // Bytes from a link, a paste or a drag take the step a file's took when it was read.
+  std::string claimed = info.ext;
+  for (char& c : claimed)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  auto converted = ZELVO_TRY(convert_picture(bytes, claimed, ReadPurpose::Import));
+  if (converted) bytes = converted->bytes;
   NewItem item;
   item.title = clean_import_title(info.title);
-  item.hash = info.hash.empty() ? content_hash(bytes) : info.hash;
+  item.hash = info.hash.empty() || converted ? content_hash(bytes) : info.hash;
 
   // The folder is read with the connection it belongs to; the generation tells
   // at the insert whether another library was put in place meanwhile.
@@ -89,7 +96,7 @@ Status import_image(AppState& state, std::span<const std::uint8_t> bytes, const 
 
   auto media = ZELVO_TRY(media::prepare_import(bytes));
   item.id = new_random_id();
-  item.ext = normalize_import_ext(info.ext);
+  item.ext = normalize_import_ext(converted ? converted->ext : info.ext);
   item.thumb_ext = media.thumb_ext;
   item.width = media.width;
   item.height = media.height;

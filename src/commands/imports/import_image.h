@@ -1,6 +1,7 @@
 #pragma once
 // Import of one picture: the single road by which every picture enters a
-// library (files and folders, raw bytes, links, the clipboard, drags).
+// library (files and folders, raw bytes, links, the clipboard, drags). HEIC,
+// HEIF and AVIF bytes are first converted as a file's are (read_image_file.h).
 //
 // Either the library already holds the same bytes (a duplicate: brought back
 // from the Trash, filed into the collection, its id reported), or a new save
@@ -33,7 +34,8 @@ namespace zelvo {
 
 // Where a picture comes from, as the caller knows it.
 struct ImportInfo {
-  std::string ext;         // claimed extension; names the stored original only, never steers decoding
+  std::string ext;  // claimed extension; names the stored original only, never steers decoding, but
+                    // for bytes of no known format claimed as heic, heif or avif (convert_picture)
   std::string title;       // proposed title; may be empty or machine-made (then none is stored)
   std::string source_url;  // the link the picture came from, or empty
   std::optional<std::int64_t> collection_id;  // file the save (new or duplicate) into this collection

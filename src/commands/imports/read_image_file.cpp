@@ -10,6 +10,7 @@
 #include "core/error_text.h"
 #include "media/decode.h"
 #include "media/heif_convert.h"
+#include "media/sniff.h"
 
 namespace zelvo {
 
@@ -46,15 +47,30 @@ Status read_whole_file(const std::string& path, FileBytes& bytes) {
   return ok_status();
 }
 
+Result<std::optional<media::Converted>> convert_picture(std::span<const std::uint8_t> bytes, std::string_view ext,
+                                                        ReadPurpose purpose) {
+  using Unchanged = std::optional<media::Converted>;
+  std::string kind;
+  if (auto format = media::sniff_format(bytes)) {
+    if (*format != media::ImageFormat::Heif && *format != media::ImageFormat::Avif) return Unchanged();
+    kind = media::is_converted_ext(ext) ? std::string(ext) : std::string(media::format_extension(*format));
+  } else if (media::is_converted_ext(ext)) {
+    kind = ext;  // a damaged file fails with the name it has
+  } else {
+    return Unchanged();
+  }
+  const auto size = purpose == ReadPurpose::Preview ? media::ConvertSize::Preview : media::ConvertSize::Full;
+  return Unchanged(ZELVO_TRY(media::convert_heif(bytes, kind, size)));
+}
+
 Status read_image_file_into(const std::string& path, ReadPurpose purpose, ImageFile& file) {
   file.ext = lower_ext(path);
   // Converted pictures too are read here first: opened by name, a pipe would stall the batch for good.
   ZELVO_TRY(read_whole_file(path, file.bytes));
-  if (!media::is_converted_ext(file.ext)) return ok_status();
-  const auto size = purpose == ReadPurpose::Preview ? media::ConvertSize::Preview : media::ConvertSize::Full;
-  auto converted = ZELVO_TRY(media::convert_heif(file.bytes, file.ext, size));
-  file.bytes.assign(converted.bytes.begin(), converted.bytes.end());
-  file.ext = std::move(converted.ext);
+  auto converted = ZELVO_TRY(convert_picture(file.bytes, file.ext, purpose));
+  if (!converted) return ok_status();
+  file.bytes.assign(converted->bytes.begin(), converted->bytes.end());
+  file.ext = std::move(converted->ext);
   return ok_status();
 }
 

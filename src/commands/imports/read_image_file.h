@@ -1,14 +1,18 @@
 #pragma once
 // Reading one picture file for an import or a preview. HEIC, HEIF and AVIF
 // files are converted on the way, so they are stored as "jpg", or as "png"
-// when they are see-through.
+// when they are see-through; pictures from a link, a paste or a drag take the
+// same step (import_image).
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/result.h"
+#include "media/heif_convert.h"
 
 namespace zelvo {
 
@@ -46,6 +50,13 @@ struct ImageFile {
 Result<ImageFile> read_image_file(const std::string& path, ReadPurpose purpose);
 // The same into `file`, reusing its buffer: a batch reads every file into one.
 Status read_image_file_into(const std::string& path, ReadPurpose purpose, ImageFile& file);
+
+// The conversion of HEIC, HEIF and AVIF pictures, on bytes from anywhere:
+// known by their leading bytes, or by `ext` (lower case) when these name no
+// format at all. None for every other picture, which is stored as it is.
+// Failure: "can't convert ." + the extension.
+Result<std::optional<media::Converted>> convert_picture(std::span<const std::uint8_t> bytes, std::string_view ext,
+                                                        ReadPurpose purpose);
 
 // Only regular files are read.
 inline constexpr const char* NOT_A_FILE_TEXT = "not a regular file";

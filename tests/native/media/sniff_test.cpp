@@ -36,6 +36,13 @@ TEST(media_sniff, RecognisesEachSignatureInTableOrder) {
       {"qoif"s, ImageFormat::Qoi, "qoi", "image/x-qoi"},
       {"P6\n"s, ImageFormat::Pnm, "pbm", "image/x-portable-anymap"},
       {"farbfeld"s, ImageFormat::Farbfeld, "ff", "application/octet-stream"},
+      // HEIF files as cameras, phones and encoders write them; AVIF sequences.
+      {"\0\0\0\x18" "ftypheic"s, ImageFormat::Heif, "heic", "image/heic"},
+      {"\0\0\0\x18" "ftypheix"s, ImageFormat::Heif, "heic", "image/heic"},
+      {"\0\0\0\x1c" "ftyphevc"s, ImageFormat::Heif, "heic", "image/heic"},
+      {"\0\0\0\x1c" "ftypmif1"s, ImageFormat::Heif, "heic", "image/heic"},
+      {"\0\0\0\x1c" "ftypmsf1"s, ImageFormat::Heif, "heic", "image/heic"},
+      {"\0\0\0\x1c" "ftypavis"s, ImageFormat::Avif, "avif", "image/avif"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ext);
@@ -51,7 +58,7 @@ TEST(media_sniff, RejectsNearMissesAndOtherDocuments) {
   using namespace std::string_literals;
   for (const std::string& s : {""s, "\x89PNG"s, "\xff\xd8"s, "GIF88a"s, "RIFF\0\0\0\0WAVE"s, "P8"s, "P0"s,
                                "<svg xmlns=\"http://www.w3.org/2000/svg\"/>"s, "%PDF-1.7\n"s,
-                               "\0\0\0\x18" "ftypheic"s, "hello world"s}) {
+                               "\0\0\0\x18" "ftypmp42"s, "\0\0\0\x18" "ftypqt  "s, "hello world"s}) {
     SCOPED_TRACE(s);
     EXPECT_FALSE(sniff(s).has_value());
   }
@@ -65,7 +72,7 @@ TEST(media_sniff, LooksAtNoMoreThanSixteenBytes) {
 }
 
 TEST(media_sniff, OnlySixFormatsHaveADecoder) {
-  for (int i = 0; i <= int(ImageFormat::Farbfeld); ++i) {
+  for (int i = 0; i <= int(ImageFormat::Heif); ++i) {
     auto f = ImageFormat(i);
     bool expected = f == ImageFormat::Png || f == ImageFormat::Jpeg || f == ImageFormat::Gif ||
                     f == ImageFormat::WebP || f == ImageFormat::Tiff || f == ImageFormat::Bmp;

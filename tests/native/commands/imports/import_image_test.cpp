@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "commands/imports/content_hash.h"
+#include "commands/imports/import_batch.h"
 #include "import_fixtures.h"
 #include "library_checks.h"
 #include "media/decode.h"
@@ -23,6 +24,14 @@ class ImportImageTest : public ::testing::Test {
  protected:
   Status import(const Bytes& bytes, ImportInfo info = {"png", "", "", std::nullopt}) {
     return import_image(*lib.state, bytes, info, result);
+  }
+  // The one new save that importing these bytes, claimed as `claimed`, makes.
+  Item import_new(const Bytes& bytes, const char* claimed) {
+    ImportResult one;
+    auto done = import_image(*lib.state, bytes, {claimed, "", "", std::nullopt}, one);
+    if (!done.ok()) throw std::runtime_error(done.error().text);
+    if (one.added.size() != 1) throw std::runtime_error("no new save");
+    return one.added[0];
   }
   fs::path originals() const { return lib.library_dir() / "originals"; }
   fs::path thumbs() const { return lib.library_dir() / "thumbs"; }
@@ -181,17 +190,47 @@ TEST_F(ImportImageTest, EachFormatIsStoredAsReceivedWithTheRightThumbnailKind) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ImportResult one;
-    auto done = import_image(*lib.state, c.bytes, {c.claimed, "", "", std::nullopt}, one);
-    ASSERT_TRUE(done.ok()) << done.error().text;
-    ASSERT_EQ(one.added.size(), 1u);
-    const Item& item = one.added[0];
+    const Item item = import_new(c.bytes, c.claimed);
     EXPECT_EQ(item.ext, c.ext);
     EXPECT_EQ(item.thumb_ext, c.thumb_ext);
     EXPECT_EQ(item.width, 50);
     EXPECT_EQ(item.height, 40);
     EXPECT_EQ(read_file(originals() / (item.id + "." + c.ext)), c.bytes);
     EXPECT_EQ(thumbnail_of(item).size(), (media::Size{50, 40}));
+  }
+}
+
+// Bytes from a paste or a drag, whatever they are claimed to be, are converted
+// as the same file is on import from disk, and so are the same save.
+TEST_F(ImportImageTest, HeifBytesAreConvertedAsTheFileIs) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    const char* claimed;
+    std::int64_t w, h;
+  };
+  const Case cases[] = {
+      {"heic pasted", heif_picture(64, 48), "heic", 64, 48},
+      {"avif without a claim", heif_picture(40, 30, /*avif=*/true), "", 40, 30},
+      {"heic claimed png", heif_picture(36, 20), "png", 36, 20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Item item = import_new(c.bytes, c.claimed);
+    EXPECT_EQ(item.ext, "jpg");
+    EXPECT_EQ(item.width, c.w);
+    EXPECT_EQ(item.height, c.h);
+    const Bytes stored = read_file(originals() / (item.id + ".jpg"));
+    ASSERT_GE(stored.size(), 2u);
+    EXPECT_EQ(stored[0], 0xFF);
+    EXPECT_EQ(stored[1], 0xD8);
+    EXPECT_EQ(std::int64_t(stored.size()), item.size_bytes);
+
+    const std::string file = (lib.root() / (std::string(c.name) + ".heic")).string();
+    write_file(file, c.bytes);
+    ImportResult from_disk = import_files(*lib.state, nullptr, {file}, std::nullopt);
+    EXPECT_EQ(from_disk.duplicates, std::vector<std::string>{item.id});
+    EXPECT_TRUE(from_disk.added.empty());
   }
 }
 

@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <utility>
 
+#include "commands/imports/import_batch.h"
 #include "commands/imports/import_image.h"
 #include "commands/links/import_url.h"
 #include "commands/links/link_fixtures.h"
 #include "core/command_table.h"
 #include "core/runtime.h"
+#include "media/decode.h"
+#include "media/fixtures.h"
 #include "support/temp_library.h"
 #include "web/http_test_server.h"
 
@@ -113,6 +117,79 @@ TEST_F(ImportFromLink, ARedirectedPageNamesItsPictureRelativeToThePageReached) {
   EXPECT_EQ(r.added[0].width, 9);
   EXPECT_EQ(r.added[0].title, "Post");
   EXPECT_EQ(r.added[0].source_url, server.url("/s/abc"));  // the link the user gave
+}
+
+// A picture that is black in every pixel and opaque only inside a disc, so a
+// JPEG of it would show a black square.
+vips::VImage black_disc(std::uint32_t side) {
+  fixtures::Bytes px(std::size_t(side) * side * 4, 0);
+  const double mid = (side - 1) / 2.0, radius = side * 0.375;
+  for (std::uint32_t y = 0; y < side; ++y)
+    for (std::uint32_t x = 0; x < side; ++x)
+      px[(std::size_t(y) * side + x) * 4 + 3] = (x - mid) * (x - mid) + (y - mid) * (y - mid) <= radius * radius ? 255 : 0;
+  return fixtures::image(px, side, side, 4);
+}
+
+// HEIC and AVIF pictures from the web are converted as the same files are on
+// import from disk: JPEG when opaque, PNG when see-through.
+TEST_F(ImportFromLink, HeicAndAvifPicturesAreConvertedAsFromDisk) {
+  auto picture = [](std::uint32_t w, std::uint32_t h) { return fixtures::image(fixtures::gradient(w, h, 3), w, h, 3); };
+  auto text = [](const fixtures::Bytes& b) { return std::string(b.begin(), b.end()); };
+  const fixtures::Bytes photo = fixtures::save(picture(64, 48), ".heic[compression=hevc,Q=80]");
+  server.route("/photos/IMG_0001.heic", served(text(photo), "image/heic"));
+  server.route("/sky.avif", served(text(fixtures::save(picture(40, 30), ".avif[compression=av1,Q=80,effort=0]")),
+                                   "image/avif"));
+  server.route("/disc.heic", served(text(fixtures::save(black_disc(64), ".heic[compression=hevc,Q=80]")),
+                                    "application/octet-stream"));
+  server.route("/disc", served(text(fixtures::save(black_disc(56), ".avif[compression=av1,Q=80,effort=0]")), ""));
+  server.route("/post.html", served(R"(<title>Cover</title><meta property="og:image" content="/cover.avif">)",
+                                    "text/html"));
+  server.route("/cover.avif", served(text(fixtures::save(picture(50, 20), ".avif[compression=av1,Q=80,effort=0]")),
+                                     "image/avif"));
+  struct Case {
+    const char* path;
+    const char* ext;
+    std::uint32_t w, h;
+    const char* title;
+  } cases[] = {
+      {"/photos/IMG_0001.heic", "jpg", 64, 48, "IMG 0001"},
+      {"/sky.avif", "jpg", 40, 30, "sky"},
+      {"/disc.heic", "png", 64, 64, "disc"},
+      {"/disc", "png", 56, 56, "disc"},
+      {"/post.html", "jpg", 50, 20, "Cover"},
+  };
+  std::string photo_id;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    ImportResult r = import(server.url(c.path));
+    EXPECT_EQ(r.failed, std::vector<std::string>{});
+    EXPECT_EQ(r.added.size(), 1u);
+    if (r.added.size() != 1) continue;
+    const Item& item = r.added[0];
+    EXPECT_EQ(item.ext, c.ext);
+    EXPECT_EQ(item.width, c.w);
+    EXPECT_EQ(item.height, c.h);
+    EXPECT_EQ(item.title, c.title);
+    if (photo_id.empty()) photo_id = item.id;
+    auto stored = media::open_image_file(lib.library_dir() / "originals" / (item.id + "." + item.ext));
+    ASSERT_TRUE(stored) << stored.error().text;
+    EXPECT_EQ(stored->width(), c.w);
+    EXPECT_EQ(stored->height(), c.h);
+    if (std::string_view(c.ext) == "png") {
+      EXPECT_LE(fixtures::rgba_at(*stored, 1, 1)[3], 8) << "a corner stays see-through";
+      EXPECT_GE(fixtures::rgba_at(*stored, c.w / 2, c.h / 2)[3], 247) << "the disc stays opaque";
+    }
+  }
+
+  // The same file from disk is the same save.
+  const auto file = lib.root() / "IMG_0001.heic";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << text(photo);
+  }
+  ImportResult from_disk = import_files(*lib.state, nullptr, {file.string()}, std::nullopt);
+  EXPECT_EQ(from_disk.duplicates, std::vector<std::string>{photo_id});
+  EXPECT_TRUE(from_disk.added.empty() && from_disk.failed.empty());
 }
 
 // A link import belongs to the workspace it began in: a switch during the
