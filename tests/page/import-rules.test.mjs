@@ -73,6 +73,34 @@ describe('the result card with failures', () => {
     }
     assert.equal(card(['gone.png: No such file or directory (os error 2)']).action.label, 'Choose file…');
   });
+
+  // The native texts as they come; `link`: the address the page asked for
+  // (a link added or pasted), null for files, 'bytes' for a picture's bytes.
+  test('a link that cannot be downloaded is named by its address, never as a file', () => {
+    const from = (link) => (link === 'bytes' ? { unnamed: true } : { link });
+    const on = (failed, link) => ({ ...get('(f, at) => failureCard(f.map((t) => splitFailure(t, at)), 0, 0)')(failed, from(link)) });
+    const REFUSED = 'The site didn’t allow it, or the page no longer exists. Save the image to your computer first, then add the file.';
+    const rows = [
+      ['https://host/pic.jpg', 'could not download the link (https://host/pic.jpg: SSL certificate problem: self-signed certificate)',
+        'Couldn’t download from this link', 'https://host/pic.jpg · ' + REFUSED],
+      ['https://cdn.example/a/b.png', 'could not download the link (https://cdn.example/a/b.png: OpenSSL/3.0.19: error:0A000086:SSL routines::certificate verify failed)',
+        'Couldn’t download from this link', 'https://cdn.example/a/b.png · ' + REFUSED],
+      ['https://plain.example/p.webp', 'could not download the link (https://plain.example/p.webp: SSL connect error: error:0A00010B:SSL routines::wrong version number)',
+        'Couldn’t download from this link', 'https://plain.example/p.webp · ' + REFUSED],
+      ['https://gone.example/x.gif', 'could not download the link (https://gone.example/x.gif: Dns Failed: Could not resolve host: gone.example)',
+        'You’re offline', /^https:\/\/gone\.example\/x\.gif · zelvo needs an internet connection/],
+      ['https://host/page.html', 'this page has no image to save', 'Couldn’t find an image at this link', /^https:\/\/host\/page\.html · Try opening the page/],
+      ['https://host/big.png', 'the picture is larger than the download limit and cannot be decoded', 'Couldn’t add this save', 'https://host/big.png · Try again.'],
+      [null, 'photo.jpg: The image could not be decoded: libjpeg 9.19: bad Huffman table', 'Couldn’t open “photo.jpg”', /may be damaged/],
+      ['bytes', 'libpng 1.6: IDAT: CRC error', 'Couldn’t add this save', 'Try again.'],
+    ];
+    for (const [link, text, title, sub] of rows) {
+      const c = on([text], link);
+      assert.equal(c.title, title, text);
+      if (sub instanceof RegExp) assert.match(c.sub, sub, text);
+      else assert.equal(c.sub, sub, text);
+    }
+  });
 });
 
 describe('a pasted file', () => {

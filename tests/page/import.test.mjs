@@ -106,6 +106,46 @@ describe('links', () => {
     await context.close();
   });
 
+  test('a link that cannot be downloaded says so, with its address', async () => {
+    const { page, context, errors } = await gallery();
+    await page.evaluate(() => JorvaMock.override('import_url', ({ url }) => ({
+      added: [], duplicates: [], failed: [`could not download the link (${url}: SSL certificate problem: self-signed certificate)`],
+    })));
+    const press = async (sel) => {
+      const b = await page.locator(sel).boundingBox();
+      await page.mouse.click(b.x + b.width / 2, b.y + b.height / 2);
+    };
+    await press('#fab');
+    await page.waitForSelector('#menu .menu-item:nth-child(2)');
+    await press('#menu .menu-item:nth-child(2)');
+    await page.waitForSelector('.dialog-field:focus');
+    await page.keyboard.type('https://host.example/pic.jpg');
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('#toasts .note.error:not(.out)');
+    const [c] = await cards(page);
+    assert.deepEqual({ title: c.title, sub: c.sub, error: c.error }, {
+      title: 'Couldn’t download from this link',
+      sub: 'https://host.example/pic.jpg · The site didn’t allow it, or the page no longer exists. Save the image to your computer first, then add the file.',
+      error: true,
+    });
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('a pasted link that cannot be downloaded says so, with its address', async () => {
+    const { page, context, errors } = await gallery();
+    await page.evaluate(() => JorvaMock.setClipboard('https://pictures.invalid/sea.jpg'));
+    await page.keyboard.press('Control+v');
+    await page.waitForSelector('#toasts .note.error:not(.out)');
+    const [c] = await cards(page);
+    assert.deepEqual({ title: c.title, sub: c.sub }, {
+      title: 'You’re offline',
+      sub: 'https://pictures.invalid/sea.jpg · zelvo needs an internet connection to download from a link. Connect and try again.',
+    });
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
   test('Undo on the download card trashes what the download then adds', async () => {
     const { page, context } = await gallery();
     await page.evaluate(() => JorvaMock.override('import_url', () => new Promise((r) => { window.__finish = r; })));

@@ -207,6 +207,7 @@ async function downloadEnded(d, res) {
 
 async function downloadLink(link) {
   const at = importOrigin();
+  at.link = link;
   const token = 'link-' + ++linkDownloads;
   const d = downloadCard(link);
   const onProgress = ({ payload }) => {
@@ -247,7 +248,10 @@ async function pasteNow() {
   const onProgress = ({ payload }) => {
     if (!payload || payload.token !== token) return;
     if (d) d.progress(payload);
-    else if (payload.url) d = downloadCard(payload.url);
+    else if (payload.url) {
+      at.link = payload.url;
+      d = downloadCard(payload.url);
+    }
   };
   let off = null;
   let res;
@@ -277,9 +281,13 @@ const FAILURE_NAME = /^(.+?\.[A-Za-z0-9]{1,5}): (.*)$/s;
 // The one entry for the files a workspace switch left: "<n> files: <reason>".
 const FAILURE_FILES = /^(\d+) files?: (.*)$/s;
 
-function splitFailure(text) {
+// `from`: where the import came from (importOrigin). A link's failures are
+// about that link, whatever their text holds, and those of raw picture bytes
+// (`unnamed`) about those bytes: neither names a file.
+function splitFailure(text, from = null) {
   const t = String(text);
-  const m = FAILURE_NAME.exec(t);
+  if (from && from.link) return { name: null, link: from.link, reason: t, files: 1, kind: errKind(t) };
+  const m = from && from.unnamed ? null : FAILURE_NAME.exec(t);
   const f = m ? { name: m[1], reason: m[2], files: 1 } : { name: null, reason: t, files: 1 };
   const left = !m && FAILURE_FILES.exec(t);
   if (left && errKind(left[2]) === 'switched') Object.assign(f, { reason: left[2], files: Number(left[1]) });
@@ -310,6 +318,10 @@ function failureCard(fails, added, dup, from) {
   }
   const first = fails[0];
   const known = IMPORT_CASES[first.kind] || LINK_CASES[first.kind];
+  if (first.link) {
+    const said = known || { title: 'Couldn’t add this save', line: TRY_AGAIN };
+    return { title: said.title, sub: first.link + ' · ' + said.line };
+  }
   if (known) return { title: known.title, sub: known.line };
   if (failed > 1) {
     return {
@@ -353,7 +365,7 @@ async function afterImport(res, at = importOrigin()) {
   }
   const addedItems = res.added || [];
   const dups = res.duplicates || [];
-  const fails = (res.failed || []).map(splitFailure);
+  const fails = (res.failed || []).map((t) => splitFailure(t, at));
   const added = addedItems.length;
   const dup = dups.length;
   const ids = [...addedItems.map((it) => it.id), ...dups];

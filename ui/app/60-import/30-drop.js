@@ -111,6 +111,7 @@ async function importDragged() {
   if (src && src.data) {
     const res = await importCall(api.call('import_drag_image', { collectionId: importTarget() }),
       'Couldn’t add these saves', IMPORT_CASES);
+    at.unnamed = true;
     await afterImport(res, at);
     return;
   }

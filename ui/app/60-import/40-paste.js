@@ -30,6 +30,7 @@ function pasteHeaders(file) {
 
 async function pasteFiles(files) {
   const at = importOrigin();
+  at.unnamed = true;
   for (const file of files) {
     let res;
     try {

@@ -21,6 +21,11 @@ const linksGo = () => (heldLinks ? new Promise((go) => heldLinks.push(go)) : nul
 async function pasteLink(url, token) {
   JorvaMock.emit('link-progress', { done: 0, total: null, token, url });
   await linksGo();
+  // A host that cannot exist fails as the native download says it.
+  const host = new URL(url).hostname;
+  if (host.endsWith('.invalid')) {
+    return { added: [], duplicates: [], failed: [`could not download the link (${url}: Dns Failed: Could not resolve host: ${host})`] };
+  }
   JorvaMock.emit('link-progress', { done: 1, total: 1, token, url });
   const it = makeItem();
   Object.assign(it, { sourceUrl: url, createdAt: Date.now() });
