@@ -6,7 +6,7 @@
 // the keys the board really takes.
 import assert from 'node:assert/strict';
 import { beforeEach, describe, test } from 'node:test';
-import { boardPoint, galleryForFile, INPUT_DOC, openBoardDoc } from './lib/board-page.mjs';
+import { boardPoint, centreOf, galleryForFile, INPUT_DOC, openBoardDoc } from './lib/board-page.mjs';
 
 const g = galleryForFile();
 const openBoard = () => openBoardDoc(g.page, INPUT_DOC);
@@ -151,6 +151,80 @@ describe('the board\'s input', () => {
       }
     }
     assert.equal(checked, 8);
+  });
+});
+
+// A press on the canvas takes the focus from the button pressed before it,
+// so Enter and Space act only as the board's keys say, never as that button.
+describe('a button pressed before a press on the canvas', () => {
+  beforeEach(openBoard);
+  const page = () => g.page;
+  const press = (sel) => page().locator(sel).first().boundingBox().then((b) => page().mouse.click(b.x + b.width / 2, b.y + b.height / 2));
+  const stored = () => page().evaluate(async () => {
+    await Board.flushAll();
+    return (await JorvaMock.call('board_items', { id: 1 })).map((b) => [b.id, b.x, b.y]).sort((p, q) => p[0] - q[0]);
+  });
+
+  test('a picture moved twice, Undo clicked once, another picture clicked: Enter and Space undo nothing more', async () => {
+    // The pictures in view, above the notes.
+    const [a, b] = await page().evaluate(() => {
+      Board.pan = { x: 40, y: 60 };
+      Board.apply(false);
+      return Board.items.slice(0, 2).map((x) => 'i' + x.id);
+    });
+    const x = () => page().evaluate((k) => Board.item(k).x, a);
+    const x0 = await x();
+    const from = await centreOf(page(), a);
+    await drag(from, 60, 0);
+    await drag({ x: from.x + 60, y: from.y }, 60, 0);
+    assert.equal(await x(), x0 + 200, 'moved twice');
+    await press('[data-act="undo"]');
+    assert.equal(await x(), x0 + 100, 'one move undone');
+    const once = await stored();
+    await press(`[data-k="${b}"]`);
+    assert.deepEqual(await page().evaluate(() => [...Board.selected]), [b]);
+    for (const key of ['Enter', ' ']) await page().keyboard.press(key);
+    assert.deepEqual([await x(), await stored()], [x0 + 100, once], 'the second undo never came');
+  });
+
+  // Each button and what shows whether it acted again; the canvas pressed
+  // with the left button or dragged with the middle one.
+  const empty = () => at(1300, 1100);
+  const BUTTONS = {
+    'Saves (the library panel) clicked, then the canvas': { press: () => press('[data-pop="library"]') },
+    'Zoom in clicked, then the canvas': { press: () => press('[data-act="zoom-in"]') },
+    'Share clicked, then the canvas': { press: () => press('.bshare') },
+    'the library panel\'s Import clicked, then the canvas': { press: async () => {
+      await page().keyboard.press('i');
+      await page().waitForFunction(() => Board.lib && document.querySelector('[data-lib="import"]'));
+      const n = await page().evaluate(() => Board.items.length);
+      await press('[data-lib="import"]');
+      await page().waitForFunction((had) => Board.items.length > had && !document.querySelector('#toasts .note.busy'), n);
+    } },
+    'Zoom in clicked, then the canvas dragged with the middle button': { press: () => press('[data-act="zoom-in"]'), middle: true },
+  };
+  const state = () => page().evaluate(() => ({
+    tool: Board.tool, pop: Board.pop && Board.pop.kind, lib: !!Board.lib, zoom: Board.zoom, pan: { ...Board.pan },
+    nodes: Board.nodes.length, items: Board.items.length, steps: [Board.undoStack.length, Board.redoStack.length],
+    share: !!document.querySelector('.bshare-pop'), menu: !Menu.el.hidden, selected: [...Board.selected],
+  }));
+
+  for (const [name, c] of Object.entries(BUTTONS)) test(`${name}: Enter and Space open and change nothing`, async () => {
+    await c.press();
+    const p = await empty();
+    if (c.middle) {
+      await page().mouse.move(p.x, p.y);
+      await page().mouse.down({ button: 'middle' });
+      await page().mouse.move(p.x + 30, p.y + 20, { steps: 3 });
+      await page().mouse.up({ button: 'middle' });
+    } else await page().mouse.click(p.x, p.y);
+    const was = await state();
+    for (const key of ['Enter', ' ']) {
+      await page().keyboard.press(key);
+      await page().evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 50))));
+      assert.deepEqual(await state(), was, key === ' ' ? 'Space' : key);
+    }
+    assert.equal(await page().evaluate(() => !!document.activeElement.closest('.board button')), false, 'no button of the board keeps the focus');
   });
 });
 

@@ -128,6 +128,7 @@ Object.assign(Board, {
       if (e.target.closest('.bglass, .bhead, .bdrag, .bpop, .blib')) return;
       e.preventDefault();
       e.stopImmediatePropagation();
+      this.pressTakesFocus();
       this.startPan(e);
     };
     root.addEventListener('pointerdown', this.onPanDown, true);

@@ -133,11 +133,20 @@ Object.assign(Board, {
     }
     if (!op) return;
     e.preventDefault();
+    this.pressTakesFocus();
     op.start = op.start || { x: e.clientX, y: e.clientY };
     this.op = op;
     try {
       this.root.setPointerCapture(e.pointerId);
     } catch (err) { /* a synthetic press has no pointer to capture */ }
+  },
+
+  // A press the board takes (its default prevented) still moves the focus
+  // off what held it, as any press on the canvas does: a button clicked
+  // before would otherwise keep it, and Enter or Space press it again.
+  pressTakesFocus() {
+    const f = document.activeElement;
+    if (f && f !== document.body && f.blur) f.blur();
   },
 
   pointerMove(e) {
