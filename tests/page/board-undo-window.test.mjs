@@ -10,7 +10,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { describe, test } from 'node:test';
 import { ROOT } from './lib/browser.mjs';
-import { clickElement, holdCommand, letHeldGo, missing, pageOrigin, pause, rows, run as runIn, screenCentre, screenshot, until as untilIn, windowForSuite, xdo } from './lib/window-app.mjs';
+import { clickElement, drawn, holdCommand, letHeldGo, missing, pageOrigin, pause, rows, run as runIn, screenCentre, screenshot, until as untilIn, windowForSuite, xdo } from './lib/window-app.mjs';
 
 const NOTE = { id: 'nNote', t: 'note', x: 100, y: 700, w: 200, h: 200, z: 10, text: 'Hello', color: '#fff1a8', font: 'sans', fs: 18, align: 'left' };
 const card = (title) => `[...document.querySelectorAll('#toasts .note:not(.out)')].find((n) => n.querySelector('.note-title').textContent.startsWith(${JSON.stringify(title)}))`;
@@ -177,6 +177,91 @@ describe('undo on a whiteboard in the real window', { skip: missing }, () => {
     await run('await Board.flushAll(); return true;');
     const stored = await noteIn(board, 'nA');
     assert.deepEqual([stored.text, stored.bold, (await noteIn(board, 'nB')).x], [written, true, moved]);
+  });
+
+  // A board `name` with pictures of `n` files of their own (a sample with
+  // bytes after its end, so no earlier import holds them), the first
+  // `placed` of their saves placed on it, opened with the pictures right of
+  // where the library panel comes. Answers { board, saves, keys }.
+  async function boardOfOwn(name, n, placed) {
+    const dir = path.join(app.home.root, name);
+    fs.mkdirSync(dir);
+    const sample = fs.readFileSync(path.join(ROOT, 'ui', 'assets', 'empty-1.jpg'));
+    const files = [];
+    for (let i = 1; i <= n; i++) {
+      files.push(path.join(dir, `${name}-${i}.jpg`));
+      fs.writeFileSync(files.at(-1), Buffer.concat([sample, Buffer.from(`${name} ${i}`)]));
+    }
+    const p = await run(`
+      const saves = [];
+      for (const f of args[0]) saves.push((await window.__ZELVO__.invoke('import_paths', { paths: [f] })).added[0].id);
+      const board = await window.__ZELVO__.invoke('create_board', { name: args[1] });
+      await window.__ZELVO__.invoke('add_to_board', { id: board, itemIds: saves.slice(0, args[2]) });
+      await refreshAll();
+      await setView({ kind: 'board', id: board, name: args[1] });
+      return { board, saves };`, files, name, placed);
+    await until(`Board.root && Board.loadedId === ${p.board} && Board.items.length === ${placed}`);
+    await run('Board.pan = { x: 520, y: 120 }; Board.zoom = 0.5; Board.apply(false); return true;');
+    p.keys = await run('return args[0].map((s) => { const b = Board.items.find((x) => x.item.id === s); return b && "i" + b.id; });', p.saves);
+    await drawn(app.s, 'Board.root');
+    return p;
+  }
+  // Picture `k` dragged by (dx, 0) on the screen with the real pointer.
+  async function dragPicture(k, dx) {
+    const x0 = await run(`return Board.item("${k}").x;`);
+    const [x, y] = await screenCentre(app.s, `Board.els.get("${k}")`);
+    xdo('mousemove', x, y, 'sleep', 0.15, 'mousedown', 1);
+    for (let i = 1; i <= 4; i++) xdo('mousemove', x + (dx * i) / 4, y, 'sleep', 0.05);
+    xdo('mouseup', 1);
+    await until(`!Board.op && Board.item("${k}").x !== ${x0}`);
+    return run(`return Board.item("${k}").x;`);
+  }
+  const stored = async (board) => rows(app.s, `SELECT id, item_id, x, y FROM board_items WHERE board_id = ${board} ORDER BY id`);
+  const button = (act) => `Board.root.querySelector('.bhist [data-act="${act}"]')`;
+
+  test('a picture placed from the library panel after an Undo stays placed and stored through Redo, Ctrl+Y and Ctrl+Shift+Z', async () => {
+    const p = await boardOfOwn('redo', 2, 1);
+    const [a] = p.keys;
+    const c = p.saves[1];
+    const at = await run(`return Board.item("${a}").x;`);
+    await dragPicture(a, 80);
+    await clickElement(app.s, button('undo'));
+    await until(`Board.item("${a}").x === ${at}`);
+    const tile = `document.querySelector('.blib-tile[data-id="${c}"]')`;
+    xdo('key', 'i');
+    await until(`Board.lib && !!${tile}`);
+    await drawn(app.s, 'Board.lib.el');
+    await clickElement(app.s, tile);
+    await until(`Board.items.some((b) => b.item.id === "${c}") && !Board.placing.size`);
+    await pause(1000);
+    await run('await Board.flushAll(); return true;');
+    const placed = await stored(p.board);
+    assert.deepEqual(placed.map((r) => r.item_id), p.saves, 'C placed and stored');
+    await clickElement(app.s, button('redo'));
+    xdo('key', 'ctrl+y');
+    xdo('key', 'ctrl+shift+z');
+    await pause(1500);
+    await run('await Board.flushAll(); return true;');
+    assert.deepEqual([await stored(p.board), await run(`return [Board.items.length, Board.item("${a}").x];`)], [placed, [2, at]], 'C still placed, A where the Undo put it');
+    await screenshot(app.s, 'board-redo-after-placing');
+  });
+
+  test('a picture moved twice, Undo clicked once, another picture clicked: Enter undoes nothing more, and the store keeps the first move', async () => {
+    const p = await boardOfOwn('enter', 2, 2);
+    const [a, b] = p.keys;
+    await dragPicture(a, 80);
+    const first = await run(`return Board.item("${a}").x;`);
+    await dragPicture(a, 80);
+    await clickElement(app.s, button('undo'));
+    await until(`Board.item("${a}").x === ${first}`);
+    await clickElement(app.s, `Board.els.get("${b}")`);
+    await until(`Board.selected.size === 1 && Board.selected.has("${b}")`);
+    xdo('key', 'Return');
+    xdo('key', 'space');
+    await pause(1000);
+    await run('await Board.flushAll(); return true;');
+    const row = (await stored(p.board)).find((r) => 'i' + r.id === a);
+    assert.deepEqual([await run(`return [Board.item("${a}").x, Board.undoStack.length];`), row.x], [[first, 1], first]);
   });
 
   test('the library panel drops a save moved to the Trash from the viewer; a click on its tile before that is refused with a card, and nothing is placed', async () => {
