@@ -1,6 +1,7 @@
-// A locked picture in the real window, with real pointer and keys (xdotool)
-// and the library's database read after: Select all and Delete take the rest
-// and keep it, and Ctrl+Z brings back the note they took.
+// A whiteboard in the real window, with real pointer and keys (xdotool) and
+// the library's database read after: Select all and Delete take the rest and
+// keep a locked picture, and Ctrl+Z brings back the note they took; Ctrl+D of
+// a connector held at both ends stores copies that lie apart from it.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -9,7 +10,7 @@ import { carded, HELLO_NOTE as NOTE } from './lib/board-page.mjs';
 import { ROOT } from './lib/browser.mjs';
 import { clickElement, missing, pause, rows, run as runIn, screenCentre, until as untilIn, windowForSuite, xdo } from './lib/window-app.mjs';
 
-describe('a locked picture in the real window', { skip: missing }, () => {
+describe('what a sweeping key leaves on a whiteboard in the real window', { skip: missing }, () => {
   const app = windowForSuite();
   const until = (expr, ms = 20_000) => untilIn(app.s, expr, ms);
   const run = (body, ...args) => runIn(app.s, body, ...args);
@@ -72,5 +73,44 @@ describe('a locked picture in the real window', { skip: missing }, () => {
     await run('await Board.flushAll(); return true;');
     assert.deepEqual((await doc()).map((n) => n.id).sort(), [NOTE.id, made].sort());
     assert.deepEqual(await placements(), [a.id]);
+  });
+
+  test('Ctrl+D twice of a connector from a note to a picture stores two free copies, each apart from it', async () => {
+    const board = await run(`
+      const [save] = await window.__ZELVO__.invoke('list_items', { query: { view: 'all', sort: 'newest' } });
+      const id = await window.__ZELVO__.invoke('create_board', { name: 'Joined' });
+      await window.__ZELVO__.invoke('add_to_board', { id, itemIds: [save.id] });
+      await window.__ZELVO__.invoke('save_board_doc', { id, doc: JSON.stringify([args[0]]) });
+      await refreshAll();
+      await setView({ kind: 'board', id, name: 'Joined' });
+      return id;`, { ...NOTE, x: 800, y: 0 });
+    await until('Board.root && Board.items.length === 1 && Board.els.size === 2');
+    await run('Board.pan = { x: 100, y: 100 }; Board.zoom = 0.5; Board.apply(false); return true;');
+    const k = await run('return "i" + Board.items[0].id;');
+    // Drawn with the line tool from the note to the picture.
+    xdo('key', 'l');
+    await until('Board.tool === "shape"');
+    const [fx, fy] = await screenCentre(app.s, `Board.els.get("${NOTE.id}")`);
+    const [tx, ty] = await screenCentre(app.s, `Board.els.get("${k}")`);
+    xdo('mousemove', fx, fy, 'sleep', 0.15, 'mousedown', 1);
+    for (let i = 1; i <= 6; i++) xdo('mousemove', Math.round(fx + ((tx - fx) * i) / 6), Math.round(fy + ((ty - fy) * i) / 6), 'sleep', 0.05);
+    xdo('mouseup', 1);
+    await until(`Board.lines().length === 1 && Board.lines()[0].b.k === "${k}" && Board.selected.size === 1`);
+    xdo('key', 'v');
+    const line = await run('return Board.lines()[0].id;');
+    xdo('key', 'ctrl+d');
+    await until('Board.lines().length === 2');
+    xdo('key', 'ctrl+d');
+    await until('Board.lines().length === 3');
+    await run('await Board.flushAll(); return true;');
+    const kept = JSON.parse((await rows(app.s, `SELECT doc FROM boards WHERE id = ${board}`))[0].doc).filter((n) => n.t === 'line');
+    assert.equal(kept.length, 3);
+    const original = kept.find((n) => n.id === line);
+    assert.deepEqual([original.a.k, original.b.k], [NOTE.id, k]);
+    const copies = kept.filter((n) => n !== original);
+    // Where each lies as drawn from what is stored.
+    const places = await run('return args[0].map((id) => Board.ends(Board.node(id)).map((p) => [Math.round(p.x), Math.round(p.y)]));', kept.map((n) => n.id));
+    assert.equal(new Set(places.map((p) => JSON.stringify(p))).size, 3, JSON.stringify(places));
+    for (const c of copies) assert.deepEqual([c.a.k, c.b.k], [undefined, undefined], 'a copy holds nothing');
   });
 });

@@ -11,6 +11,8 @@ const QUICK_CLEAR = 20;
 const OPPOSITE = { n: 's', s: 'n', e: 'w', w: 'e' };
 
 const deepCopy = (v) => JSON.parse(JSON.stringify(v));
+// A connector end held on an element not among `keys` (a Set or a Map).
+const holdsOther = (e, keys) => !!e && typeof e.k === 'string' && !keys.has(e.k);
 
 Object.assign(Board, {
   dupBusy: false,
@@ -164,12 +166,20 @@ Object.assign(Board, {
     return map;
   },
 
-  cloneLine(n, a, b, map, off = { x: 0, y: 0 }) {
+  // A copy of connector n with ends a and b: an end held on a copied element
+  // holds its copy, a free end moves by off. With `free`, an end held on an
+  // element not copied lets go where it is drawn and moves by off too.
+  cloneLine(n, a, b, map, off = { x: 0, y: 0 }, free = false) {
     const c = deepCopy(n);
     c.id = nid();
-    const end = (e) => {
+    const drawn = free ? this.ends(n) : [];
+    const end = (e, i) => {
       const o = deepCopy(e || {});
-      if (typeof o.k === 'string') {
+      if (typeof o.k === 'string' && !map.has(o.k) && drawn[i]) {
+        for (const f of Object.keys(o)) delete o[f];
+        o.x = drawn[i].x + off.x;
+        o.y = drawn[i].y + off.y;
+      } else if (typeof o.k === 'string') {
         if (map.has(o.k)) o.k = map.get(o.k);
       } else {
         o.x = num(o.x) + off.x;
@@ -177,8 +187,8 @@ Object.assign(Board, {
       }
       return o;
     };
-    c.a = end(a);
-    c.b = end(b);
+    c.a = end(a, 0);
+    c.b = end(b, 1);
     return c;
   },
 
@@ -213,7 +223,9 @@ Object.assign(Board, {
       for (const k of keys) {
         const n = this.node(k);
         if (!n || n.t !== 'line') continue;
-        const c = this.cloneLine(n, n.a, n.b, map, off);
+        // Held at both ends on elements that are not copied, a copy would
+        // lie on it unseen: it is laid off by the step, free, as a free one's.
+        const c = this.cloneLine(n, n.a, n.b, map, off, holdsOther(n.a, map) && holdsOther(n.b, map));
         c.z = ++z;
         this.nodes.push(c);
         map.set(k, c.id);
@@ -249,16 +261,18 @@ Object.assign(Board, {
       map.set(m.k, c.id);
       fresh.add(c.id);
     }
+    const moving = new Set(op.list.map((m) => m.k));
     const newLines = [];
     for (const m of op.list) {
       const n = this.node(m.k);
-      if (!n || n.t !== 'line') continue;
+      // Held at both ends on elements that stay, it stays too: a copy left
+      // behind would lie on it unseen.
+      if (!n || n.t !== 'line' || (holdsOther(m.a, moving) && holdsOther(m.b, moving))) continue;
       const c = this.cloneLine(n, m.a, m.b, map);
       this.nodes.push(c);
       newLines.push({ c, a: m.a, b: m.b });
       fresh.add(c.id);
     }
-    const moving = new Set(op.list.map((m) => m.k));
     const handOver = (mp) => {
       for (const n of this.lines()) {
         if (moving.has(n.id) || fresh.has(n.id)) continue;
