@@ -35,7 +35,8 @@ constexpr std::array<FormatInfo, 15> FORMATS = {{
 
 // The major brand of an ISO media file's "ftyp" box: still pictures of HEVC
 // (or, for "mif1" and "msf1", of any codec libheif reads) and of AV1.
-constexpr std::string_view HEIF_BRANDS[] = {"heic", "heix", "heim", "heis", "hevc", "hevx", "hevm", "hevs", "mif1", "msf1"};
+constexpr std::string_view HEIF_BRANDS[] = {"heic", "heix", "heim", "heis", "hevc",
+                                            "hevx", "hevm", "hevs", "mif1", "msf1"};
 constexpr std::string_view AVIF_BRANDS[] = {"avif", "avis"};
 
 const FormatInfo& info(ImageFormat f) { return FORMATS[std::size_t(f)]; }

@@ -77,6 +77,8 @@ TEST(WebLinks, UrlOriginIsTheAuthority) {
   EXPECT_EQ(url_origin("http://user@host:8080"), "user@host:8080");
   EXPECT_EQ(url_origin("example.com/path/x"), "example.com");
   EXPECT_EQ(url_origin("https://"), "");
+  EXPECT_EQ(url_origin("https://h.com?next=a/b"), "h.com");  // a query or fragment right after the host
+  EXPECT_EQ(url_origin("https://h.com:8080#top/x"), "h.com:8080");
 }
 
 TEST(WebLinks, ResolveLinkAgainstThePage) {
@@ -90,11 +92,70 @@ TEST(WebLinks, ResolveLinkAgainstThePage) {
       {"//cdn.h.com/a.png", "https://h.com/p/q.html", "https://cdn.h.com/a.png"},
       {"//cdn.h.com/a.png", "http://h.com/p/q.html", "http://cdn.h.com/a.png"},
       {"https://other.com/x.jpg", "http://h.com/p/q.html", "https://other.com/x.jpg"},
-      {"  ../a.png ", "https://h.com/p/q.html?x=1/2", "https://h.com/p/q.html?x=1/../a.png"},
-      {"a.png", "https://h.com", "https://a.png"},
+      {"  ../a.png ", "https://h.com/p/q.html?x=1/2", "https://h.com/a.png"},
+      {"a.png", "https://h.com", "https://h.com/a.png"},
+      // Another scheme is never followed: the answer stays a web link on the page's host.
       {"javascript:alert(1)", "https://h.com/p/", "https://h.com/p/javascript:alert(1)"},
+      // The page's query and fragment are no folder, even when they hold a "/".
+      {"../../direct.png", "https://h.com/blog/2024/post.html?from=news/today", "https://h.com/direct.png"},
+      {"../../direct.png", "https://h.com/blog/2024/post.html#comments/2", "https://h.com/direct.png"},
+      {"a.png", "https://h.com?next=x/y", "https://h.com/a.png"},
+      {"/a.png", "https://h.com?next=x/y", "https://h.com/a.png"},
+      {"?page=2", "https://h.com", "https://h.com?page=2"},
+      {"#top", "https://h.com/p/q.html?x=1#old", "https://h.com/p/q.html?x=1#top"},
+      {"//cdn.h.com/x/../a.png?v=1/2", "https://h.com/p/", "https://cdn.h.com/a.png?v=1/2"},
+      {"https://other.com/x/./y/../z.jpg", "http://h.com/", "https://other.com/x/z.jpg"},
   };
   for (const Case& c : cases) EXPECT_EQ(resolve_link(c.href, c.page), c.want) << c.href << " on " << c.page;
+}
+
+// The examples of RFC 3986 (5.4.1 and 5.4.2) on its own base, but for "g:h",
+// another scheme, which is never followed (above).
+TEST(WebLinks, ResolveLinkAsBrowsersDo) {
+  const char* base = "http://a/b/c/d;p?q";
+  const std::pair<const char*, const char*> cases[] = {
+      {"g", "http://a/b/c/g"},
+      {"./g", "http://a/b/c/g"},
+      {"g/", "http://a/b/c/g/"},
+      {"/g", "http://a/g"},
+      {"//g", "http://g"},
+      {"?y", "http://a/b/c/d;p?y"},
+      {"g?y", "http://a/b/c/g?y"},
+      {"#s", "http://a/b/c/d;p?q#s"},
+      {"g#s", "http://a/b/c/g#s"},
+      {"g?y#s", "http://a/b/c/g?y#s"},
+      {";x", "http://a/b/c/;x"},
+      {"g;x", "http://a/b/c/g;x"},
+      {"g;x?y#s", "http://a/b/c/g;x?y#s"},
+      {"", "http://a/b/c/d;p?q"},
+      {".", "http://a/b/c/"},
+      {"./", "http://a/b/c/"},
+      {"..", "http://a/b/"},
+      {"../", "http://a/b/"},
+      {"../g", "http://a/b/g"},
+      {"../..", "http://a/"},
+      {"../../", "http://a/"},
+      {"../../g", "http://a/g"},
+      {"../../../g", "http://a/g"},
+      {"../../../../g", "http://a/g"},
+      {"/./g", "http://a/g"},
+      {"/../g", "http://a/g"},
+      {"g.", "http://a/b/c/g."},
+      {".g", "http://a/b/c/.g"},
+      {"g..", "http://a/b/c/g.."},
+      {"..g", "http://a/b/c/..g"},
+      {"./../g", "http://a/b/g"},
+      {"./g/.", "http://a/b/c/g/"},
+      {"g/./h", "http://a/b/c/g/h"},
+      {"g/../h", "http://a/b/c/h"},
+      {"g;x=1/./y", "http://a/b/c/g;x=1/y"},
+      {"g;x=1/../y", "http://a/b/c/y"},
+      {"g?y/./x", "http://a/b/c/g?y/./x"},
+      {"g?y/../x", "http://a/b/c/g?y/../x"},
+      {"g#s/./x", "http://a/b/c/g#s/./x"},
+      {"g#s/../x", "http://a/b/c/g#s/../x"},
+  };
+  for (const auto& [href, want] : cases) EXPECT_EQ(resolve_link(href, base), want) << '"' << href << '"';
 }
 
 TEST(Html, DecodeEntitiesInOrder) {

@@ -126,7 +126,7 @@ vips::VImage black_disc(std::uint32_t side) {
   const double mid = (side - 1) / 2.0, radius = side * 0.375;
   for (std::uint32_t y = 0; y < side; ++y)
     for (std::uint32_t x = 0; x < side; ++x)
-      px[(std::size_t(y) * side + x) * 4 + 3] = (x - mid) * (x - mid) + (y - mid) * (y - mid) <= radius * radius ? 255 : 0;
+      if ((x - mid) * (x - mid) + (y - mid) * (y - mid) <= radius * radius) px[(std::size_t(y) * side + x) * 4 + 3] = 255;
   return fixtures::image(px, side, side, 4);
 }
 
@@ -190,6 +190,28 @@ TEST_F(ImportFromLink, HeicAndAvifPicturesAreConvertedAsFromDisk) {
   ImportResult from_disk = import_files(*lib.state, nullptr, {file.string()}, std::nullopt);
   EXPECT_EQ(from_disk.duplicates, std::vector<std::string>{photo_id});
   EXPECT_TRUE(from_disk.added.empty() && from_disk.failed.empty());
+}
+
+// The page's query and fragment take no part in its preview picture's address.
+TEST_F(ImportFromLink, APreviewPictureIsFoundBesideAPageWithAQueryOrFragment) {
+  server.route("/blog/2024/post.html",
+               served(R"(<title>Post</title><meta property="og:image" content="../../direct.png">)", "text/html"));
+  server.route("/direct.png", served(test::make_png(13, 11, 5), "image/png"));
+  const std::string pages[] = {server.url("/blog/2024/post.html?from=news/today"),
+                               server.url("/blog/2024/post.html#comments/2")};
+  for (const std::string& page : pages) {
+    SCOPED_TRACE(page);
+    ImportResult r = import(page);
+    EXPECT_EQ(r.failed, std::vector<std::string>{});
+    ASSERT_EQ(r.added.size() + r.duplicates.size(), 1u);
+    if (!r.added.empty()) {
+      EXPECT_EQ(r.added[0].width, 13);
+    }
+  }
+  std::vector<std::string> asked;
+  for (const auto& req : server.requests()) asked.push_back(req.target);
+  EXPECT_EQ(asked, (std::vector<std::string>{"/blog/2024/post.html?from=news/today", "/direct.png",
+                                             "/blog/2024/post.html", "/direct.png"}));
 }
 
 // A link import belongs to the workspace it began in: a switch during the
