@@ -19,4 +19,8 @@ std::string url_origin(std::string_view link);
 // answer is always a web link.
 std::string resolve_link(std::string_view href, std::string_view page_link);
 
+// Each "%" and two hex digits as the byte they name; a "%" without them stays
+// as it is. The bytes may be no UTF-8.
+std::string percent_decode(std::string_view text);
+
 }  // namespace zelvo::web

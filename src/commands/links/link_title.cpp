@@ -14,7 +14,9 @@ std::string title_from_url(std::string_view link) {
   std::string_view rest = link.substr(0, link.find_first_of("?#"));
   while (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
   if (auto slash = rest.rfind('/'); slash != std::string_view::npos) rest = rest.substr(slash + 1);
-  std::string_view stem = rest.substr(0, rest.rfind('.'));
+  // Decoded only now: an escaped "/", "?" or "#" belongs to the name.
+  const std::string name = utf8_lossy(web::percent_decode(rest));
+  std::string_view stem = trim_white_space(std::string_view(name).substr(0, name.rfind('.')));
   if (!stem.empty() && looks_generated(stem)) return "";
   std::string spaced(stem);
   for (char& c : spaced) {

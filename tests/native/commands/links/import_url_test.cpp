@@ -214,6 +214,22 @@ TEST_F(ImportFromLink, APreviewPictureIsFoundBesideAPageWithAQueryOrFragment) {
                                              "/blog/2024/post.html", "/direct.png"}));
 }
 
+// A title made from the link is the name as written: escapes decoded.
+TEST_F(ImportFromLink, ALinksTitleIsItsDecodedName) {
+  server.route("/caf%C3%A9%20photo%20%231.jpg", served(test::make_jpeg(12, 8), "image/jpeg"));
+  ImportResult r = import(server.url("/caf%C3%A9%20photo%20%231.jpg?from=a%20b/c.png#d/e.png"));
+  EXPECT_EQ(r.failed, std::vector<std::string>{});
+  ASSERT_EQ(r.added.size(), 1u);
+  auto db = lock_db(*lib.state);
+  ASSERT_TRUE(db.ok()) << db.error().text;
+  auto stmt = db->conn().prepare("SELECT title FROM items WHERE id = ?1");
+  ASSERT_TRUE(stmt.ok()) << stmt.error().text;
+  stmt->bind(1, std::string_view(r.added[0].id));
+  auto row = stmt->step();
+  ASSERT_TRUE(row.ok() && *row);
+  EXPECT_EQ(stmt->get_text(0), "caf\xC3\xA9 photo #1");
+}
+
 // A link import belongs to the workspace it began in: a switch during the
 // download stores nothing in the workspace switched to.
 TEST_F(ImportFromLink, AWorkspaceSwitchDuringTheDownloadStoresNothingInTheOtherWorkspace) {
