@@ -9,27 +9,34 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { INPUT_DOC, openBoardDoc, storedDoc } from './lib/board-page.mjs';
 import { openGallery, startPage } from './lib/browser.mjs';
-import { centreAtRest, clickCentre, until } from './lib/clock.mjs';
-import { centreSteady } from './lib/steady.mjs';
+import { centreAtRest, clickAtRest, until } from './lib/clock.mjs';
+import { centreSteady, waitSteady } from './lib/steady.mjs';
 
 let h;
 before(async () => { h = await startPage(); });
 after(async () => { await h.close(); });
 
-// Two frames after the last event: whatever the clicks start has started.
-const frames = (page) => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+// A real double click on the element's middle once it stands still.
+const dblclickSteady = async (page, target) => {
+  const p = await centreSteady(page, target);
+  await page.mouse.dblclick(p.x, p.y);
+};
+// What the clicks opened, once it stands still: an overlay the second press
+// closed again never does, and fails the wait.
+const openSteady = (page, target) => waitSteady(page, target);
+// The viewer opened and at rest: a zoom by the second press has been drawn.
+const viewerAtRest = (page) => page.waitForFunction(() => Viewer.isOpen && !Viewer.busy && Viewer.img
+  && Viewer.img.getAnimations().every((a) => a.playState !== 'running'), null, { timeout: 30000 });
 const groupsNamed = (page, cmd, name) => page.evaluate(async ([c, n]) => (await JorvaMock.call(c)).filter((g) => g.name === n).length, [cmd, name]);
 
 describe('a double click that opens an overlay', () => {
   test('on a gallery picture: the viewer opens and stays at its fitted size', async () => {
     const { page, context, errors } = await openGallery(h);
-    const tile = page.locator('.tile').nth(1);
-    await tile.dblclick();
-    await frames(page);
+    await dblclickSteady(page, page.locator('.tile').nth(1));
+    await viewerAtRest(page);
     assert.deepEqual(await page.evaluate(() => [Viewer.isOpen, Math.round(Viewer.zoom.s * 100)]), [true, 100]);
     // A later double click on the picture still zooms in, as before.
-    await page.waitForFunction(() => Viewer.img && Viewer.img.getAnimations().every((a) => a.playState !== 'running'));
-    await page.locator('#viewer .viewer-img').dblclick();
+    await dblclickSteady(page, '#viewer .viewer-img');
     await page.waitForFunction(() => Viewer.zoom.s > 1.001);
     assert.deepEqual(errors, []);
     await context.close();
@@ -47,7 +54,7 @@ describe('a double click that opens an overlay', () => {
     await page.waitForTimeout(600);
     await page.mouse.down({ clickCount: 2 });
     await page.mouse.up({ clickCount: 2 });
-    await frames(page);
+    await viewerAtRest(page);
     assert.deepEqual(await page.evaluate(() => [Viewer.isOpen, Math.round(Viewer.zoom.s * 100)]), [true, 100]);
     assert.deepEqual(errors, []);
     await context.close();
@@ -63,13 +70,13 @@ describe('a double click that opens an overlay', () => {
     test(`on “${c.what}”: the name dialog stays and takes the name typed`, async () => {
       const { page, context, errors } = await openGallery(h);
       await page.evaluate((v) => setView({ kind: v }), c.view);
-      const button = page.locator(c.button).first();
-      await button.waitFor();
-      await button.dblclick();
-      await frames(page);
-      assert.equal(await page.evaluate(() => !document.querySelector('#modal').hidden
-        && !document.querySelector('#modal').classList.contains('closing')
-        && document.activeElement === document.querySelector('#modal .dialog-field')), true);
+      // The button may still be entering with its card.
+      await dblclickSteady(page, c.button);
+      await openSteady(page, '#modal .dialog');
+      assert.deepEqual(await page.evaluate(() => [!document.querySelector('#modal').hidden,
+        document.querySelector('#modal').classList.contains('closing'),
+        document.querySelectorAll('#modal .dialog').length,
+        document.activeElement === document.querySelector('#modal .dialog-field')]), [true, false, 1, true]);
       await page.keyboard.type('Double');
       await page.keyboard.press('Enter');
       await page.waitForFunction(([cmd]) => JorvaMock.call(cmd).then((l) => l.some((g) => g.name === 'Double')), [c.cmd]);
@@ -86,20 +93,19 @@ describe('a double click that opens an overlay', () => {
       await refreshMeta();
       await setView({ kind: 'trash' });
     });
-    const button = page.locator('.sb-tool[data-sa="empty"]');
     // The bar slides in: the pointer goes where the button has come to rest.
-    await button.click({ trial: true });
+    const p = await centreSteady(page, '.sb-tool[data-sa="empty"]');
     // The dialog waits for the counts: it opens between the two presses, as
     // it does in the window.
-    const box = await button.boundingBox();
-    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.move(p.x, p.y);
     await page.mouse.down();
     await page.mouse.up();
-    await page.waitForFunction(() => document.querySelector('#modal .dialog-title')?.textContent === 'Empty Trash?');
+    await page.waitForFunction(() => document.querySelector('#modal .dialog-title')?.textContent === 'Empty Trash?', null, { timeout: 30000 });
     await page.mouse.down({ clickCount: 2 });
     await page.mouse.up({ clickCount: 2 });
-    await frames(page);
-    assert.equal(await page.evaluate(() => !document.querySelector('#modal').classList.contains('closing')), true);
+    await openSteady(page, '#modal .dialog');
+    assert.deepEqual(await page.evaluate(() => [document.querySelector('#modal').classList.contains('closing'),
+      document.querySelector('#modal .dialog-title').textContent]), [false, 'Empty Trash?']);
     await page.click('#modal .dialog-btn.confirm');
     await page.waitForFunction(() => JorvaMock.call('counts').then((c) => c.trash === 0));
     assert.deepEqual(errors, []);
@@ -111,14 +117,14 @@ describe('a double click that opens an overlay', () => {
   test('on a menu’s button whose menu opens during the second press, released late: the menu stays open', async () => {
     const { page, context, errors } = await openGallery(h);
     await page.evaluate(() => JorvaMock.hold('list_libraries'));
-    const box = await page.locator('#btn-settings').boundingBox();
-    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+    const p = await centreSteady(page, '#btn-settings');
+    await page.mouse.click(p.x, p.y);
     await page.mouse.down({ clickCount: 2 });
     await page.evaluate(() => JorvaMock.release('list_libraries'));
-    await page.waitForFunction(() => !Menu.el.hidden);
+    await page.waitForFunction(() => !Menu.el.hidden, null, { timeout: 30000 });
     await page.waitForTimeout(600);
     await page.mouse.up({ clickCount: 2 });
-    await frames(page);
+    await openSteady(page, '#menu');
     assert.equal(await page.isVisible('#menu'), true);
     assert.deepEqual(errors, []);
     await context.close();
@@ -126,8 +132,8 @@ describe('a double click that opens an overlay', () => {
 
   test('on a menu’s button: the menu stays open', async () => {
     const { page, context, errors } = await openGallery(h);
-    await page.dblclick('#btn-settings');
-    await frames(page);
+    await dblclickSteady(page, '#btn-settings');
+    await openSteady(page, '#menu');
     assert.equal(await page.isVisible('#menu'), true);
     assert.deepEqual(errors, []);
     await context.close();
@@ -143,10 +149,7 @@ describe('a double click on an entry that closes its popover or menu', () => {
   });
   after(async () => { await context.close(); });
 
-  const centre = async (sel) => {
-    const r = await page.locator(sel).first().boundingBox();
-    return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
-  };
+  const centre = (sel) => centreAtRest(page, sel);
   // What the board holds: its elements, what is selected and written in.
   const board = () => page.evaluate(() => ({
     nodes: Board.nodes.map((n) => n.id).sort(),
@@ -157,16 +160,16 @@ describe('a double click on an entry that closes its popover or menu', () => {
   // open: brings up the popover or menu; entry: the entry double-clicked;
   // then: what the one click picked.
   const CASES = [
-    { what: 'a note colour', open: () => clickCentre(page, '.btools [data-pop="note"]'), entry: '.bpop [data-color="#c6e2ff"]',
+    { what: 'a note colour', open: () => clickAtRest(page, '.btools [data-pop="note"]'), entry: '.bpop [data-color="#c6e2ff"]',
       then: () => page.evaluate(() => [Board.tool, Board.opts.color]), picked: ['note', '#c6e2ff'] },
-    { what: 'an emoji stamp', open: () => clickCentre(page, '.btools [data-pop="stamp"]'), entry: '.bpop-grid .bpop-emoji',
+    { what: 'an emoji stamp', open: () => clickAtRest(page, '.btools [data-pop="stamp"]'), entry: '.bpop-grid .bpop-emoji',
       then: () => page.evaluate(() => Board.tool), picked: 'stamp' },
-    { what: 'the rectangle', open: () => clickCentre(page, '.btools [data-pop="shape"]'), entry: '.bpop [data-shape="rect"]',
+    { what: 'the rectangle', open: () => clickAtRest(page, '.btools [data-pop="shape"]'), entry: '.bpop [data-shape="rect"]',
       then: () => page.evaluate(() => [Board.tool, Board.opts.shape]), picked: ['shape', 'rect'] },
     { what: 'a font in the context bar\'s popover',
       open: async () => {
         await page.evaluate(() => Board.setSel(['nNote']));
-        await clickCentre(page, '.bctx [data-pop="font"]');
+        await clickAtRest(page, '.bctx [data-pop="font"]');
       },
       entry: '.bcpop [data-v="serif"]',
       then: () => page.evaluate(() => Board.node('nNote').font), picked: 'serif' },
@@ -225,8 +228,9 @@ describe('a double click that closes a dialog', () => {
       return !!tile;
     }, [x, y]), true, 'a gallery picture lies under the backdrop');
     await page.mouse.dblclick(x, y);
-    await frames(page);
-    await page.waitForTimeout(300);
+    // Closed, and at rest: a viewer the second press opened would be opening.
+    await page.waitForFunction(() => document.querySelector('#modal').hidden
+      && document.getAnimations().every((a) => a.playState !== 'running'), null, { timeout: 30000 });
     assert.deepEqual(await page.evaluate(() => [document.querySelector('#modal').inert, Viewer.isOpen, S.selected.size]), [true, false, 0]);
     assert.deepEqual(errors, []);
     await context.close();
