@@ -119,16 +119,27 @@ TEST_F(ClipboardCommands, FilesComeFirstThenThePictureThenALink) {
   EXPECT_EQ((*twice)["duplicates"], Json::array({(*picture)["added"][0]["id"]}));
 }
 
-TEST_F(ClipboardCommands, ACopiedLinkIsImportedWithoutProgressEvents) {
+// The page shows a pasted link's download from its first event, which names
+// the link before the server answers; each event carries the call's token.
+TEST_F(ClipboardCommands, ACopiedLinkIsImportedWithItsProgressEvents) {
   test::HttpTestServer server;
   serve_copied_link(server);
-  clipboard.text = "   " + server.url("/copied-link.png") + "  ";
-  Answer a = call("paste_clipboard");
+  const std::string link = server.url("/copied-link.png");
+  clipboard.text = "   " + link + "  ";
+  Answer a = call("paste_clipboard", Json{{"collectionId", nullptr}, {"token", "link-3"}});
   ASSERT_TRUE(a.ok()) << a.error().text;
   ASSERT_EQ((*a)["added"].size(), 1u) << a->dump();
-  EXPECT_EQ((*a)["added"][0]["sourceUrl"], server.url("/copied-link.png"));
+  EXPECT_EQ((*a)["added"][0]["sourceUrl"], link);
   EXPECT_EQ((*a)["added"][0]["title"], "copied link");
-  EXPECT_TRUE(events.events().empty());
+  const auto seen = events.events();
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_EQ(seen.front().second, (Json{{"done", 0}, {"total", nullptr}, {"token", "link-3"}, {"url", link}}));
+  for (const auto& [name, payload] : seen) {
+    EXPECT_EQ(name, "link-progress");
+    EXPECT_EQ(payload["token"], "link-3");
+    EXPECT_EQ(payload["url"], link);
+  }
+  EXPECT_TRUE(seen.back().second["total"].is_number());
 }
 
 // A paste belongs to the workspace it began in: a switch while the clipboard's
