@@ -7,6 +7,7 @@
 import assert from 'node:assert/strict';
 import { beforeEach, describe, test } from 'node:test';
 import { boardPoint, centreOf, galleryForFile, INPUT_DOC, openBoardDoc } from './lib/board-page.mjs';
+import { clickSteady } from './lib/steady.mjs';
 
 const g = galleryForFile();
 const openBoard = () => openBoardDoc(g.page, INPUT_DOC);
@@ -159,7 +160,7 @@ describe('the board\'s input', () => {
 describe('a button pressed before a press on the canvas', () => {
   beforeEach(openBoard);
   const page = () => g.page;
-  const press = (sel) => page().locator(sel).first().boundingBox().then((b) => page().mouse.click(b.x + b.width / 2, b.y + b.height / 2));
+  const press = (sel) => clickSteady(page(), sel);
   const stored = () => page().evaluate(async () => {
     await Board.flushAll();
     return (await JorvaMock.call('board_items', { id: 1 })).map((b) => [b.id, b.x, b.y]).sort((p, q) => p[0] - q[0]);
@@ -189,7 +190,13 @@ describe('a button pressed before a press on the canvas', () => {
 
   // Each button and what shows whether it acted again; the canvas pressed
   // with the left button or dragged with the middle one.
-  const empty = () => at(1300, 1100);
+  // Empty canvas between the notes and the share popover; answers the point
+  // once nothing else (a card, a panel) lies on it.
+  const empty = async () => {
+    const p = await at(900, 750);
+    await page().waitForFunction(([x, y]) => !document.elementFromPoint(x, y).closest('#toasts, .blib, .bglass, .bhead, .bshare-pop, .bpop'), [p.x, p.y]);
+    return p;
+  };
   const BUTTONS = {
     'Saves (the library panel) clicked, then the canvas': { press: () => press('[data-pop="library"]') },
     'Zoom in clicked, then the canvas': { press: () => press('[data-act="zoom-in"]') },
@@ -225,6 +232,16 @@ describe('a button pressed before a press on the canvas', () => {
       assert.deepEqual(await state(), was, key === ' ' ? 'Space' : key);
     }
     assert.equal(await page().evaluate(() => !!document.activeElement.closest('.board button')), false, 'no button of the board keeps the focus');
+  });
+
+  // Space is the board's hand wherever the focus is, so only Enter presses a button.
+  test('after a press on the canvas, Zoom in reached with Tab still takes Enter', async () => {
+    const p = await empty();
+    await page().mouse.click(p.x, p.y);
+    for (let i = 0; i < 40 && !(await page().evaluate(() => document.activeElement.matches('[data-act="zoom-in"]'))); i++) await page().keyboard.press('Tab');
+    const z0 = await page().evaluate(() => Board.zoom);
+    await page().keyboard.press('Enter');
+    assert.equal(await page().evaluate(() => Board.zoom), z0 * 1.25);
   });
 });
 
