@@ -71,11 +71,9 @@ std::optional<std::uint64_t> library_generation(AppState& state, std::uint64_t c
 
 Status import_image(AppState& state, std::span<const std::uint8_t> bytes, const ImportInfo& info,
                     ImportResult& result) {
-  // Bytes from a link, a paste or a drag take the step a file's took when it was read.
-  std::string claimed = info.ext;
-  for (char& c : claimed)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  auto converted = ZELVO_TRY(convert_picture(bytes, claimed, ReadPurpose::Import));
+  // Bytes from a link, a paste or a drag take the step a file's took when it
+  // was read, known by their content alone: a claim never steers decoding.
+  auto converted = ZELVO_TRY(convert_picture(bytes, "", ReadPurpose::Import));
   if (converted) bytes = converted->bytes;
   NewItem item;
   item.title = clean_import_title(info.title);

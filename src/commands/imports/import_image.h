@@ -34,8 +34,7 @@ namespace zelvo {
 
 // Where a picture comes from, as the caller knows it.
 struct ImportInfo {
-  std::string ext;  // claimed extension; names the stored original only, never steers decoding, but
-                    // for bytes of no known format claimed as heic, heif or avif (convert_picture)
+  std::string ext;         // claimed extension; names the stored original only, never steers decoding
   std::string title;       // proposed title; may be empty or machine-made (then none is stored)
   std::string source_url;  // the link the picture came from, or empty
   std::optional<std::int64_t> collection_id;  // file the save (new or duplicate) into this collection

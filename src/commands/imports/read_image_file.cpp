@@ -50,14 +50,11 @@ Status read_whole_file(const std::string& path, FileBytes& bytes) {
 Result<std::optional<media::Converted>> convert_picture(std::span<const std::uint8_t> bytes, std::string_view ext,
                                                         ReadPurpose purpose) {
   using Unchanged = std::optional<media::Converted>;
-  std::string kind;
-  if (auto format = media::sniff_format(bytes)) {
-    if (*format != media::ImageFormat::Heif && *format != media::ImageFormat::Avif) return Unchanged();
-    kind = media::is_converted_ext(ext) ? std::string(ext) : std::string(media::format_extension(*format));
-  } else if (media::is_converted_ext(ext)) {
-    kind = ext;  // a damaged file fails with the name it has
-  } else {
-    return Unchanged();
+  std::string_view kind = ext;
+  if (!media::is_converted_ext(ext)) {
+    const auto format = media::sniff_format(bytes);
+    if (format != media::ImageFormat::Heif && format != media::ImageFormat::Avif) return Unchanged();
+    kind = media::format_extension(*format);
   }
   const auto size = purpose == ReadPurpose::Preview ? media::ConvertSize::Preview : media::ConvertSize::Full;
   return Unchanged(ZELVO_TRY(media::convert_heif(bytes, kind, size)));

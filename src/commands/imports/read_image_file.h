@@ -52,9 +52,10 @@ Result<ImageFile> read_image_file(const std::string& path, ReadPurpose purpose);
 Status read_image_file_into(const std::string& path, ReadPurpose purpose, ImageFile& file);
 
 // The conversion of HEIC, HEIF and AVIF pictures, on bytes from anywhere:
-// known by their leading bytes, or by `ext` (lower case) when these name no
-// format at all. None for every other picture, which is stored as it is.
-// Failure: "can't convert ." + the extension.
+// those named so by `ext` (a file's, lower case; empty for bytes whose name
+// is only claimed), else those whose leading bytes are one. None for every
+// other picture, which is stored as it is. Failure: "can't convert ." + the
+// extension (the file's, else the recognised format's).
 Result<std::optional<media::Converted>> convert_picture(std::span<const std::uint8_t> bytes, std::string_view ext,
                                                         ReadPurpose purpose);
 
