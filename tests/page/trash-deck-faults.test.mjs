@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { noteCards, openGallery, startPage } from './lib/browser.mjs';
-import { clickAtRest, until } from './lib/clock.mjs';
+import { centreAtRest, clickAtRest, until } from './lib/clock.mjs';
 import { restOn } from './lib/steady.mjs';
 
 // Installs in the page a gate for a mock command: its next answers wait until
@@ -544,8 +544,9 @@ describe('Trash, collections, deck and settings under slow answers', () => {
     }
     // A command of the mock run to its answer, which comes on the stopped clock.
     const mockCall = async (page, cmd, args) => {
-      await page.evaluate(([c, a]) => { window.__answered = false; JorvaMock.call(c, a).then(() => { window.__answered = true; }); }, [cmd, args]);
+      await page.evaluate(([c, a]) => { window.__answered = false; JorvaMock.call(c, a).then((v) => { window.__answer = v; window.__answered = true; }); }, [cmd, args]);
       await until(page, () => window.__answered);
+      return page.evaluate(() => window.__answer);
     };
     const deleteForever = (page, ids) => mockCall(page, 'delete_forever', { ids });
     // The first `n` saves moved to the Trash, and the Trash shown.
@@ -600,6 +601,42 @@ describe('Trash, collections, deck and settings under slow answers', () => {
       assert.deepEqual(errors, []);
       await context.close();
     });
+
+    // "Delete forever…" takes its ids before it asks: a save the Undo of
+    // "Moved 1 save to Trash" brings back while the question is up stays in
+    // the gallery, and the card counts only the saves that were deleted.
+    for (const [also, want] of [
+      [0, { asked: 'Delete 1 save forever?', title: 'Nothing was deleted', sub: 'The save isn’t in the Trash any more.' }],
+      [1, { asked: 'Delete 2 saves forever?', title: 'Deleted 1 save forever', sub: 'The other save wasn’t in the Trash any more.' }],
+    ]) {
+      test(`Undo of "Moved 1 save to Trash" while "Delete forever" asks for it${also ? ' and one more' : ''} keeps it`, async () => {
+        const { page, context, errors } = await gallery();
+        const [x, y] = await page.evaluate(() => S.items.slice(0, 2).map((it) => it.id));
+        if (also) await mockCall(page, 'trash_items', { ids: [y] });
+        const tile = await centreAtRest(page, `#view .tile[data-id="${x}"]`);
+        await page.keyboard.down('Control');
+        await page.mouse.click(tile.x, tile.y);
+        await page.keyboard.up('Control');
+        await page.keyboard.press('Delete');
+        await until(page, cardShown, 'Moved 1 save to Trash');
+        await clickAtRest(page, '#tabs [data-tab="trash"]');
+        await until(page, (k) => S.view.kind === 'trash' && document.querySelectorAll('#view .tile').length === k, 1 + also);
+        await page.keyboard.press('Control+a');
+        await clickAtRest(page, '#selbar [data-sa="delete"]');
+        await until(page, () => !!document.querySelector('#modal:not([hidden]) .dialog-btn.confirm'));
+        const asked = await page.textContent('#modal .dialog-title');
+        await clickAtRest(page, '#toasts .note:not(.out) .note-btn');
+        await until(page, cardShown, 'Moved 1 save back');
+        await clickAtRest(page, '#modal .dialog-btn.confirm');
+        await until(page, newCard, 'Moved 1 save back');
+        const { title, sub } = await lastCard(page);
+        assert.deepEqual({ asked, title, sub }, want);
+        assert.equal((await mockCall(page, 'get_item', { id: x })).deletedAt, null, 'the save brought back is in the gallery');
+        if (also) assert.equal(await mockCall(page, 'get_item', { id: y }), null, 'the save left in the Trash is deleted');
+        assert.deepEqual(errors, []);
+        await context.close();
+      });
+    }
 
     test('Restore in the viewer of a save deleted forever meanwhile says it is gone', async () => {
       const { page, context, errors } = await gallery();

@@ -1,9 +1,10 @@
 // The Trash's "Delete all" in the real window: two clicks while the Trash's
 // count is slow ask once; Escape closes the dialog for good, and the Enter and
-// Space after it empty nothing (checked in the library's database).
+// Space after it empty nothing (checked in the library's database). "Delete
+// forever" confirmed after its save came back to the gallery deletes nothing.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import { drawn, importSamples, holdCommand, letHeldGo, missing, pageOrigin, pause, rows, run, screenshot, until, windowForSuite, xdo } from './lib/window-app.mjs';
+import { clickElement, drawn, importSamples, holdCommand, letHeldGo, missing, pageOrigin, pause, rows, run, screenCentre, screenshot, until, windowForSuite, xdo } from './lib/window-app.mjs';
 
 describe('emptying the Trash in the real window', { skip: missing }, () => {
   const app = windowForSuite();
@@ -41,5 +42,40 @@ describe('emptying the Trash in the real window', { skip: missing }, () => {
     assert.equal(await s.eval("document.querySelector('#modal').hidden"), true);
     const [{ n }] = await rows(s, 'SELECT count(*) AS n FROM items WHERE deleted_at IS NOT NULL');
     assert.equal(n, 3, 'the Trash still holds its saves');
+  });
+
+  // "Delete forever" asks with the ids it was given; the Undo of "Moved 1 save
+  // to Trash" pressed while it asks brings the save back to the gallery, and
+  // the confirm after it must leave that save alone.
+  test('Undo of "Moved 1 save to Trash" while "Delete forever?" asks keeps the save, in the database', async () => {
+    const { s } = app;
+    await importSamples(app, 'forever', ['empty-4.jpg']);
+    await run(s, "await setView({ kind: 'all' }); return true;");
+    const x = await until(s, "S.view.kind === 'all' && S.items.length >= 1 && S.items[0].title === 'empty-4' && S.items[0].id");
+    const tile = `document.querySelector('#view .tile[data-id="${x}"]')`;
+    const cardUp = (title) => `[...document.querySelectorAll('#toasts .note:not(.out) .note-title')].some((t) => t.textContent === ${JSON.stringify(title)})`;
+    await drawn(s, tile);
+    let [px, py] = await screenCentre(s, tile);
+    xdo('mousemove', px, py, 'sleep', 0.15, 'keydown', 'ctrl', 'click', 1, 'keyup', 'ctrl');
+    await until(s, `S.selected.size === 1 && S.selected.has(${JSON.stringify(x)})`, 10_000);
+    xdo('key', 'Delete');
+    await until(s, cardUp('Moved 1 save to Trash'), 10_000);
+    await clickElement(s, "document.querySelector('#tabs [data-tab=\"trash\"]')");
+    await until(s, `S.view.kind === 'trash' && !!document.querySelector('#view .tile[data-id="${x}"]')`, 10_000);
+    await drawn(s, tile);
+    [px, py] = await screenCentre(s, tile);
+    xdo('mousemove', px, py, 'sleep', 0.15, 'keydown', 'ctrl', 'click', 1, 'keyup', 'ctrl');
+    await until(s, `S.selected.size === 1 && S.selected.has(${JSON.stringify(x)})`, 10_000);
+    xdo('key', 'Delete');
+    await until(s, "!document.querySelector('#modal').hidden && document.activeElement === document.querySelector('#modal .dialog-btn.confirm')", 10_000);
+    assert.equal(await s.eval("document.querySelector('#modal .dialog-title').textContent"), 'Delete 1 save forever?');
+    await clickElement(s, `[...document.querySelectorAll('#toasts .note:not(.out)')].find((n) => n.querySelector('.note-title').textContent === 'Moved 1 save to Trash').querySelector('.note-btn')`);
+    await until(s, cardUp('Moved 1 save back'), 10_000);
+    await clickElement(s, "document.querySelector('#modal .dialog-btn.confirm')");
+    await until(s, "document.querySelector('#modal').hidden", 10_000);
+    await until(s, `${cardUp('Nothing was deleted')} || ${cardUp('Deleted 1 save forever')}`, 10_000);
+    await screenshot(s, 'window-delete-forever-after-undo');
+    assert.deepEqual(await rows(s, `SELECT deleted_at FROM items WHERE id = '${x}'`), [{ deleted_at: null }], 'the save is in the gallery');
+    assert.equal(await s.eval(cardUp('Nothing was deleted')), true);
   });
 });

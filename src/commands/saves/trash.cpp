@@ -19,7 +19,9 @@ namespace zelvo {
 namespace {
 
 constexpr const char* TRASH_SQL = "UPDATE items SET deleted_at = ?1 WHERE id = ?2 AND deleted_at IS NULL";
-constexpr const char* ITEM_EXTS_SQL = "SELECT ext, thumb_ext FROM items WHERE id = ?1";
+// Only a save in the Trash is deleted: one restored since its id was taken
+// (Undo of its move to the Trash while "Delete forever" asked) stays.
+constexpr const char* ITEM_EXTS_SQL = "SELECT ext, thumb_ext FROM items WHERE id = ?1 AND deleted_at IS NOT NULL";
 constexpr const char* DELETE_ITEM_SQL = "DELETE FROM items WHERE id = ?1";
 constexpr const char* TRASHED_IDS_SQL = "SELECT id FROM items WHERE deleted_at IS NOT NULL";
 constexpr const char* ROW_EXISTS_SQL = "SELECT 1 FROM items WHERE id = ?1";

@@ -20,7 +20,8 @@ struct DeletedRow {
   std::string thumb_ext;
 };
 
-// Deletes the rows of the saves (unknown ids are passed over), then prunes
+// Deletes the rows of the saves in the Trash (unknown ids and saves in the
+// gallery are passed over), then prunes
 // tags that no save carries. The caller holds the db lock. Before each row
 // goes, its files in `library_dir` (the folder read under the same lock) are
 // moved to their hidden deleting names (store/leftovers.h); a failed delete

@@ -292,6 +292,9 @@ async function restoreNow(ids) {
   await refreshAll();
 }
 
+// How many saves delete_forever deleted, from its answer.
+const deletedCount = (answer, ids) => (Number.isInteger(answer) ? answer : new Set(ids).size);
+
 function deleteForever(ids) {
   return onceForSaves('delete', ids, () => deleteNow(ids));
 }
@@ -305,11 +308,23 @@ async function deleteNow(ids) {
     confirm: 'Delete forever',
   });
   if (ok !== true) return;
-  await act(api.call('delete_forever', { ids }), 'Couldn’t delete ' + plural(ids.length, 'save'), {
+  const answer = await act(api.call('delete_forever', { ids }), 'Couldn’t delete ' + plural(ids.length, 'save'), {
     sub: 'zelvo couldn’t remove the files from your computer. Close any app that’s using them, then try again.',
   });
-  Sound.play('delete');
-  toast('Deleted ' + plural(ids.length, 'save') + ' forever', { art: 'binEmpty' });
+  // Only saves still in the Trash go: one brought back while the question
+  // was up (the Undo of its move there) is kept and not counted.
+  const asked = new Set(ids).size;
+  const n = deletedCount(answer, ids);
+  const kept = asked - n;
+  if (n) {
+    Sound.play('delete');
+    toast('Deleted ' + plural(n, 'save') + ' forever', {
+      sub: kept ? (kept === 1 ? 'The other save wasn’t' : `The other ${kept} saves weren’t`) + ' in the Trash any more.' : undefined,
+      art: 'binEmpty',
+    });
+  } else {
+    toast('Nothing was deleted', { sub: (asked === 1 ? 'The save isn’t' : 'These saves aren’t') + ' in the Trash any more.', art: 'none' });
+  }
   clearSelection();
   await refreshAll();
 }

@@ -94,14 +94,15 @@ Object.assign(Rediscover, {
     });
     if (!ok || !this.el) return;
     const el = this.el;
+    let deleted;
     try {
-      await guard(api.call('delete_forever', { ids: trashed.map((e) => e.it.id) }),
-        `Couldn’t delete ${plural(n, 'save')}`, { sub: RD_GONE });
+      const ids = trashed.map((e) => e.it.id);
+      deleted = deletedCount(await guard(api.call('delete_forever', { ids }), `Couldn’t delete ${plural(n, 'save')}`, { sub: RD_GONE }), ids);
     } catch (err) {
       return;
     }
     Sound.play('empty');
-    notify({ title: 'Deleted forever', sub: plural(n, 'save'), art: 'binEmpty' });
+    notify({ title: 'Deleted forever', sub: plural(deleted, 'save'), art: 'binEmpty' });
     if (this.el !== el) return;
     // The deleted saves leave the deck, and the place in it moves back by
     // those before it: Undo after "Keep going" then returns to the save

@@ -116,9 +116,9 @@ Settings.chooseTrashDays = async function chooseTrashDays(sel, v) {
   trashDaysKept.set(v, lib);
   $('span', sel).textContent = TRASH_DAYS.find((d) => d.value === v).label;
   if (!ids.length) return;
-  await guard(api.call('delete_forever', { ids }), 'Couldn’t delete ' + plural(ids.length, 'save'), { sub: RD_GONE });
+  const n = deletedCount(await guard(api.call('delete_forever', { ids }), 'Couldn’t delete ' + plural(ids.length, 'save'), { sub: RD_GONE }), ids);
   Sound.play('empty');
-  toast('Deleted ' + plural(ids.length, 'save') + ' forever', { art: 'binEmpty' });
+  toast('Deleted ' + plural(n, 'save') + ' forever', { art: 'binEmpty' });
   await refreshAll();
   if (this.showing('data')) this.go('data');
 };

@@ -34,9 +34,11 @@ const COMMANDS = {
     });
     return back;
   },
+  // As the native side: only saves in the Trash go; answers how many went.
   delete_forever: ({ ids }) => {
-    db.items = db.items.filter((it) => !ids.includes(it.id));
-    return ids.length;
+    const before = db.items.length;
+    db.items = db.items.filter((it) => live(it) || !ids.includes(it.id));
+    return before - db.items.length;
   },
   empty_trash: () => {
     const before = db.items.length;

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <set>
 
 #include "core/unique_fd.h"
 #include "saves_fixture.h"
@@ -92,24 +93,32 @@ TEST_F(TrashTest, OneCallStampsOneTime) {
   EXPECT_EQ(scalar("SELECT count(DISTINCT deleted_at) FROM items"), 1);
 }
 
-TEST_F(TrashTest, DeleteForeverRemovesRowsFilesAndUnusedTags) {
+// Only saves in the Trash are deleted: one given while back in the gallery
+// (restored by Undo while the question was open) keeps its row and files, and
+// the answer counts only the saves that went.
+TEST_F(TrashTest, DeleteForeverRemovesOnlyTrashedRowsFilesAndUnusedTags) {
   std::string live = save_with_files();
   std::string trashed = save_with_files();
   std::string kept = save_with_files();
-  tag(live, "only-live");
+  tag(live, "on-live");
+  tag(trashed, "only-trashed");
   tag(trashed, "shared");
   tag(kept, "shared");
   ok("trash_items", {{"ids", {trashed}}});
 
-  EXPECT_EQ(ok("delete_forever", {{"ids", {live, "ghost", trashed, live}}}), 2);
-  EXPECT_FALSE(has_original(live));
-  EXPECT_FALSE(has_thumb(live));
+  EXPECT_EQ(ok("delete_forever", {{"ids", {live, "ghost", trashed, live, trashed}}}), 1);
   EXPECT_FALSE(has_original(trashed));
+  EXPECT_FALSE(has_thumb(trashed));
+  EXPECT_TRUE(ok("get_item", {{"id", trashed}}).is_null());
   EXPECT_TRUE(has_original(kept));
-  EXPECT_TRUE(ok("get_item", {{"id", live}}).is_null());
-  Json tags = ok("list_tags");
-  ASSERT_EQ(tags.size(), 1u);
-  EXPECT_EQ(tags[0]["name"], "shared");
+  EXPECT_TRUE(has_original(live));
+  EXPECT_TRUE(has_thumb(live));
+  Json back = ok("get_item", {{"id", live}});
+  ASSERT_TRUE(back.is_object());
+  EXPECT_TRUE(back["deletedAt"].is_null());
+  std::set<std::string> names;
+  for (const auto& t : ok("list_tags")) names.insert(t["name"].get<std::string>());
+  EXPECT_EQ(names, (std::set<std::string>{"on-live", "shared"}));
 }
 
 TEST_F(TrashTest, EmptyListStillPrunesTags) {
@@ -121,6 +130,7 @@ TEST_F(TrashTest, EmptyListStillPrunesTags) {
 TEST_F(TrashTest, MissingThumbnailStillCounts) {
   std::string id = save();
   lib.write_original(id + ".jpg", "original");
+  ok("trash_items", {{"ids", {id}}});
   EXPECT_EQ(ok("delete_forever", {{"ids", {id}}}), 1);
   EXPECT_FALSE(has_original(id));
 }
@@ -148,7 +158,7 @@ TEST_F(TrashTest, EachCommandCommitsItsWholeListOnce) {
   tag(ids[0], "t");
   const std::pair<const char*, Json> calls[] = {
       {"trash_items", {{"ids", ids}}},
-      {"restore_items", {{"ids", ids}}},
+      {"restore_items", {{"ids", {ids[3], ids[4], ids[5]}}}},
       {"delete_forever", {{"ids", {ids[0], ids[1], ids[2]}}}},
       {"trash_items", {{"ids", {ids[3], ids[4], ids[5]}}}},
       {"empty_trash", Json::object()},
@@ -191,6 +201,7 @@ TEST_F(TrashTest, AFailingStatementKeepsTheIdsBeforeItChangedAndLeavesNoWriteOpe
 TEST_F(TrashTest, ADeleteThatFailsPutsTheFilesBackAndOneThatWorksLeavesNoHiddenFile) {
   std::string a = save_with_files();
   std::string b = save_with_files();
+  ok("trash_items", {{"ids", {a, b}}});
   exec("CREATE TRIGGER refuse_b BEFORE DELETE ON items WHEN old.id = " + quoted(b) +
        " BEGIN SELECT RAISE(ABORT, 'refused'); END;");
   auto failed = call("delete_forever", {{"ids", {a, b}}});
