@@ -17,8 +17,8 @@ before(async () => { h = await startPage(); });
 after(async () => { await h.close(); });
 
 // The page on a stopped clock, every command it sends counted.
-async function open() {
-  const r = await openGallery(h, { clock: true });
+async function open(init = null) {
+  const r = await openGallery(h, { clock: true, init });
   await countCalls(r.page);
   return r;
 }
@@ -278,12 +278,12 @@ describe('a held key', () => {
   ];
   for (const c of ASKS) {
     test(`Space held on ${c.what}: the question comes once and stays; a new Space answers it`, async () => {
-      const { page, context, errors } = await open();
-      await c.ready(page);
-      await page.evaluate(() => {
+      // Counted ahead of the page's own listeners, which swallow a held key.
+      const { page, context, errors } = await open(() => {
         window.__repeats = 0;
-        window.addEventListener('keydown', (e) => { if (e.repeat) window.__repeats++; }, true);
+        window.addEventListener('keydown', (e) => { if (e.repeat && e.key === ' ') window.__repeats++; }, true);
       });
+      await c.ready(page);
       await page.keyboard.down(' ');
       for (let i = 0; i < 4; i++) {
         await page.keyboard.down(' ');
