@@ -183,6 +183,42 @@ describe('links', () => {
   });
 });
 
+// The collection an import was started in, deleted before the import
+// answers: the saves are kept in the gallery and the card says where they are.
+describe('a collection deleted during its import', () => {
+  for (const [how, cmd, start] of [
+    ['Import into “Concepts”…', 'pick_and_import', async (page) => {
+      await page.click('#fab');
+      await page.click('#menu .menu-item:nth-child(1)');
+    }],
+    ['Add from link…', 'import_url', async (page) => {
+      await page.click('#fab');
+      await page.click('#menu .menu-item:nth-child(2)');
+      await page.waitForSelector('.dialog-field');
+      await page.keyboard.type('pics.example/cat.png');
+      await page.keyboard.press('Enter');
+    }],
+    ['Ctrl+V', 'paste_clipboard', (page) => page.keyboard.press('Control+v')],
+  ]) {
+    test(`${how}: the saves stay in the gallery and the card says the collection was deleted`, async () => {
+      const { page, context, errors } = await gallery();
+      await page.evaluate(() => setView({ kind: 'collection', id: 1, name: 'Concepts' }));
+      await page.waitForFunction(() => S.view.kind === 'collection' && !document.querySelector('.loading'));
+      await page.evaluate((c) => JorvaMock.hold(c), cmd);
+      await start(page);
+      await page.waitForFunction((c) => JorvaMock.waiting(c) === 1, cmd);
+      await page.evaluate(() => JorvaMock.call('delete_collection', { id: 1 }));
+      await page.evaluate((c) => JorvaMock.release(c), cmd);
+      await page.waitForFunction(() => [...document.querySelectorAll('#toasts .note:not(.out) .note-title')].some((n) => n.textContent.startsWith('Added')));
+      const [c] = await cards(page);
+      assert.deepEqual({ title: c.title, sub: c.sub, error: c.error, actions: c.actions },
+        { title: 'Added 3 saves', sub: 'The collection “Concepts” was deleted, so they’re in your gallery.', error: false, actions: ['Undo'] });
+      assert.deepEqual(errors, []);
+      await context.close();
+    });
+  }
+});
+
 describe('paste', () => {
   // Dispatches a paste event that carries one picture file.
   const paste = (page, name, type) => page.evaluate(([n, t]) => {

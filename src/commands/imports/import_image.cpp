@@ -22,24 +22,39 @@ Status in_transaction(db::Connection& conn, F fn) {
   return done;
 }
 
+// Files the save into the import's collection. One deleted since the import
+// began (a slow download, a long batch) is passed over: the save stays in the
+// gallery and `gone` is set, rather than the link's foreign key failing the
+// whole save.
+Status file_into_collection(db::Connection& conn, const ImportInfo& info, const std::string& id, bool& gone) {
+  if (!info.collection_id) return ok_status();
+  auto exists = ZELVO_TRY(conn.prepare("SELECT 1 FROM collections WHERE id = ?1"));
+  exists.bind(1, *info.collection_id);
+  if (!ZELVO_TRY(exists.step())) {
+    gone = true;
+    return ok_status();
+  }
+  ZELVO_TRY(exists.reset());
+  return link_item_to_collection(conn, *info.collection_id, std::span<const std::string>(&id, 1));
+}
+
 // The library already holds these bytes: bring the save back from the Trash,
 // file it into the collection, report its id. Title, link and extension of
 // this import are dropped. The two changes are one transaction: a run ended
 // between them would leave the save back but not where it was dropped.
 Status take_duplicate(db::Connection& conn, const StoredCopy& existing, const ImportInfo& info,
                       ImportResult& result) {
+  bool gone = false;
   ZELVO_TRY(in_transaction(conn, [&]() -> Status {
     if (existing.trashed) {
       auto restore = ZELVO_TRY(conn.prepare(RESTORE_ITEM_SQL));
       restore.bind(1, existing.id);
       ZELVO_TRY(restore.execute());
     }
-    if (info.collection_id) {
-      ZELVO_TRY(link_item_to_collection(conn, *info.collection_id, std::span<const std::string>(&existing.id, 1)));
-    }
-    return ok_status();
+    return file_into_collection(conn, info, existing.id, gone);
   }));
   result.duplicates.push_back(existing.id);
+  result.collection_deleted |= gone;
   return ok_status();
 }
 
@@ -114,11 +129,11 @@ Status import_image(AppState& state, std::span<const std::uint8_t> bytes, const 
   if (existing) return take_duplicate(db.conn(), *existing, info, result);
 
   std::optional<Item> added;
+  bool gone = false;
   item.created_at = now_millis();
   ZELVO_TRY(in_transaction(db.conn(), [&]() -> Status {
     ZELVO_TRY(insert_item_row(db.conn(), item));
-    if (info.collection_id)
-      ZELVO_TRY(link_item_to_collection(db.conn(), *info.collection_id, std::span<const std::string>(&item.id, 1)));
+    ZELVO_TRY(file_into_collection(db.conn(), info, item.id, gone));
     added = ZELVO_TRY(load_item(db.conn(), item.id));
     return ok_status();
   }));
@@ -131,6 +146,7 @@ Status import_image(AppState& state, std::span<const std::uint8_t> bytes, const 
     return placed;
   }
   files.keep();
+  result.collection_deleted |= gone;
   if (added) result.added.push_back(std::move(*added));
   return ok_status();
 }

@@ -44,7 +44,9 @@ struct ImportInfo {
   std::optional<std::uint64_t> generation;
 };
 
-// Adds at most one entry to result.added or result.duplicates. A failure is
+// Adds at most one entry to result.added or result.duplicates; sets
+// result.collection_deleted when the collection is gone by then (the save is
+// kept in no collection). A failure is
 // answered as its text (codec, file system, database, "empty image", ...),
 // never put into result.failed: the caller does that in its own form.
 Status import_image(AppState& state, std::span<const std::uint8_t> bytes, const ImportInfo& info,

@@ -9,6 +9,7 @@ Json serialize_import_result(const ImportResult& result) {
   out["added"] = std::move(added);
   out["duplicates"] = result.duplicates;
   out["failed"] = result.failed;
+  if (result.collection_deleted) out["collectionDeleted"] = true;
   return out;
 }
 

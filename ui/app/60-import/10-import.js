@@ -381,15 +381,23 @@ async function afterImport(res, at = importOrigin()) {
   }
   if (S.view === v && ['collections', 'boards', 'trash'].includes(v.kind)) enterView({ kind: 'all' });
 
+  // The collection was deleted while the import ran: its saves are kept in
+  // the gallery instead, and the card says so.
+  const colGone = res.collectionDeleted === true && ids.length > 0;
+  const goneLine = () => {
+    const name = (left ? null : groupName('collection', v.id)) ?? v.name;
+    return 'The collection' + (name ? ` “${name}”` : '') + ` was deleted, so ${ids.length === 1 ? 'it’s' : 'they’re'} in your gallery.`;
+  };
   let card;
   if (!fails.length) {
     let title = added > 0 ? 'Added ' + plural(added, 'save') : 'Already in your gallery';
-    if (added > 0 && v.kind === 'collection') title += ' to “' + ((left ? null : groupName('collection', v.id)) ?? v.name ?? '') + '”';
+    if (added > 0 && v.kind === 'collection' && !colGone) title += ' to “' + ((left ? null : groupName('collection', v.id)) ?? v.name ?? '') + '”';
     let sub = plural(added || dup, 'save');
     if (added && dup) sub += ' · ' + dup + ' already saved';
-    card = { title, sub };
+    card = { title, sub: colGone ? goneLine() : sub };
   } else {
     card = failureCard(fails, added, dup, at.library);
+    if (colGone) card.sub += ' ' + goneLine();
   }
   if (added > 0) Sound.play('add');
 

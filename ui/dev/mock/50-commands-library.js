@@ -44,16 +44,24 @@ function pasteMock({ token = null }) {
   return { added: [withMeta(it)], duplicates: [], failed: [] };
 }
 
+// As the native side: an import into a collection deleted before its saves
+// were stored keeps them in the gallery and says so.
+async function intoCollection(collectionId, answer) {
+  const res = await answer;
+  if (collectionId != null && !db.collections.some((c) => c.id === collectionId)) res.collectionDeleted = true;
+  return res;
+}
+
 Object.assign(COMMANDS, {
-  pick_and_import: importThree,
-  import_paths: importThree,
+  pick_and_import: ({ collectionId }) => intoCollection(collectionId, importThree()),
+  import_paths: ({ collectionId }) => intoCollection(collectionId, importThree()),
   // As the native side: the download's progress, with the call's token, before the answer.
-  import_url: async ({ token = null }) => {
+  import_url: async ({ token = null, collectionId }) => {
     await linksGo();
     JorvaMock.emit('link-progress', { done: 1, total: 1, token });
-    return importThree();
+    return intoCollection(collectionId, importThree());
   },
-  paste_clipboard: pasteMock,
+  paste_clipboard: (args) => intoCollection(args.collectionId, pasteMock(args)),
   reveal_library: () => {},
   reveal_item: () => {},
   open_item: () => {},

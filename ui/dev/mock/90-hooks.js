@@ -48,7 +48,8 @@ const JorvaMock = {
     if (typeof Headers === 'function') new Headers(headers);
     await wait(20);
     const fn = overrides.get(cmd);
-    return copy(fn ? await fn({ bytes, headers }) : importThree());
+    const col = headers['x-collection'];
+    return copy(fn ? await fn({ bytes, headers }) : await intoCollection(col == null ? null : Number(col), importThree()));
   },
   on(event, handler) {
     if (!listeners.has(event)) listeners.set(event, new Set());

@@ -129,12 +129,30 @@ TEST_F(ImportCommandsTest, ImportBytesFilesIntoTheCollectionOfTheHeader) {
     EXPECT_EQ(membership(*lib.state, 12, id).has_value(), c.filed) << c.header;
     EXPECT_EQ((*a)["added"][0]["sorted"], c.filed) << c.header;
   }
-  // A collection that does not exist: the picture fails, nothing is kept.
+  // A collection that is not there (deleted while the picture came): the
+  // picture is kept, in no collection, and the answer says the collection
+  // was deleted instead of failing on its foreign key.
   auto missing = raw(png_picture(10, 10, 99), {{"x-collection", "77"}});
   ASSERT_TRUE(missing.ok());
-  ASSERT_EQ((*missing)["failed"].size(), 1u);
-  EXPECT_NE((*missing)["failed"][0].get<std::string>().find("FOREIGN KEY"), std::string::npos);
-  EXPECT_EQ(stored_rows(*lib.state).size(), 4u);
+  EXPECT_EQ((*missing)["failed"], Json::array());
+  EXPECT_EQ((*missing)["collectionDeleted"], true);
+  ASSERT_EQ((*missing)["added"].size(), 1u);
+  EXPECT_EQ((*missing)["added"][0]["sorted"], false);
+  EXPECT_EQ(stored_rows(*lib.state).size(), 5u);
+}
+
+// Every file of a batch into a collection deleted meanwhile is kept.
+TEST_F(ImportCommandsTest, ImportPathsIntoADeletedCollectionKeepsEveryFile) {
+  const std::int64_t col = make_collection(*lib.state, "Gone");
+  ASSERT_TRUE(lock_db(*lib.state)->conn().exec("DELETE FROM collections").ok());
+  for (int i = 1; i <= 3; ++i)
+    write_file(lib.root() / "drop" / ("p" + std::to_string(i) + ".png"), png_picture(12, 12, i));
+  auto a = json("import_paths", Json{{"paths", {(lib.root() / "drop").string()}}, {"collectionId", col}});
+  ASSERT_TRUE(a.ok()) << a.error().text;
+  EXPECT_EQ((*a)["failed"], Json::array());
+  EXPECT_EQ((*a)["added"].size(), 3u);
+  EXPECT_EQ((*a)["collectionDeleted"], true);
+  EXPECT_EQ(stored_rows(*lib.state).size(), 3u);
 }
 
 TEST_F(ImportCommandsTest, ImportBytesReportsFailuresWithoutAFileNameAndRefusesJsonBodies) {

@@ -146,13 +146,52 @@ TEST_F(ImportImageTest, ATrashedDuplicateCutShortComesBackFiledOrStaysInTheTrash
         EXPECT_EQ(back, filed) << "back in the gallery " << back << ", in the collection " << filed;
       });
 
-  // Nor does a failed filing (the collection deleted meanwhile) bring it back
-  // while the import is reported failed.
-  ASSERT_TRUE(lock_db(*lib.state)->conn().exec("UPDATE items SET deleted_at = 5").ok());
-  const Status gone = import(jpeg, {"jpg", "", "", col + 1});
-  ASSERT_FALSE(gone.ok());
-  EXPECT_NE(gone.error().text.find("FOREIGN KEY"), std::string::npos) << gone.error().text;
-  EXPECT_EQ(stored_rows(*lib.state)[0].deleted_at, 5);
+}
+
+// A collection deleted while its import ran (a slow download, a long batch)
+// no longer fails the picture on the collection's foreign key: the save is
+// kept in the gallery, in no collection, and the result says the collection
+// is gone so the page can tell the user.
+TEST_F(ImportImageTest, APictureForACollectionDeletedMeanwhileIsKeptInTheGallery) {
+  const Bytes jpeg = jpeg_picture(20, 20);
+  struct Case {
+    const char* what;
+    std::optional<std::int64_t> deleted_at;  // a save with these bytes already: live or trashed; none: a new save
+  } cases[] = {{"a new picture", std::nullopt}, {"a live duplicate", std::nullopt}, {"a trashed duplicate", 5}};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(lock_db(*lib.state)->conn().exec("DELETE FROM items").ok());
+    std::string existing;
+    if (i > 0) existing = lib.insert_item({.hash = content_hash(jpeg), .deleted_at = c.deleted_at});
+    const std::int64_t col = make_collection(*lib.state, "Trips " + std::to_string(i));
+    ASSERT_TRUE(lock_db(*lib.state)->conn().exec(("DELETE FROM collections WHERE id = " + std::to_string(col)).c_str()).ok());
+
+    result = {};
+    const Status done = import(jpeg, {"jpg", "", "", col});
+    ASSERT_TRUE(done.ok()) << done.error().text;
+    EXPECT_TRUE(result.collection_deleted);
+    EXPECT_TRUE(result.failed.empty());
+    const auto rows = stored_rows(*lib.state);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_FALSE(rows[0].deleted_at.has_value()) << "the save is in the gallery";
+    EXPECT_FALSE(membership(*lib.state, col, rows[0].id).has_value());
+    if (existing.empty()) {
+      ASSERT_EQ(result.added.size(), 1u);
+      EXPECT_FALSE(result.added[0].sorted);
+      EXPECT_EQ(folder_names(originals()), std::vector<std::string>{rows[0].id + ".jpg"});
+    } else {
+      EXPECT_EQ(result.duplicates, std::vector<std::string>{existing});
+    }
+  }
+
+  // Into a collection that is there, nothing is said.
+  const std::int64_t kept = make_collection(*lib.state, "Kept");
+  result = {};
+  ASSERT_TRUE(import(png_picture(12, 12, 3), {"png", "", "", kept}).ok());
+  EXPECT_FALSE(result.collection_deleted);
+  ASSERT_EQ(result.added.size(), 1u);
+  EXPECT_TRUE(membership(*lib.state, kept, result.added[0].id).has_value());
 }
 
 TEST_F(ImportImageTest, ALiveSaveIsPreferredToATrashedOneWithTheSameHash) {
@@ -305,10 +344,17 @@ TEST_F(ImportImageTest, FailuresLeaveNothingBehind) {
   }
   expect_library_empty();
 
-  // A collection that does not exist: the row, the link and the files go together.
-  auto no_collection = import(png_picture(10, 10), {"png", "", "", 4242});
-  ASSERT_FALSE(no_collection.ok());
-  EXPECT_NE(no_collection.error().text.find("FOREIGN KEY"), std::string::npos) << no_collection.error().text;
+  // A filing into the collection that fails (a statement refused): the row,
+  // the link and the files go together.
+  const std::int64_t col = make_collection(*lib.state, "Refusing");
+  ASSERT_TRUE(lock_db(*lib.state)
+                  ->conn()
+                  .exec("CREATE TRIGGER refuse_link BEFORE INSERT ON collection_items "
+                        "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                  .ok());
+  auto refused = import(png_picture(10, 10), {"png", "", "", col});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().text, "refused");
   expect_library_empty();
   EXPECT_TRUE(result.added.empty());
 }

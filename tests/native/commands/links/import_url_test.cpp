@@ -251,6 +251,27 @@ TEST_F(ImportFromLink, AWorkspaceSwitchDuringTheDownloadStoresNothingInTheOtherW
   }
 }
 
+// A collection deleted during the download (the user deleted the one the link
+// was added from) no longer loses the picture: it is saved in the gallery,
+// and the result says the collection is gone, with no database text.
+TEST_F(ImportFromLink, ACollectionDeletedDuringTheDownloadKeepsThePictureInTheGallery) {
+  server.route("/slow.png", served(test::make_png(40, 30, 5), "image/png"));
+  auto exec = [&](const char* sql) { ASSERT_TRUE(lock_db(*lib.state)->conn().exec(sql).ok()) << sql; };
+  exec("INSERT INTO collections (id, name, created_at) VALUES (9, 'Moodboard', 1)");
+  bool deleted = false;
+  ImportResult r;
+  import_from_link(*lib.state, server.url("/slow.png"), 9, r, [&](std::uint64_t, bool, std::uint64_t) {
+    if (!std::exchange(deleted, true)) exec("DELETE FROM collections WHERE id = 9");
+  });
+  ASSERT_TRUE(deleted);
+  EXPECT_TRUE(r.failed.empty()) << r.failed[0];
+  ASSERT_EQ(r.added.size(), 1u);
+  EXPECT_FALSE(r.added[0].sorted);
+  EXPECT_TRUE(r.collection_deleted);
+  EXPECT_EQ(testing::saves_in(*lib.state), 1);
+  EXPECT_EQ(stored_files(), 2u);
+}
+
 // Titles come in the page's charset (the content type's, else an early
 // <meta>), and are cut at 1,000 characters on a character boundary.
 TEST_F(ImportFromLink, PageTitlesAreReadInTheirCharsetAndCut) {
