@@ -172,6 +172,13 @@ describe('a held key that trashes or creates acts once', () => {
   });
 });
 
+// Text typed into the field of the name dialog Ctrl+N opens.
+const typedInNewDialog = (text) => async (page) => {
+  await page.keyboard.press('Control+n');
+  await page.waitForSelector('#modal .dialog-field:focus');
+  await page.keyboard.type(text);
+};
+
 describe('a held key that steps, zooms or types goes on', () => {
   const CASES = [
     {
@@ -183,22 +190,14 @@ describe('a held key that steps, zooms or types goes on', () => {
     },
     {
       name: 'Backspace held in a dialog’s field, pressed after it opened: one letter less for each repeat',
-      setup: async (page) => {
-        await page.keyboard.press('Control+n');
-        await page.waitForSelector('#modal .dialog-field:focus');
-        await page.keyboard.type('abcdef');
-      },
+      setup: typedInNewDialog('abcdef'),
       key: 'Backspace',
       read: () => document.querySelector('#modal .dialog-field').value,
       want: 'ab',
     },
     {
       name: 'Space held in a dialog’s field: one space for the press and each repeat',
-      setup: async (page) => {
-        await page.keyboard.press('Control+n');
-        await page.waitForSelector('#modal .dialog-field:focus');
-        await page.keyboard.type('a');
-      },
+      setup: typedInNewDialog('a'),
       key: 'Space',
       read: () => document.querySelector('#modal .dialog-field').value,
       want: 'a    ',
