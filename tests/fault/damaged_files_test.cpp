@@ -181,6 +181,8 @@ TEST_F(Damaged, MissingOrBrokenPictureFilesLeaveTheRestWorking) {
   // A start over these files (the palette refresh reads thumbnails) goes through.
   stop();
   ASSERT_TRUE(start().ok());
+  // Only saves in the Trash are deleted for good.
+  ok("trash_items", {{"ids", ids}});
   EXPECT_EQ(ok("delete_forever", {{"ids", ids}}), 3);
   EXPECT_EQ(ok("list_items", {{"query", {{"view", "all"}}}}).size(), 0u);
 }

@@ -138,7 +138,10 @@ TEST_F(DiskFull, AnImportKeepsWhatItFinishedAndFailsTheRestWithTheDisksText) {
   EXPECT_EQ(listed->size(), result["added"].size());
   std::vector<std::string> ids;
   for (const auto& item : result["added"]) ids.push_back(item["id"]);
-  ASSERT_TRUE(call("delete_forever", {{"ids", ids}}).ok());
+  ASSERT_TRUE(call("trash_items", {{"ids", ids}}).ok());
+  auto deleted = call("delete_forever", {{"ids", ids}});
+  ASSERT_TRUE(deleted.ok());
+  EXPECT_EQ(*deleted, Json(ids.size()));
   auto again = call("import_paths", {{"paths", {(pics / "p9.png").string()}}});
   ASSERT_TRUE(again.ok());
   EXPECT_EQ((*again)["added"].size(), 1u) << again->dump();
