@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
   const std::vector<Row> rows = {
       {"trash_items", false, "UPDATE items SET deleted_at = 1700000000000 WHERE deleted_at IS NULL"},
       {"restore_items", true, "UPDATE items SET deleted_at = NULL"},
-      {"delete_forever", false, std::string("PRAGMA foreign_keys = ON; DELETE FROM items; ") + PRUNE_TAGS_SQL},
+      {"delete_forever", true, std::string("PRAGMA foreign_keys = ON; DELETE FROM items; ") + PRUNE_TAGS_SQL},
       {"set_favorite", false, "UPDATE items SET favorite = 1", "ids", {{"value", true}}},
       {"add_tag", false,
        "BEGIN; INSERT INTO tags (name, used_at) VALUES ('everything', 1); INSERT OR IGNORE INTO item_tags "
