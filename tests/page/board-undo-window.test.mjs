@@ -286,6 +286,9 @@ describe('undo on a whiteboard in the real window', { skip: missing }, () => {
     const tile = `document.querySelector('.blib-tile[data-id="${p.save}"]')`;
     xdo('key', 'i');
     await until(`Board.lib && !!${tile} && ${tile}.classList.contains('on')`);
+    // The panel in its place before the viewer covers the board: an entrance
+    // still running then starts over when the viewer leaves, off the screen.
+    await drawn(app.s, 'Board.lib.el');
     const listed = await run('return Board.lib.list.length;');
     // The panel's next read of its list waits; the save goes to the Trash from the viewer.
     await holdCommand(app.s, 'list_items');
