@@ -10,16 +10,17 @@ import { after, before, describe, test } from 'node:test';
 import { INPUT_DOC, openBoardDoc, storedDoc } from './lib/board-page.mjs';
 import { openGallery, startPage } from './lib/browser.mjs';
 import { centreAtRest, clickAtRest, until } from './lib/clock.mjs';
+import { doubleClickAt } from './lib/stamped-clicks.mjs';
 import { centreSteady, waitSteady } from './lib/steady.mjs';
 
 let h;
 before(async () => { h = await startPage(); });
 after(async () => { await h.close(); });
 
-// A real double click on the element's middle once it stands still.
+// A person's double click on the element's middle once it stands still.
 const dblclickSteady = async (page, target) => {
   const p = await centreSteady(page, target);
-  await page.mouse.dblclick(p.x, p.y);
+  await doubleClickAt(page, p.x, p.y);
 };
 // What the clicks opened, once it stands still: an overlay the second press
 // closed again never does, and fails the wait.
@@ -97,12 +98,9 @@ describe('a double click that opens an overlay', () => {
     const p = await centreSteady(page, '.sb-tool[data-sa="empty"]');
     // The dialog waits for the counts: it opens between the two presses, as
     // it does in the window.
-    await page.mouse.move(p.x, p.y);
-    await page.mouse.down();
-    await page.mouse.up();
-    await page.waitForFunction(() => document.querySelector('#modal .dialog-title')?.textContent === 'Empty Trash?', null, { timeout: 30000 });
-    await page.mouse.down({ clickCount: 2 });
-    await page.mouse.up({ clickCount: 2 });
+    await doubleClickAt(page, p.x, p.y, {
+      between: () => page.waitForFunction(() => document.querySelector('#modal .dialog-title')?.textContent === 'Empty Trash?', null, { timeout: 30000 }),
+    });
     await openSteady(page, '#modal .dialog');
     assert.deepEqual(await page.evaluate(() => [document.querySelector('#modal').classList.contains('closing'),
       document.querySelector('#modal .dialog-title').textContent]), [false, 'Empty Trash?']);
@@ -118,12 +116,13 @@ describe('a double click that opens an overlay', () => {
     const { page, context, errors } = await openGallery(h);
     await page.evaluate(() => JorvaMock.hold('list_libraries'));
     const p = await centreSteady(page, '#btn-settings');
-    await page.mouse.click(p.x, p.y);
-    await page.mouse.down({ clickCount: 2 });
-    await page.evaluate(() => JorvaMock.release('list_libraries'));
-    await page.waitForFunction(() => !Menu.el.hidden, null, { timeout: 30000 });
-    await page.waitForTimeout(600);
-    await page.mouse.up({ clickCount: 2 });
+    await doubleClickAt(page, p.x, p.y, {
+      held: async () => {
+        await page.evaluate(() => JorvaMock.release('list_libraries'));
+        await page.waitForFunction(() => !Menu.el.hidden, null, { timeout: 30000 });
+        await page.waitForTimeout(600);
+      },
+    });
     await openSteady(page, '#menu');
     assert.equal(await page.isVisible('#menu'), true);
     assert.deepEqual(errors, []);
@@ -188,7 +187,7 @@ describe('a double click on an entry that closes its popover or menu', () => {
       const p = await centre(c.entry);
       await page.clock.runFor(300);
       const before = await board();
-      await page.mouse.dblclick(p.x, p.y);
+      await doubleClickAt(page, p.x, p.y);
       await page.clock.runFor(1000);
       assert.deepEqual(await c.then(), c.picked);
       assert.deepEqual(await board(), before);
@@ -202,7 +201,7 @@ describe('a double click on an entry that closes its popover or menu', () => {
     await page.evaluate(() => Board.setSel(['nNote']));
     for (const [button, pop] of [['.btools [data-pop="shape"]', '.bpop-shape'], ['.bctx [data-pop="font"]', '.bcpop']]) {
       const p = await centre(button);
-      await page.mouse.dblclick(p.x, p.y);
+      await doubleClickAt(page, p.x, p.y);
       await page.clock.runFor(300);
       assert.equal(await page.locator(pop).count(), 1, button);
     }
@@ -227,7 +226,7 @@ describe('a double click that closes a dialog', () => {
       host.style.visibility = '';
       return !!tile;
     }, [x, y]), true, 'a gallery picture lies under the backdrop');
-    await page.mouse.dblclick(x, y);
+    await doubleClickAt(page, x, y);
     // Closed, and at rest: a viewer the second press opened would be opening.
     await page.waitForFunction(() => document.querySelector('#modal').hidden
       && document.getAnimations().every((a) => a.playState !== 'running'), null, { timeout: 30000 });
@@ -303,12 +302,7 @@ describe('a double click on a pick that takes away what lay under the pointer', 
         await c.ready(page);
         await record(page);
         const p = await centreAtRest(page, c.target);
-        await page.mouse.move(p.x, p.y);
-        await page.mouse.down();
-        await page.mouse.up();
-        await page.clock.runFor(gap);
-        await page.mouse.down({ clickCount: 2 });
-        await page.mouse.up({ clickCount: 2 });
+        await doubleClickAt(page, p.x, p.y, { gap, between: () => page.clock.runFor(gap) });
         await page.clock.runFor(1000);
         assert.deepEqual(await state(page), c.after);
         assert.deepEqual(errors, []);
