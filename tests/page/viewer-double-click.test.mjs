@@ -8,6 +8,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { openGallery, startPage } from './lib/browser.mjs';
+import { doubleClickAt } from './lib/stamped-clicks.mjs';
 
 let h;
 before(async () => { h = await startPage(); });
@@ -66,16 +67,16 @@ describe('a double click on a details panel button', () => {
       const box = await page.locator(`.viewer-panel ${c.button}`).boundingBox();
       const x = box.x + box.width / 2;
       const y = box.y + box.height / 2;
-      await page.mouse.move(x, y);
-      await page.mouse.down({ clickCount: 1 });
-      await page.mouse.up({ clickCount: 1 });
-      await page.waitForFunction((cmd) => window.__calls.some((x) => x[0] === cmd), c.cmd);
-      if (c.moves) {
-        await page.waitForFunction((id) => Viewer.item && Viewer.item.id !== id && Viewer.panelItem === Viewer.item
-          && !Viewer.removing.size, first);
-      }
-      await page.mouse.down({ clickCount: 2 });
-      await page.mouse.up({ clickCount: 2 });
+      // The second press comes once the first click's work shows.
+      await doubleClickAt(page, x, y, {
+        between: async () => {
+          await page.waitForFunction((cmd) => window.__calls.some((x) => x[0] === cmd), c.cmd);
+          if (c.moves) {
+            await page.waitForFunction((id) => Viewer.item && Viewer.item.id !== id && Viewer.panelItem === Viewer.item
+              && !Viewer.removing.size, first);
+          }
+        },
+      });
       await frames(page);
       await page.evaluate(() => new Promise((r) => setTimeout(r, 100)));
       const sent = await calls(page, c.cmd);
@@ -127,7 +128,7 @@ describe('a double click that closes the viewer', () => {
       if (c.ready) await page.waitForSelector(c.ready);
       const at = await page.evaluate(c.at);
       assert.ok(at, 'a gallery tile lies under the place double-clicked');
-      await page.mouse.dblclick(at[0], at[1]);
+      await doubleClickAt(page, at[0], at[1]);
       await page.waitForFunction((want) => viewTitle() === want, at[2]);
       // The closing, and an opening the second click would start, played out.
       await frames(page);
