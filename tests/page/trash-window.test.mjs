@@ -54,18 +54,19 @@ describe('emptying the Trash in the real window', { skip: missing }, () => {
     const x = await until(s, "S.view.kind === 'all' && S.items.length >= 1 && S.items[0].title === 'empty-4' && S.items[0].id");
     const tile = `document.querySelector('#view .tile[data-id="${x}"]')`;
     const cardUp = (title) => `[...document.querySelectorAll('#toasts .note:not(.out) .note-title')].some((t) => t.textContent === ${JSON.stringify(title)})`;
-    await drawn(s, tile);
-    let [px, py] = await screenCentre(s, tile);
-    xdo('mousemove', px, py, 'sleep', 0.15, 'keydown', 'ctrl', 'click', 1, 'keyup', 'ctrl');
-    await until(s, `S.selected.size === 1 && S.selected.has(${JSON.stringify(x)})`, 10_000);
+    // Ctrl+click on the save's tile: it alone is selected.
+    const selectTile = async () => {
+      await drawn(s, tile);
+      const [px, py] = await screenCentre(s, tile);
+      xdo('mousemove', px, py, 'sleep', 0.15, 'keydown', 'ctrl', 'click', 1, 'keyup', 'ctrl');
+      await until(s, `S.selected.size === 1 && S.selected.has(${JSON.stringify(x)})`, 10_000);
+    };
+    await selectTile();
     xdo('key', 'Delete');
     await until(s, cardUp('Moved 1 save to Trash'), 10_000);
     await clickElement(s, "document.querySelector('#tabs [data-tab=\"trash\"]')");
     await until(s, `S.view.kind === 'trash' && !!document.querySelector('#view .tile[data-id="${x}"]')`, 10_000);
-    await drawn(s, tile);
-    [px, py] = await screenCentre(s, tile);
-    xdo('mousemove', px, py, 'sleep', 0.15, 'keydown', 'ctrl', 'click', 1, 'keyup', 'ctrl');
-    await until(s, `S.selected.size === 1 && S.selected.has(${JSON.stringify(x)})`, 10_000);
+    await selectTile();
     xdo('key', 'Delete');
     await until(s, "!document.querySelector('#modal').hidden && document.activeElement === document.querySelector('#modal .dialog-btn.confirm')", 10_000);
     assert.equal(await s.eval("document.querySelector('#modal .dialog-title').textContent"), 'Delete 1 save forever?');

@@ -384,14 +384,17 @@ async function afterImport(res, at = importOrigin()) {
   // The collection was deleted while the import ran: its saves are kept in
   // the gallery instead, and the card says so.
   const colGone = res.collectionDeleted === true && ids.length > 0;
+  // The collection's name as the lists have it now, or as it was when the
+  // import began.
+  const colName = () => (left ? null : groupName('collection', v.id)) ?? v.name;
   const goneLine = () => {
-    const name = (left ? null : groupName('collection', v.id)) ?? v.name;
+    const name = colName();
     return 'The collection' + (name ? ` “${name}”` : '') + ` was deleted, so ${ids.length === 1 ? 'it’s' : 'they’re'} in your gallery.`;
   };
   let card;
   if (!fails.length) {
     let title = added > 0 ? 'Added ' + plural(added, 'save') : 'Already in your gallery';
-    if (added > 0 && v.kind === 'collection' && !colGone) title += ' to “' + ((left ? null : groupName('collection', v.id)) ?? v.name ?? '') + '”';
+    if (added > 0 && v.kind === 'collection' && !colGone) title += ' to “' + (colName() ?? '') + '”';
     let sub = plural(added || dup, 'save');
     if (added && dup) sub += ' · ' + dup + ' already saved';
     card = { title, sub: colGone ? goneLine() : sub };
